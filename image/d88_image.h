@@ -1,0 +1,94 @@
+// D88Image: reads the disks of a D88 image file. It indexes the disks found
+// back to back in the file, selects one, and reads sectors of the selected
+// disk by their ID. It only ever reads the image, and it allocates nothing:
+// the index, the selected disk's header data and the read window all live in
+// the object.
+#ifndef D88PICK_IMAGE_D88_IMAGE_H
+#define D88PICK_IMAGE_D88_IMAGE_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "image/d88_layout.h"
+
+class D88Image {
+ public:
+  D88Image();
+  ~D88Image();
+  D88Image(const D88Image&) = delete;
+  D88Image& operator=(const D88Image&) = delete;
+
+  // Opens the file at path for reading and indexes its disks; false when the
+  // file cannot be opened. An image without a single whole header still opens
+  // (with no disks). nullptr closes the image instead and returns true.
+  bool Open(const char* path);
+  int32_t GetDiskCount() const { return diskCount; }
+
+  // Makes disk index the one that the reads work on. A failed selection leaves
+  // no disk selected, so every read fails until the next good one.
+  bool SelectDisk(int32_t index);
+
+  // The sector numbers that a run of ReadSectors wraps between: after sector
+  // last it continues with sector first of the next track.
+  void SetSectorRange(int32_t first, int32_t last);
+
+  // Of the disk selected last: its name (up to 16 bytes), media-type byte (-1
+  // when none is selected), file offset (-1 when none is selected) and size
+  // field (0 when none is selected).
+  const char* GetDiskName() const { return diskName; }
+  int32_t GetMediaType() const { return mediaType; }
+  int32_t GetDiskStart() const { return diskStart; }
+  int32_t GetDiskSize() const { return diskSize; }
+
+  // Finds the first record of track t whose ID is (c, h, r, n) and copies up to
+  // maxLength bytes of its data into buffer. Returns the bytes delivered: 0 when
+  // the sector is not found, fewer than asked when the image ends inside it.
+  int32_t ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
+                     int32_t maxLength);
+
+  // Reads length bytes of consecutive sectors of size 128 << n starting at
+  // (t, c, h, r), carrying on to the next track after the last sector of the
+  // range. Returns the bytes of the whole sectors read before the first one
+  // that could not be read in full. n outside 0..23 reads nothing.
+  int32_t ReadSectors(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
+                      int32_t length);
+
+  // Stores the C, H, R, N of each record of track t, 4 bytes a record, while a
+  // whole ID fits in the buffer. Returns the bytes stored.
+  int32_t ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength);
+
+ private:
+  // Image reads go through this window: a walk over a track's records then
+  // costs arithmetic, not a system call per record. Large enough for the
+  // largest sector data (a 16-bit size) in one piece.
+  static constexpr int32_t kWindowSize = 64 * 1024 + SectorHeader::kSize;
+
+  void Close();
+  void IndexDisks();
+  void ResetSelection();
+  int64_t TrackPosition(int32_t t) const;
+  const uint8_t* RecordHeaderAt(int64_t position);
+  int32_t ReadAt(int64_t position, uint8_t* destination, int32_t length);
+  bool FillWindow(int64_t position);
+  bool SeekTo(int64_t position);
+
+  FILE* file;
+  int32_t diskCount;
+  int32_t firstSector;
+  int32_t lastSector;
+  int32_t diskOffsets[kMaxDisks];
+  int32_t diskSize;
+  int32_t diskStart;
+  int32_t trackOffsets[TrackTable::kTrackCount];
+  int32_t mediaType;
+  char diskName[ImageHeader::kNameFieldSize];
+
+  // The window holds windowLength bytes of the file from windowStart on;
+  // filePosition is where the stream stands, or -1 when that is not known.
+  int64_t windowStart;
+  int32_t windowLength;
+  int64_t filePosition;
+  uint8_t window[kWindowSize];
+};
+
+#endif  // D88PICK_IMAGE_D88_IMAGE_H

@@ -1,0 +1,82 @@
+// D88 floppy-image layout: record sizes, field offsets and the little-endian
+// helpers through which every multi-byte field is decoded.
+#ifndef D88PICK_IMAGE_D88_LAYOUT_H
+#define D88PICK_IMAGE_D88_LAYOUT_H
+
+#include <cstdint>
+
+// Assemble little-endian values byte by byte so the result does not depend on
+// the host's byte order or on the alignment of p. Results are held signed, as
+// the rest of the reader does its arithmetic in signed 32-bit values; the
+// 32-bit one goes through uint32_t so that the conversion is well defined.
+inline int32_t ReadLE16(const uint8_t* p) {
+  return static_cast<int32_t>(p[0] | (p[1] << 8));
+}
+
+inline int32_t ReadLE32(const uint8_t* p) {
+  const uint32_t value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                         (static_cast<uint32_t>(p[2]) << 16) |
+                         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<int32_t>(value);
+}
+
+// Signed 32-bit sum with two's-complement wrap-around: the file format adds
+// offsets in 32 bits, and a crafted image must not drive us into signed
+// overflow.
+inline int32_t AddWrapped32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// The on-disk records. Each struct only names the offsets and sizes of its
+// fields: bytes are always decoded from a buffer through ReadLE16/ReadLE32,
+// never by overlaying a struct on buffer memory.
+
+// At the start of every disk.
+struct ImageHeader {
+  static constexpr int32_t kNameOffset = 0x00;
+  static constexpr int32_t kNameFieldSize = 17;
+  static constexpr int32_t kNameLength = 16;  // bytes of the field that make the disk name
+  static constexpr int32_t kReservedSize = 9;
+  static constexpr int32_t kWriteProtectOffset = 0x1A;
+  static constexpr int32_t kMediaTypeOffset = 0x1B;
+  static constexpr int32_t kDiskSizeOffset = 0x1C;
+  static constexpr int32_t kTrackTableOffset = 0x20;
+  static constexpr int32_t kSize = 0x2B0;
+};
+
+// 164 offsets, from the start of the disk, of each track's first sector record;
+// 0 marks an absent track. Slot t holds cylinder t / 2, head t % 2.
+struct TrackTable {
+  static constexpr int32_t kTrackCount = 164;
+  static constexpr int32_t kEntrySize = 4;
+  static constexpr int32_t kSize = kTrackCount * kEntrySize;
+};
+
+// In front of the data of every sector record.
+struct SectorHeader {
+  static constexpr int32_t kCOffset = 0x00;
+  static constexpr int32_t kHOffset = 0x01;
+  static constexpr int32_t kROffset = 0x02;
+  static constexpr int32_t kNOffset = 0x03;
+  static constexpr int32_t kSectorCountOffset = 0x04;
+  static constexpr int32_t kDensityOffset = 0x06;
+  static constexpr int32_t kDeletedMarkOffset = 0x07;
+  static constexpr int32_t kStatusOffset = 0x08;
+  static constexpr int32_t kDataSizeOffset = 0x0E;
+  static constexpr int32_t kSize = 0x10;
+  static constexpr int32_t kIdSize = 4;  // C, H, R, N: what ReadTrackIds stores per record
+};
+
+static_assert(ImageHeader::kNameOffset + ImageHeader::kNameFieldSize + ImageHeader::kReservedSize ==
+                  ImageHeader::kWriteProtectOffset,
+              "name field and reserved bytes come before the write-protect flag");
+static_assert(TrackTable::kSize == 656, "164 track offsets of 4 bytes");
+static_assert(ImageHeader::kTrackTableOffset + TrackTable::kSize == ImageHeader::kSize,
+              "the track table ends the 688-byte image header");
+static_assert(SectorHeader::kDataSizeOffset + 2 == SectorHeader::kSize,
+              "the data size ends the 16-byte sector header");
+
+// The most disks one image file is indexed for.
+constexpr int32_t kMaxDisks = 64;
+
+#endif  // D88PICK_IMAGE_D88_LAYOUT_H

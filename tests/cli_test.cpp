@@ -1,0 +1,243 @@
+// d88pick end to end: each case builds an image, runs the built command in a
+// scratch folder, and compares the exact stdout and stderr bytes, the exit
+// status and every file left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builder/d88_builder.h"
+#include "support/expected_text.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, Bytes>;
+
+namespace {
+
+constexpr int kSector = 256;
+
+// The files a good disk of each kind gives.
+Files ProgramFiles(const Disk& disk) {
+  return {{"DEMO", disk.Run(2, 1, 16)}, {"P1", disk.Run(0, 8, 8)}, {"P2", disk.Run(9, 9, 8)}};
+}
+
+Files UserFiles(const Disk& disk) {
+  const Bytes run = disk.Run(1, 1, 63);
+  Files files;
+  for (int k = 0; k < 9; ++k) {
+    files["M" + std::to_string(k + 1)] =
+        Bytes(run.begin() + k * 7 * kSector, run.begin() + (k + 1) * 7 * kSector);
+  }
+  return files;
+}
+
+Files Merge(Files a, const Files& b) {
+  for (const auto& [name, bytes] : b) a[name] = bytes;
+  return a;
+}
+
+// The same disk with other data, to tell two disks of one kind apart.
+Disk Salted(Disk disk, uint8_t salt) {
+  for (auto& [slot, records] : disk.tracks) {
+    for (SectorRecord& record : records) {
+      for (size_t i = 1; i < record.data.size(); ++i) record.data[i] ^= salt;
+    }
+  }
+  return disk;
+}
+
+Bytes PaddedTo(Bytes bytes, size_t size) {
+  bytes.resize(size, 0);
+  return bytes;
+}
+
+struct CliCase {
+  const char* what;
+  std::function<Bytes()> image;       // written as ../image.d88; none when empty
+  std::vector<std::string> args;      // "IMAGE" stands for the image's path
+  std::string out;
+  std::string err;
+  int status;
+  std::function<Files()> files;       // regular files left in the folder
+  std::function<void(const fs::path&)> prepare = nullptr;  // runs in the folder before
+};
+
+const std::vector<std::string> kImageArg = {"../image.d88"};
+
+Files NoFiles() { return {}; }
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// A user disk whose last read (M9's first sector) starts with the user-disk
+// mark, so that a stale buffer would make the next disk look like one too.
+Disk UserDiskEndingIn2() {
+  Disk disk = UserDisk();
+  disk.tracks[4][8].data[0] = '2';
+  return disk;
+}
+
+Disk WithoutTrack(Disk disk, int t) {
+  disk.tracks.erase(t);
+  return disk;
+}
+
+std::vector<CliCase> Cases() {
+  using namespace expected;
+  std::vector<CliCase> cases = {
+      {"no argument", nullptr, {}, "", kUsage, 1, NoFiles},
+      {"two arguments", [] { return ProgramDisk().Build(); }, {"../image.d88", "x"}, "", kUsage, 1,
+       NoFiles},
+      {"image that does not exist", nullptr, {"missing.d88"}, "", kOpenError, 1, NoFiles},
+      {"file shorter than a header", [] { return Bytes(687, 0); }, kImageArg, "", "", 0, NoFiles},
+      {"program disk", [] { return ProgramDisk().Build(); }, kImageArg, kProgramFiles, "", 0,
+       [] { return ProgramFiles(ProgramDisk()); }},
+      {"user disk", [] { return UserDisk().Build(); }, kImageArg, kUserFiles, "", 0,
+       [] { return UserFiles(UserDisk()); }},
+      {"program disk then user disk",
+       [] { return Join({ProgramDisk().Build(), UserDisk().Build()}); }, kImageArg,
+       kProgramFiles + kUserFiles, "", 0,
+       [] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); }},
+      {"user disk then program disk",
+       [] { return Join({UserDisk().Build(), ProgramDisk().Build()}); }, kImageArg,
+       kUserFiles + kProgramFiles, "", 0,
+       [] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); }},
+      {"two program disks: the second's files remain",
+       [] { return Join({ProgramDisk().Build(), Salted(ProgramDisk(), 0x5A).Build()}); },
+       kImageArg, kProgramFiles + kProgramFiles, "", 0,
+       [] { return ProgramFiles(Salted(ProgramDisk(), 0x5A)); }},
+      {"two user disks: the second is passed over in silence",
+       [] { return Join({UserDisk().Build(), Salted(UserDisk(), 0x5A).Build()}); }, kImageArg,
+       kUserFiles, "", 0, [] { return UserFiles(UserDisk()); }},
+      {"size field 0: 64 disks, none with a track inside its size",
+       [] {
+         Disk disk = ProgramDisk(10);
+         disk.sizeField = 0;
+         return disk.Build();
+       },
+       kImageArg, Repeated(kProgramFiles, 64),
+       Repeated(ShortRead("DEMO", 4096, 0) + ShortRead("P1", 2048, 0) + ShortRead("P2", 2048, 0),
+                64),
+       2,
+       [] {
+         return Files{{"DEMO", Bytes(4096, 0)}, {"P1", Bytes(2048, 0)}, {"P2", Bytes(2048, 0)}};
+       }},
+      {"user disk without track 4: M7 to M9 at full length, zero filled",
+       [] { return WithoutTrack(UserDisk(), 4).Build(); }, kImageArg, kUserFiles,
+       ShortRead("M7", 1792, 1536) + ShortRead("M8", 1792, 0) + ShortRead("M9", 1792, 0), 2,
+       [] {
+         Files files = UserFiles(UserDisk());
+         files["M7"] = PaddedTo(UserDisk().Run(3, 11, 6), 1792);
+         files["M8"] = Bytes(1792, 0);
+         files["M9"] = Bytes(1792, 0);
+         return files;
+       }},
+      {"program disk without track 9: P2 is zeros, not an earlier read's bytes",
+       [] { return WithoutTrack(ProgramDisk(), 9).Build(); }, kImageArg, kProgramFiles,
+       ShortRead("P2", 2048, 0), 2,
+       [] {
+         Files files = ProgramFiles(ProgramDisk());
+         files["P2"] = Bytes(2048, 0);
+         return files;
+       }},
+      {"unreadable identifying sector after a user disk: a program disk, not the stale byte",
+       [] { return Join({UserDiskEndingIn2().Build(), WithoutTrack(UserDisk(), 1).Build()}); },
+       kImageArg, kUserFiles + kProgramFiles, "", 0,
+       [] {
+         return Merge(UserFiles(UserDiskEndingIn2()), ProgramFiles(WithoutTrack(UserDisk(), 1)));
+       }},
+      {"image ending inside DEMO",
+       [] {
+         const Bytes whole = ProgramDisk(3).Build();
+         // Track 2 starts after the header and two tracks of 16 records.
+         const size_t track2 = 0x2B0 + 2 * 16 * (16 + kSector);
+         return Bytes(whole.begin(), whole.begin() + track2 + 2 * (16 + kSector) + 16 + 100);
+       },
+       kImageArg, kProgramFiles,
+       ShortRead("DEMO", 4096, 512) + ShortRead("P2", 2048, 0), 2,
+       [] {
+         const Disk disk = ProgramDisk(3);
+         Bytes demo = disk.Run(2, 1, 3);
+         demo.resize(512 + 100);
+         return Files{{"DEMO", PaddedTo(demo, 4096)},
+                      {"P1", disk.Run(0, 8, 8)},
+                      {"P2", Bytes(2048, 0)}};
+       }},
+      {"DEMO cannot be created: the others still are",
+       [] { return ProgramDisk().Build(); }, kImageArg, kProgramFiles, CreateError("DEMO"), 2,
+       [] {
+         Files files = ProgramFiles(ProgramDisk());
+         files.erase("DEMO");
+         return files;
+       },
+       [](const fs::path& dir) { fs::create_directory(dir / "DEMO"); }},
+      {"P1 cannot be written", [] { return ProgramDisk().Build(); }, kImageArg, kProgramFiles,
+       WriteError("P1"), 2,
+       [] {
+         Files files = ProgramFiles(ProgramDisk());
+         files.erase("P1");
+         return files;
+       },
+       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "P1"); }},
+  };
+  return cases;
+}
+
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.what; }
+
+class CliTest : public ::testing::TestWithParam<CliCase> {};
+
+Files RegularFilesIn(const fs::path& dir) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    }
+  }
+  return files;
+}
+
+TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
+  const CliCase& c = GetParam();
+  TempDir root;
+  const fs::path work = root.path() / "work";
+  fs::create_directory(work);
+  if (c.image) {
+    ASSERT_TRUE(WriteBytes(root.File("image.d88"), c.image()));
+  }
+  if (c.prepare) c.prepare(work);
+
+  const RunResult result = RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), c.args);
+
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+  const Files expectedFiles = c.files();
+  const Files left = RegularFilesIn(work);
+  std::vector<std::string> expectedNames, leftNames;
+  for (const auto& entry : expectedFiles) expectedNames.push_back(entry.first);
+  for (const auto& entry : left) leftNames.push_back(entry.first);
+  ASSERT_EQ(leftNames, expectedNames);
+  for (const auto& [name, bytes] : expectedFiles) {
+    EXPECT_EQ(left.at(name).size(), bytes.size()) << name;
+    EXPECT_TRUE(left.at(name) == bytes) << name << " differs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(D88pick, CliTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& ch : name) {
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Runs a built command in a scratch folder and captures what it prints.
+//
+// The command comes from the environment variable named by the caller when it
+// is set (a wrapper such as "wine64 /path/d88pick.exe"), otherwise from the
+// path the build gives. With D88PICK_TEXT_CRLF=1 the console line ends of a
+// text-mode platform ("\r\n") are read back as "\n".
+#ifndef D88PICK_TESTS_SUPPORT_RUN_COMMAND_H
+#define D88PICK_TESTS_SUPPORT_RUN_COMMAND_H
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/d88_builder.h"
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char ch : text) {
+    if (ch == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += ch;
+    }
+  }
+  return quoted + "'";
+}
+
+inline std::string CommandFor(const char* variable, const char* builtPath) {
+  const char* fromEnvironment = std::getenv(variable);
+  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+  return ShellQuote(builtPath);
+}
+
+inline std::string FromTextMode(std::string text) {
+  const char* crlf = std::getenv("D88PICK_TEXT_CRLF");
+  if (crlf == nullptr || std::string(crlf) != "1") return text;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+// Runs command with args in workDir; captures go beside workDir so that they
+// never count among the files the command leaves.
+inline RunResult RunIn(const std::filesystem::path& workDir, const std::string& command,
+                       const std::vector<std::string>& args) {
+  const std::filesystem::path outPath = workDir.parent_path() / "captured.out";
+  const std::filesystem::path errPath = workDir.parent_path() / "captured.err";
+  std::string line = "cd " + ShellQuote(workDir.string()) + " && " + command;
+  for (const std::string& arg : args) line += " " + ShellQuote(arg);
+  line += " </dev/null >" + ShellQuote(outPath.string()) + " 2>" + ShellQuote(errPath.string());
+  RunResult result;
+  const int raw = std::system(line.c_str());
+  result.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+  const Bytes out = ReadBytes(outPath.string());
+  const Bytes err = ReadBytes(errPath.string());
+  result.out = FromTextMode(std::string(out.begin(), out.end()));
+  result.err = FromTextMode(std::string(err.begin(), err.end()));
+  return result;
+}
+
+#endif  // D88PICK_TESTS_SUPPORT_RUN_COMMAND_H

@@ -1,0 +1,45 @@
+// d88pick IMAGE: cuts DEMO, P1 and P2 out of each program disk of a D88 image,
+// and M1 to M9 out of its first user or scenario disk, into the current
+// directory.
+//
+// Exit status: 1 when the command line is wrong or the image cannot be opened
+// (nothing is done), 2 when some file came out incomplete or could not be
+// written, 0 otherwise.
+#include <cstdio>
+
+#include "image/d88_image.h"
+#include "tool/disk_plan.h"
+#include "tool/extract.h"
+#include "tool/messages.h"
+
+namespace {
+
+// The one reader of the run; its destructor closes the image at exit.
+D88Image image;
+
+constexpr int kExitUsageOrOpen = 1;
+constexpr int kExitIncomplete = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs(msg::kUsage, stderr);
+    return kExitUsageOrOpen;
+  }
+  if (!image.Open(argv[1])) {
+    std::fputs(msg::kOpenError, stderr);
+    return kExitUsageOrOpen;
+  }
+  bool userDiskDone = false;
+  bool allWritten = true;
+  const int32_t diskCount = image.GetDiskCount();
+  for (int32_t j = 0; j < diskCount; ++j) {
+    // A disk that cannot be selected reads as all zeros: a program disk whose
+    // files are all incomplete, which ProcessDisk reports.
+    image.SelectDisk(j);
+    image.SetSectorRange(kFirstSector, kLastSector);
+    if (!ProcessDisk(image, userDiskDone)) allWritten = false;
+  }
+  return allWritten ? 0 : kExitIncomplete;
+}

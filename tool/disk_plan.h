@@ -1,0 +1,63 @@
+// What the tool cuts out of a disk: how a disk is classified, which runs of
+// sectors become which files, and how one run is read. Shared by d88pick,
+// which writes the files, and d88info, which only reports on them.
+#ifndef D88PICK_TOOL_DISK_PLAN_H
+#define D88PICK_TOOL_DISK_PLAN_H
+
+#include <cstdint>
+
+class D88Image;
+
+enum class DiskKind {
+  kProgram,     // any identifying byte but '2': DEMO, P1, P2
+  kUser,        // the first user or scenario disk: M1 to M9
+  kSecondUser,  // a later user or scenario disk: passed over
+};
+
+// One output file: its name and the run of sectors it holds.
+struct Region {
+  const char* name;
+  int32_t t;
+  int32_t c;
+  int32_t h;
+  int32_t r;
+  int32_t n;
+  int32_t length;
+};
+
+// Every geometry value is fixed: 256-byte sectors numbered 1 to 16 on every
+// track, track slot = 2 * cylinder + head.
+constexpr int32_t kSizeCode = 1;
+constexpr int32_t kSectorSize = 128 << kSizeCode;
+constexpr int32_t kFirstSector = 1;
+constexpr int32_t kLastSector = 16;
+constexpr int32_t kSectorsPerTrack = kLastSector - kFirstSector + 1;
+
+// Byte 0 of this sector ('2') marks a user or scenario disk.
+constexpr Region kIdentifyingSector = {"", 1, 0, 1, 1, kSizeCode, kSectorSize};
+constexpr uint8_t kUserDiskMark = 50;
+
+constexpr int32_t kProgramFileCount = 3;
+extern const Region ExtractionPlan[kProgramFileCount];
+
+constexpr int32_t kUserFileCount = 9;
+constexpr int32_t kUserFileSectors = 7;
+constexpr int32_t kUserFileLength = kUserFileSectors * kSectorSize;
+constexpr int32_t kMaxFilesPerDisk = kUserFileCount;
+
+// The buffer every read of a run goes through; the largest run is DEMO's.
+constexpr int32_t kTransferBufferSize = 0x50000;
+
+// Reads the identifying sector into buffer (at least kSectorSize bytes) and
+// decides the disk's kind. An unreadable sector reads as zeros: a program disk.
+DiskKind ClassifyDisk(D88Image& image, bool userDiskDone, uint8_t* buffer);
+
+// Fills files with the regions cut from a disk of that kind, in the order they
+// are written; returns how many.
+int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]);
+
+// Reads a region's run of sectors into buffer, which it clears first so that
+// bytes the run does not reach are zero. Returns the bytes read in full sectors.
+int32_t ReadRegion(D88Image& image, const Region& region, uint8_t* buffer);
+
+#endif  // D88PICK_TOOL_DISK_PLAN_H

@@ -1,0 +1,57 @@
+#include "tool/extract.h"
+
+#include <cstdio>
+
+#include "image/d88_image.h"
+#include "tool/messages.h"
+
+namespace {
+
+// Every run is read into this buffer and every file written from it.
+uint8_t transferBuffer[kTransferBufferSize];
+
+bool WriteOutputFile(const char* name, const uint8_t* data, int32_t length) {
+  FILE* out = std::fopen(name, "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "%s: %s", name, msg::kCreateError);
+    return false;
+  }
+  // One write of the whole file; a stdio buffer would only add a copy.
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  const bool written = std::fwrite(data, 1, static_cast<size_t>(length), out) ==
+                       static_cast<size_t>(length);
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !closed) {
+    std::fprintf(stderr, "%s: %s", name, msg::kWriteError);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ExtractRegion(D88Image& image, const Region& region) {
+  const int32_t got = ReadRegion(image, region, transferBuffer);
+  std::printf("%s\n", region.name);
+  const bool complete = got == region.length;
+  if (!complete) {
+    std::fprintf(stderr, "%s: %d%s%d%s", region.name, region.length, msg::kShortReadOf, got,
+                 msg::kShortReadOnly);
+  }
+  const bool written = WriteOutputFile(region.name, transferBuffer, region.length);
+  return complete && written;
+}
+
+bool ProcessDisk(D88Image& image, bool& userDiskDone) {
+  const DiskKind kind = ClassifyDisk(image, userDiskDone, transferBuffer);
+  if (kind == DiskKind::kSecondUser) return true;
+  std::fputs(kind == DiskKind::kUser ? msg::kUserDisk : msg::kProgramDisk, stdout);
+  Region files[kMaxFilesPerDisk];
+  const int32_t fileCount = PlanFiles(kind, files);
+  bool allWritten = true;
+  for (int32_t i = 0; i < fileCount; ++i) {
+    if (!ExtractRegion(image, files[i])) allWritten = false;
+  }
+  if (kind == DiskKind::kUser) userDiskDone = true;
+  return allWritten;
+}
