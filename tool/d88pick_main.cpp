@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "image/d88_image.h"
-#include "tool/disk_plan.h"
 #include "tool/extract.h"
 #include "tool/messages.h"
 
@@ -31,15 +30,5 @@ int main(int argc, char** argv) {
     std::fputs(msg::kOpenError, stderr);
     return kExitUsageOrOpen;
   }
-  bool userDiskDone = false;
-  bool allWritten = true;
-  const int32_t diskCount = image.GetDiskCount();
-  for (int32_t j = 0; j < diskCount; ++j) {
-    // A disk that cannot be selected reads as all zeros: a program disk whose
-    // files are all incomplete, which ProcessDisk reports.
-    image.SelectDisk(j);
-    image.SetSectorRange(kFirstSector, kLastSector);
-    if (!ProcessDisk(image, userDiskDone)) allWritten = false;
-  }
-  return allWritten ? 0 : kExitIncomplete;
+  return ExtractAllDisks(image) ? 0 : kExitIncomplete;
 }

@@ -55,3 +55,17 @@ bool ProcessDisk(D88Image& image, bool& userDiskDone) {
   if (kind == DiskKind::kUser) userDiskDone = true;
   return allWritten;
 }
+
+bool ExtractAllDisks(D88Image& image) {
+  bool userDiskDone = false;
+  bool allWritten = true;
+  const int32_t diskCount = image.GetDiskCount();
+  for (int32_t j = 0; j < diskCount; ++j) {
+    // A disk that cannot be selected reads as all zeros: a program disk whose
+    // files are all incomplete, which ProcessDisk reports.
+    image.SelectDisk(j);
+    image.SetSectorRange(kFirstSector, kLastSector);
+    if (!ProcessDisk(image, userDiskDone)) allWritten = false;
+  }
+  return allWritten;
+}

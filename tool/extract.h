@@ -20,4 +20,9 @@ bool ExtractRegion(D88Image& image, const Region& region);
 // file of the disk is incomplete or could not be written.
 bool ProcessDisk(D88Image& image, bool& userDiskDone);
 
+// Walks every indexed disk of an open image in file order, selecting each with
+// the sector range 1 to 16 and handing it to ProcessDisk. Returns false when
+// some file of some disk is incomplete or could not be written.
+bool ExtractAllDisks(D88Image& image);
+
 #endif  // D88PICK_TOOL_EXTRACT_H
