@@ -25,7 +25,7 @@ int64_t NextRecord(int64_t position, const uint8_t* header) {
 
 }  // namespace
 
-D88Image::D88Image()
+D88Image::D88Image() noexcept
     : file(nullptr),
       diskCount(0),
       firstSector(1),
@@ -91,9 +91,10 @@ bool D88Image::SelectDisk(int32_t index) {
   if (index < 0 || index >= diskCount) return false;
   uint8_t header[ImageHeader::kSize];
   if (ReadAt(diskOffsets[index], header, ImageHeader::kSize) != ImageHeader::kSize) return false;
-  for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
-    trackOffsets[t] =
-        ReadLE32(header + ImageHeader::kTrackTableOffset + t * TrackTable::kEntrySize);
+  const uint8_t* entry = header + ImageHeader::kTrackTableOffset;
+  for (int32_t& offset : trackOffsets) {
+    offset = ReadLE32(entry);
+    entry += TrackTable::kEntrySize;
   }
   mediaType = header[ImageHeader::kMediaTypeOffset];
   diskSize = ReadLE32(header + ImageHeader::kDiskSizeOffset);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target and fuzzes for a bounded time, starting from the
+# committed seed corpus. Any crash, sanitizer report, leak, out-of-memory or
+# input slower than the timeout fails the run and prints the input.
+#
+#   scripts/fuzz.sh [SECONDS] [JOBS]        (default 120 s, 8 jobs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-120}
+jobs=${2:-8}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus" "$work/artifacts"
+# Output files are cut into a scratch folder per process; tmpfs keeps that cheap.
+scratch=/dev/shm
+[ -d "$scratch" ] && [ -w "$scratch" ] || scratch=$work
+
+status=0
+TMPDIR=$scratch "$PWD/build-fuzz/fuzz/d88_fuzz" \
+  -fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
+  -timeout=5 -rss_limit_mb=2048 -max_len=131072 -close_fd_mask=3 \
+  -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$work/artifacts/" "$work/corpus" "$PWD/fuzz/corpus" \
+  >"$work/log" 2>&1 || status=$?
+
+grep -E "^#[0-9]+" "$work/log" | tail -1 || true
+found=$(find "$work/artifacts" -type f | head -5)
+if [ "$status" -ne 0 ] || [ -n "$found" ]; then
+  echo "fuzzing found a problem (exit $status):"
+  tail -40 "$work/log"
+  for input in $found; do
+    echo "input $(basename "$input"), $(stat -c %s "$input") bytes; first bytes:"
+    xxd "$input" | head -8
+    echo "base64: $(base64 -w0 "$input" | head -c 4000)"
+  done
+  echo "replay one with: build-asan/fuzz/fuzz_replay FILE"
+  exit 1
+fi
+echo "fuzz: no finding in $seconds s"

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Static analysis of the reader and the command: clang-tidy with the checks of
+# .clang-tidy and cppcheck, both with warnings as errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset default >/dev/null
+sources=(image/*.cpp tool/*.cpp)
+echo "clang-tidy: ${sources[*]}"
+if ! report=$(clang-tidy -p build --quiet "${sources[@]}" 2>&1); then
+  echo "$report" | grep -v "warnings generated"
+  exit 1
+fi
+echo "cppcheck: image tool"
+cppcheck --enable=warning,style,performance,portability --std=c++17 --error-exitcode=1 \
+  --inline-suppr --quiet -I. image tool
+echo "lint: clean"
