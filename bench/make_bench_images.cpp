@@ -1,0 +1,22 @@
+// make_bench_images DIR: writes ordinary.d88 and crafted-1.6M.d88 and
+// crafted-16M.d88 (100,000- and 1,000,000-record chains) for the scripts.
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_images.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: make_bench_images DIR\n", stderr);
+    return 1;
+  }
+  const std::string dir = argv[1];
+  const bool written = WriteBytes(dir + "/ordinary.d88", OrdinaryImage()) &&
+                       WriteBytes(dir + "/crafted-1.6M.d88", CraftedImage(100000)) &&
+                       WriteBytes(dir + "/crafted-16M.d88", CraftedImage(1000000));
+  if (!written) {
+    std::fprintf(stderr, "make_bench_images: cannot write into %s\n", dir.c_str());
+    return 1;
+  }
+  return 0;
+}
