@@ -1,0 +1,37 @@
+// d88info IMAGE: shows the disks of a D88 image as d88pick reads them, and
+// what d88pick would cut from each. Writes no file.
+#include <cstdio>
+#include <cstring>
+
+#include "image/d88_image.h"
+#include "tool/disk_report.h"
+
+namespace {
+
+D88Image image;
+
+constexpr char kUsage[] =
+    "Usage: d88info IMAGE\n"
+    "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
+    "tracks, and the files d88pick would cut from it. Writes no file.\n";
+
+bool IsHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && IsHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2) {
+    std::fputs(kUsage, stderr);
+    return 1;
+  }
+  if (!image.Open(argv[1])) {
+    std::fprintf(stderr, "d88info: cannot open %s\n", argv[1]);
+    return 1;
+  }
+  PrintImageReport(image, stdout);
+  return 0;
+}
