@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as an image file. Runs d88pick's whole extraction on
-// them in a scratch folder of its own, then every reader operation, and
-// aborts when a result breaks the bounds the reader promises.
+// them in a scratch folder of its own, d88info's whole report, then every
+// reader operation, and aborts when a result breaks the bounds the reader
+// promises.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "image/d88_image.h"
+#include "tool/disk_report.h"
 #include "tool/extract.h"
 
 namespace {
@@ -92,6 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto image = std::make_unique<D88Image>();
     Check(image->Open(kImageName), "an existing file opens");
     ExtractAllDisks(*image);
+  }
+  {
+    static FILE* const nowhere = std::fopen("/dev/null", "w");
+    auto image = std::make_unique<D88Image>();
+    Check(image->Open(kImageName), "an existing file opens");
+    PrintImageReport(*image, nowhere);
   }
   auto image = std::make_unique<D88Image>();
   Check(image->Open(kImageName), "an existing file opens");

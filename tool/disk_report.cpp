@@ -63,21 +63,22 @@ Id IdAt(int32_t index) {
   return {p[0], p[1], p[2], p[3]};
 }
 
-// One cell of the map: what d88pick finds as sector r of slot t.
+// One cell of the map: what d88pick finds as sector r of slot t. The sector
+// is read only when the listing holds its ID, so the search ends within the
+// records listed however long the track's walk would run.
 char Cell(D88Image& image, int32_t t, int32_t r, int32_t recordCount) {
   int32_t withR = 0;
-  for (int32_t i = 0; i < recordCount; ++i) {
-    if (IdAt(i).r == r) ++withR;
-  }
-  if (withR == 0) return kMissing;
-  const int32_t got =
-      image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, sectorBuffer, kLargestSectorData);
-  bool slotIdPresent = false;
+  bool slotIdListed = false;
   for (int32_t i = 0; i < recordCount; ++i) {
     const Id id = IdAt(i);
-    if (id.r == r && id.c == (t >> 1) && id.h == (t & 1) && id.n == kSizeCode) slotIdPresent = true;
+    if (id.r != r) continue;
+    ++withR;
+    if (id.c == (t >> 1) && id.h == (t & 1) && id.n == kSizeCode) slotIdListed = true;
   }
-  if (!slotIdPresent) return kOtherId;
+  if (withR == 0) return kMissing;
+  if (!slotIdListed) return kOtherId;
+  const int32_t got =
+      image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, sectorBuffer, kLargestSectorData);
   if (got != kSectorSize) return kOddSize;
   return withR > 1 ? kDuplicate : kAsExpected;
 }
