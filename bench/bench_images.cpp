@@ -31,7 +31,7 @@ Bytes CraftedImage(int chainRecords) {
   TrackRecords& records = chain.tracks[1];
   records.reserve(static_cast<size_t>(chainRecords) + 33);
   for (int i = 0; i < chainRecords; ++i) records.push_back(ChainRecord(i == 0));
-  records.push_back(Sector(0, 1, 1));                          // identifying sector
+  records.push_back(Sector(0, 1, 1));                                // identifying sector
   for (int r = 1; r <= 16; ++r) records.push_back(Sector(1, 0, r));  // DEMO
   for (int r = 8; r <= 15; ++r) records.push_back(Sector(0, 0, r));  // P1
   for (int r = 9; r <= 16; ++r) records.push_back(Sector(4, 1, r));  // P2

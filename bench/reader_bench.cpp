@@ -60,7 +60,11 @@ void BM_ReadSector_Crafted(benchmark::State& state) {
   }
   CountWalk(state, CraftedWalkLength(chain));
 }
-BENCHMARK(BM_ReadSector_Crafted)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadSector_Crafted)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 
 // DEMO at the end of the chain: 16 walks of the whole chain.
 void BM_ReadSectors_Crafted(benchmark::State& state) {

@@ -32,10 +32,10 @@ struct Disk {
   std::string name;  // raw bytes of the name field, cut at 17
   uint8_t writeProtect = 0;
   uint8_t mediaType = 0;
-  std::optional<uint32_t> sizeField;               // default: the built disk's length
-  std::map<int, TrackRecords> tracks;              // laid out in slot order
-  std::map<int, uint32_t> trackOffsetOverrides;    // table entries to force
-  Bytes tail;                                      // bytes after the last track
+  std::optional<uint32_t> sizeField;             // default: the built disk's length
+  std::map<int, TrackRecords> tracks;            // laid out in slot order
+  std::map<int, uint32_t> trackOffsetOverrides;  // table entries to force
+  Bytes tail;                                    // bytes after the last track
 
   Bytes Build() const;
 

@@ -37,29 +37,32 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
       {"user-missing-track4", With(User(), [](Disk& d) { d.tracks.erase(4); }).Build()},
       {"program-missing-track0",
        With(Program(), [](Disk& d) { d.trackOffsetOverrides[0] = 0; }).Build()},
-      {"count-ends-walk-early",
-       With(Program(), [](Disk& d) { d.tracks[2][3].count = 2; }).Build()},
-      {"count-never-ends-walk",
-       With(Program(), [](Disk& d) {
-         for (auto& record : d.tracks[0]) record.count = 0xFFFF;
-       }).Build()},
-      {"count-zero",
-       With(User(), [](Disk& d) {
-         for (auto& record : d.tracks[1]) record.count = 0;
-       }).Build()},
-      {"odd-data-sizes",
-       With(Program(), [](Disk& d) {
-         d.tracks[2][4].data.resize(128);
-         d.tracks[2][5].data.resize(512);
-         d.tracks[2][6].dataSize = 300;
-       }).Build()},
+      {"count-ends-walk-early", With(Program(), [](Disk& d) { d.tracks[2][3].count = 2; }).Build()},
+      {"count-never-ends-walk", With(Program(),
+                                     [](Disk& d) {
+                                       for (auto& record : d.tracks[0]) record.count = 0xFFFF;
+                                     })
+                                    .Build()},
+      {"count-zero", With(User(),
+                          [](Disk& d) {
+                            for (auto& record : d.tracks[1]) record.count = 0;
+                          })
+                         .Build()},
+      {"odd-data-sizes", With(Program(),
+                              [](Disk& d) {
+                                d.tracks[2][4].data.resize(128);
+                                d.tracks[2][5].data.resize(512);
+                                d.tracks[2][6].dataSize = 300;
+                              })
+                             .Build()},
       {"offset-past-size",
        With(Program(), [](Disk& d) { d.trackOffsetOverrides[2] = 0x7FFFFFF0; }).Build()},
-      {"offset-negative",
-       With(Program(), [](Disk& d) {
-         d.trackOffsetOverrides[1] = 0x80000000u;
-         d.trackOffsetOverrides[2] = 0xFFFFFF00u;
-       }).Build()},
+      {"offset-negative", With(Program(),
+                               [](Disk& d) {
+                                 d.trackOffsetOverrides[1] = 0x80000000u;
+                                 d.trackOffsetOverrides[2] = 0xFFFFFF00u;
+                               })
+                              .Build()},
       {"size-zero", With(Program(), [](Disk& d) { d.sizeField = 0; }).Build()},
       {"size-into-next-disk",
        Join({With(Program(), [](Disk& d) { d.sizeField = *d.sizeField + 1000; }).Build(),

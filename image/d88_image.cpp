@@ -121,8 +121,8 @@ int64_t D88Image::TrackPosition(int32_t t) const {
   return position < 0 ? -1 : position;
 }
 
-int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
-                             uint8_t* buffer, int32_t maxLength) {
+int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
+                             int32_t maxLength) {
   int64_t position = TrackPosition(t);
   if (position < 0) return 0;
   for (int64_t i = 0;; ++i) {

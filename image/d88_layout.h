@@ -9,14 +9,11 @@
 // the host's byte order or on the alignment of p. Results are held signed, as
 // the rest of the reader does its arithmetic in signed 32-bit values; the
 // 32-bit one goes through uint32_t so that the conversion is well defined.
-inline int32_t ReadLE16(const uint8_t* p) {
-  return static_cast<int32_t>(p[0] | (p[1] << 8));
-}
+inline int32_t ReadLE16(const uint8_t* p) { return static_cast<int32_t>(p[0] | (p[1] << 8)); }
 
 inline int32_t ReadLE32(const uint8_t* p) {
   const uint32_t value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                         (static_cast<uint32_t>(p[2]) << 16) |
-                         (static_cast<uint32_t>(p[3]) << 24);
+                         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
   return static_cast<int32_t>(value);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Static analysis of the reader and the command: clang-tidy with the checks of
-# .clang-tidy and cppcheck, both with warnings as errors.
+# Static analysis of the reader and the commands: clang-tidy with the checks of
+# .clang-tidy and cppcheck, both with warnings as errors; and the layout of
+# every C++ file against .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
@@ -13,4 +14,6 @@ fi
 echo "cppcheck: image tool"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --error-exitcode=1 \
   --inline-suppr --quiet -I. image tool
+echo "clang-format: every C++ file"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 echo "lint: clean"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "support/case_name.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -58,12 +59,12 @@ Bytes PaddedTo(Bytes bytes, size_t size) {
 
 struct CliCase {
   const char* what;
-  std::function<Bytes()> image;       // written as ../image.d88; none when empty
-  std::vector<std::string> args;      // "IMAGE" stands for the image's path
+  std::function<Bytes()> image;   // written as ../image.d88; none when empty
+  std::vector<std::string> args;  // "IMAGE" stands for the image's path
   std::string out;
   std::string err;
   int status;
-  std::function<Files()> files;       // regular files left in the folder
+  std::function<Files()> files;                            // regular files left in the folder
   std::function<void(const fs::path&)> prepare = nullptr;  // runs in the folder before
 };
 
@@ -94,7 +95,12 @@ std::vector<CliCase> Cases() {
   using namespace expected;
   std::vector<CliCase> cases = {
       {"no argument", nullptr, {}, "", kUsage, 1, NoFiles},
-      {"two arguments", [] { return ProgramDisk().Build(); }, {"../image.d88", "x"}, "", kUsage, 1,
+      {"two arguments",
+       [] { return ProgramDisk().Build(); },
+       {"../image.d88", "x"},
+       "",
+       kUsage,
+       1,
        NoFiles},
       {"image that does not exist", nullptr, {"missing.d88"}, "", kOpenError, 1, NoFiles},
       {"file shorter than a header", [] { return Bytes(687, 0); }, kImageArg, "", "", 0, NoFiles},
@@ -103,20 +109,28 @@ std::vector<CliCase> Cases() {
       {"user disk", [] { return UserDisk().Build(); }, kImageArg, kUserFiles, "", 0,
        [] { return UserFiles(UserDisk()); }},
       {"program disk then user disk",
-       [] { return Join({ProgramDisk().Build(), UserDisk().Build()}); }, kImageArg,
-       kProgramFiles + kUserFiles, "", 0,
+       [] {
+         return Join({ProgramDisk().Build(), UserDisk().Build()});
+       },
+       kImageArg, kProgramFiles + kUserFiles, "", 0,
        [] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); }},
       {"user disk then program disk",
-       [] { return Join({UserDisk().Build(), ProgramDisk().Build()}); }, kImageArg,
-       kUserFiles + kProgramFiles, "", 0,
+       [] {
+         return Join({UserDisk().Build(), ProgramDisk().Build()});
+       },
+       kImageArg, kUserFiles + kProgramFiles, "", 0,
        [] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); }},
       {"two program disks: the second's files remain",
-       [] { return Join({ProgramDisk().Build(), Salted(ProgramDisk(), 0x5A).Build()}); },
+       [] {
+         return Join({ProgramDisk().Build(), Salted(ProgramDisk(), 0x5A).Build()});
+       },
        kImageArg, kProgramFiles + kProgramFiles, "", 0,
        [] { return ProgramFiles(Salted(ProgramDisk(), 0x5A)); }},
       {"two user disks: the second is passed over in silence",
-       [] { return Join({UserDisk().Build(), Salted(UserDisk(), 0x5A).Build()}); }, kImageArg,
-       kUserFiles, "", 0, [] { return UserFiles(UserDisk()); }},
+       [] {
+         return Join({UserDisk().Build(), Salted(UserDisk(), 0x5A).Build()});
+       },
+       kImageArg, kUserFiles, "", 0, [] { return UserFiles(UserDisk()); }},
       {"size field 0: 64 disks, none with a track inside its size",
        [] {
          Disk disk = ProgramDisk(10);
@@ -149,7 +163,9 @@ std::vector<CliCase> Cases() {
          return files;
        }},
       {"unreadable identifying sector after a user disk: a program disk, not the stale byte",
-       [] { return Join({UserDiskEndingIn2().Build(), WithoutTrack(UserDisk(), 1).Build()}); },
+       [] {
+         return Join({UserDiskEndingIn2().Build(), WithoutTrack(UserDisk(), 1).Build()});
+       },
        kImageArg, kUserFiles + kProgramFiles, "", 0,
        [] {
          return Merge(UserFiles(UserDiskEndingIn2()), ProgramFiles(WithoutTrack(UserDisk(), 1)));
@@ -161,18 +177,16 @@ std::vector<CliCase> Cases() {
          const size_t track2 = 0x2B0 + 2 * 16 * (16 + kSector);
          return Bytes(whole.begin(), whole.begin() + track2 + 2 * (16 + kSector) + 16 + 100);
        },
-       kImageArg, kProgramFiles,
-       ShortRead("DEMO", 4096, 512) + ShortRead("P2", 2048, 0), 2,
+       kImageArg, kProgramFiles, ShortRead("DEMO", 4096, 512) + ShortRead("P2", 2048, 0), 2,
        [] {
          const Disk disk = ProgramDisk(3);
          Bytes demo = disk.Run(2, 1, 3);
          demo.resize(512 + 100);
-         return Files{{"DEMO", PaddedTo(demo, 4096)},
-                      {"P1", disk.Run(0, 8, 8)},
-                      {"P2", Bytes(2048, 0)}};
+         return Files{
+             {"DEMO", PaddedTo(demo, 4096)}, {"P1", disk.Run(0, 8, 8)}, {"P2", Bytes(2048, 0)}};
        }},
-      {"DEMO cannot be created: the others still are",
-       [] { return ProgramDisk().Build(); }, kImageArg, kProgramFiles, CreateError("DEMO"), 2,
+      {"DEMO cannot be created: the others still are", [] { return ProgramDisk().Build(); },
+       kImageArg, kProgramFiles, CreateError("DEMO"), 2,
        [] {
          Files files = ProgramFiles(ProgramDisk());
          files.erase("DEMO");
@@ -232,12 +246,6 @@ TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(D88pick, CliTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
-  std::string name = info.param.what;
-  for (char& ch : name) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(D88pick, CliTest, ::testing::ValuesIn(Cases()), CaseName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "support/case_name.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -55,8 +56,8 @@ std::string ProgramVerdict(int demo, int p1, int p2) {
 }
 
 std::string UserVerdict(const std::vector<int>& got) {
-  const int starts[9][4] = {{1, 0, 1, 1},  {1, 0, 1, 8},  {1, 0, 1, 15}, {2, 1, 0, 6}, {2, 1, 0, 13},
-                            {3, 1, 1, 4},  {3, 1, 1, 11}, {4, 2, 0, 2},  {4, 2, 0, 9}};
+  const int starts[9][4] = {{1, 0, 1, 1}, {1, 0, 1, 8},  {1, 0, 1, 15}, {2, 1, 0, 6}, {2, 1, 0, 13},
+                            {3, 1, 1, 4}, {3, 1, 1, 11}, {4, 2, 0, 2},  {4, 2, 0, 9}};
   std::string out = "  d88pick: user or scenario disk\n";
   for (int k = 0; k < 9; ++k) {
     const std::string name = "M" + std::to_string(k + 1);
@@ -76,14 +77,14 @@ Disk OddDisk() {
   Disk disk = ProgramDisk(3);
   disk.name = std::string("ODD\x8a\\\"", 6);
   TrackRecords& track = disk.tracks[0];
-  track[2].c = 9;                        // sector 3: another cylinder
-  track[4].data.resize(128);             // sector 5: 128 bytes
-  track[6].n = 2;                        // sector 7: another size code
-  track.erase(track.begin() + 9);        // sector 10: missing
+  track[2].c = 9;                  // sector 3: another cylinder
+  track[4].data.resize(128);       // sector 5: 128 bytes
+  track[6].n = 2;                  // sector 7: another size code
+  track.erase(track.begin() + 9);  // sector 10: missing
   SectorRecord extra = track[0];
-  extra.r = 17;                          // beyond 16
+  extra.r = 17;  // beyond 16
   track.push_back(extra);
-  track.push_back(track[10]);           // a second sector 12 (R10 is gone: R12 is at index 10)
+  track.push_back(track[10]);  // a second sector 12 (R10 is gone: R12 is at index 10)
   return disk;
 }
 
@@ -111,26 +112,40 @@ std::vector<InfoCase> Cases() {
       {"short help", nullptr, {"-h"}, kUsage, "", 0},
       {"no argument", nullptr, {}, "", kUsage, 1},
       {"two arguments", nullptr, {"a", "b"}, "", kUsage, 1},
-      {"image that does not exist", nullptr, {"missing.d88"}, "",
-       "d88info: cannot open missing.d88\n", 1},
+      {"image that does not exist",
+       nullptr,
+       {"missing.d88"},
+       "",
+       "d88info: cannot open missing.d88\n",
+       1},
       {"no disk", [] { return Bytes(100, 0); }, {"../image.d88"}, "0 disks\n", "", 0},
-      {"full program disk", [] { return ProgramDisk().Build(); }, {"../image.d88"},
+      {"full program disk",
+       [] { return ProgramDisk().Build(); },
+       {"../image.d88"},
        "1 disk\n" + kLegend + DiskLine(0, 0, programSize, "PROGRAM") + kMapHead + Rows(0, 79) +
            "  slots without records: 80-163\n" + ProgramVerdict(4096, 2048, 2048),
-       "", 0},
+       "",
+       0},
       {"user disk with a missing track",
-       [missing4] { return missing4.Build(); }, {"../image.d88"},
+       [missing4] { return missing4.Build(); },
+       {"../image.d88"},
        "1 disk\n" + kLegend + DiskLine(0, 0, missing4Size, "USER") + kMapHead + Rows(0, 3) +
            Row(5, kFull, 16) + "  slots without records: 4, 6-163\n" +
            UserVerdict({1792, 1792, 1792, 1792, 1792, 1792, 1536, 0, 0}),
-       "", 0},
-      {"disk with odd records", [] { return OddDisk().Build(); }, {"../image.d88"},
+       "",
+       0},
+      {"disk with odd records",
+       [] { return OddDisk().Build(); },
+       {"../image.d88"},
        "1 disk\n" + kLegend + DiskLine(0, 0, OddDisk().Build().size(), "ODD\\x8a\\\\\\\"") +
            kMapHead + Row(0, "##c#s#c##.#d####", 17, " R3=C9H0N1 R7=C0H0N2 R17") + Rows(1, 2) +
            "  slots without records: 3-163\n" + ProgramVerdict(4096, 512, 0),
-       "", 0},
-      {"several disks", [] { return Join({ProgramDisk(10).Build(), UserDisk(5).Build(),
-                                          UserDisk(5).Build()}); },
+       "",
+       0},
+      {"several disks",
+       [] {
+         return Join({ProgramDisk(10).Build(), UserDisk(5).Build(), UserDisk(5).Build()});
+       },
        {"../image.d88"},
        "3 disks\n" + kLegend + DiskLine(0, 0, smallProgram, "PROGRAM") + kMapHead + Rows(0, 9) +
            "  slots without records: 10-163\n" + ProgramVerdict(4096, 2048, 2048) +
@@ -139,7 +154,8 @@ std::vector<InfoCase> Cases() {
            DiskLine(2, smallProgram + smallUser, smallUser, "USER") + kMapHead + Rows(0, 4) +
            "  slots without records: 5-163\n" +
            "  d88pick: second user or scenario disk, passed over\n",
-       "", 0},
+       "",
+       0},
   };
 }
 
@@ -160,12 +176,6 @@ TEST_P(InfoTest, ReportsExactlyAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(work)) << "d88info wrote a file";
 }
 
-INSTANTIATE_TEST_SUITE_P(D88info, InfoTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
-  std::string name = info.param.what;
-  for (char& ch : name) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(D88info, InfoTest, ::testing::ValuesIn(Cases()), CaseName());
 
 }  // namespace

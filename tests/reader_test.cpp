@@ -8,6 +8,7 @@
 
 #include "builder/d88_builder.h"
 #include "image/d88_image.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -68,12 +69,18 @@ const IndexCase kIndexCases[] = {
     {"shorter than a header", [] { return Filled(687, 0xE5); }, 0, {}},
     {"one disk as long as the file", [] { return ProgramDisk(4).Build(); }, 1, {0}},
     {"two disks back to back",
-     [] { return Join({ProgramDisk(2).Build(), UserDisk(3).Build()}); },
+     [] {
+       return Join({ProgramDisk(2).Build(), UserDisk(3).Build()});
+     },
      2,
      {0, static_cast<int32_t>(ProgramDisk(2).Build().size())}},
-    {"size field 0 repeats the disk up to the limit", [] { return DiskOfSize(0, 1000); }, 64,
+    {"size field 0 repeats the disk up to the limit",
+     [] { return DiskOfSize(0, 1000); },
+     64,
      {0, 0, 0}},
-    {"more than 64 disks", [] { return Join(std::vector<Bytes>(70, DiskOfSize(700, 700))); }, 64,
+    {"more than 64 disks",
+     [] { return Join(std::vector<Bytes>(70, DiskOfSize(700, 700))); },
+     64,
      {0, 700, 1400}},
     {"size into the middle of the next disk",
      [] {
@@ -87,11 +94,15 @@ const IndexCase kIndexCases[] = {
      2,
      {0, 1000}},
     {"size that ends inside the next header",
-     [] { return Join({DiskOfSize(700, 700), Filled(600, 0)}); },
+     [] {
+       return Join({DiskOfSize(700, 700), Filled(600, 0)});
+     },
      1,
      {0}},
     {"size field wrapping below zero stops the index",
-     [] { return Join({DiskOfSize(0x80000000u, 700), DiskOfSize(700, 700)}); },
+     [] {
+       return Join({DiskOfSize(0x80000000u, 700), DiskOfSize(700, 700)});
+     },
      1,
      {0}},
 };
@@ -105,14 +116,7 @@ TEST_P(IndexTest, CountsEveryWholeHeaderItReaches) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Open, IndexTest, ::testing::ValuesIn(kIndexCases),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
-                           for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Open, IndexTest, ::testing::ValuesIn(kIndexCases), CaseName());
 
 TEST_F(ReaderTest, OpenFailsOnAMissingFile) {
   EXPECT_FALSE(reader->Open(dir.File("missing.d88").c_str()));
@@ -188,7 +192,7 @@ struct SectorCase {
   const char* what;
   std::function<Disk()> disk;
   int32_t t, c, h, r, n, maxLength;
-  int32_t expected;  // bytes delivered
+  int32_t expected;                        // bytes delivered
   std::function<Bytes(const Disk&)> data;  // what those bytes are
 };
 
@@ -226,33 +230,41 @@ const SectorCase kSectorCases[] = {
      0, 0, 0, 1, 1, 256, 0, nullptr},
     {"slot below 0", [] { return ProgramDisk(2); }, -1, 0, 0, 1, 1, 256, 0, nullptr},
     {"slot above 163", [] { return ProgramDisk(2); }, 164, 0, 0, 1, 1, 256, 0, nullptr},
-    {"ID values outside a byte never match", [] { return ProgramDisk(2); }, 0, 256, 0, 1, 1, 256,
-     0, nullptr},
+    {"ID values outside a byte never match", [] { return ProgramDisk(2); }, 0, 256, 0, 1, 1, 256, 0,
+     nullptr},
     {"size code must match", [] { return ProgramDisk(2); }, 0, 0, 0, 1, 2, 256, 0, nullptr},
     {"data larger than asked: only maxLength", [] { return ProgramDisk(2); }, 0, 0, 0, 3, 1, 100,
-     100, [](const Disk& d) {
+     100,
+     [](const Disk& d) {
        const Bytes whole = Sector(d, 0, 3);
        return Bytes(whole.begin(), whole.begin() + 100);
      }},
     {"data size unlike 128 << N is walked by its size",
-     [] { return WithTrack0({Record(1, 100, 0x11), Record(2, 300, 0x22), Record(3, 256, 0x33)}); },
+     [] {
+       return WithTrack0({Record(1, 100, 0x11), Record(2, 300, 0x22), Record(3, 256, 0x33)});
+     },
      0, 0, 0, 3, 1, 256, 256, [](const Disk&) { return Filled(256, 0x33); }},
-    {"a short sector delivers what it holds",
-     [] { return WithTrack0({Record(1, 100, 0x11)}); }, 0, 0, 0, 1, 1, 256, 100,
-     [](const Disk&) { return Filled(100, 0x11); }},
+    {"a short sector delivers what it holds", [] { return WithTrack0({Record(1, 100, 0x11)}); }, 0,
+     0, 0, 1, 1, 256, 100, [](const Disk&) { return Filled(100, 0x11); }},
     {"the first of two equal IDs wins",
-     [] { return WithTrack0({Record(4, 256, 0xAA), Record(4, 256, 0xBB)}); }, 0, 0, 0, 4, 1, 256,
-     256, [](const Disk&) { return Filled(256, 0xAA); }},
-    {"a match with no data reads as not found",
-     [] { return WithTrack0({Record(1, 0, 0)}); }, 0, 0, 0, 1, 1, 256, 0, nullptr},
+     [] {
+       return WithTrack0({Record(4, 256, 0xAA), Record(4, 256, 0xBB)});
+     },
+     0, 0, 0, 4, 1, 256, 256, [](const Disk&) { return Filled(256, 0xAA); }},
+    {"a match with no data reads as not found", [] { return WithTrack0({Record(1, 0, 0)}); }, 0, 0,
+     0, 1, 1, 256, 0, nullptr},
     {"count 0 before the match ends the search",
-     [] { return WithTrack0({Record(1, 256, 1, 0), Record(2, 256, 2, 2)}); }, 0, 0, 0, 2, 1, 256,
-     0, nullptr},
+     [] {
+       return WithTrack0({Record(1, 256, 1, 0), Record(2, 256, 2, 2)});
+     },
+     0, 0, 0, 2, 1, 256, 0, nullptr},
     {"count 0 on the match itself ends the search",
      [] { return WithTrack0({Record(1, 256, 1, 0)}); }, 0, 0, 0, 1, 1, 256, 0, nullptr},
     {"a record that calls itself the last ends the walk",
-     [] { return WithTrack0({Record(1, 256, 1, 1), Record(2, 256, 2, 2)}); }, 0, 0, 0, 2, 1, 256,
-     0, nullptr},
+     [] {
+       return WithTrack0({Record(1, 256, 1, 1), Record(2, 256, 2, 2)});
+     },
+     0, 0, 0, 2, 1, 256, 0, nullptr},
     {"a count at most its position does not end the walk",
      [] {
        return WithTrack0({Record(1, 256, 1, 3), Record(2, 256, 2, 1), Record(3, 256, 3, 3)});
@@ -317,19 +329,12 @@ TEST_P(ReadSectorTest, DeliversExactlyTheBytesOfTheFirstMatch) {
   const Bytes data = c.data ? c.data(disk) : Bytes();
   ASSERT_EQ(data.size(), static_cast<size_t>(c.expected));
   EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin())) << "delivered bytes differ";
-  EXPECT_TRUE(std::all_of(buffer.begin() + c.expected, buffer.end(),
-                          [](uint8_t b) { return b == 0xEE; }))
-      << "bytes past the delivered ones were written";
+  EXPECT_TRUE(std::all_of(buffer.begin() + c.expected, buffer.end(), [](uint8_t b) {
+    return b == 0xEE;
+  })) << "bytes past the delivered ones were written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, ReadSectorTest, ::testing::ValuesIn(kSectorCases),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
-                           for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Walk, ReadSectorTest, ::testing::ValuesIn(kSectorCases), CaseName());
 
 // ---- ReadSectors: runs of sectors ----------------------------------------
 
@@ -347,7 +352,7 @@ TEST_F(ReaderTest, RunsCarryOnToTheNextTrack) {
 TEST_F(ReaderTest, RunEndsBeforeASectorThatIsMissingOrShort) {
   Disk disk = ProgramDisk(3);
   disk.tracks[2].erase(disk.tracks[2].begin() + 1);  // sector 2 of track 2
-  disk.tracks[1][2].data.resize(100);               // sector 3 of track 1
+  disk.tracks[1][2].data.resize(100);                // sector 3 of track 1
   D88Image& image = OpenDisk(disk);
   Bytes buffer(2048, 0xEE);
   EXPECT_EQ(image.ReadSectors(1, 0, 1, 1, 1, buffer.data(), 2048), 512);

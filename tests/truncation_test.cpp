@@ -50,15 +50,17 @@ struct DiskLayout {
 };
 
 const Bytes& Image() {
-  static const Bytes image = Join({ProgramDisk(kProgramTracks).Build(), UserDisk(kUserTracks).Build()});
+  static const Bytes image =
+      Join({ProgramDisk(kProgramTracks).Build(), UserDisk(kUserTracks).Build()});
   return image;
 }
 
-const std::vector<DiskLayout> kDisks = {
-    {0, kProgramTracks}, {kHeader + kProgramTracks * kTrack, kUserTracks}};
+const std::vector<DiskLayout> kDisks = {{0, kProgramTracks},
+                                        {kHeader + kProgramTracks * kTrack, kUserTracks}};
 
 size_t RecordAt(const DiskLayout& disk, int t, int r) {
-  return disk.start + kHeader + static_cast<size_t>(t) * kTrack + static_cast<size_t>(r - 1) * kRecord;
+  return disk.start + kHeader + static_cast<size_t>(t) * kTrack +
+         static_cast<size_t>(r - 1) * kRecord;
 }
 
 struct ReadOutcome {
@@ -159,7 +161,9 @@ TEST_P(TruncationTest, EveryCutGivesWhatItsBytesDefine) {
     const RunResult result =
         RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
     const Expected expected = Model(length);
-    ASSERT_EQ(result.status, expected.status);
+    ASSERT_EQ(result.status, expected.status) << "stdout:\n"
+                                              << result.out << "stderr:\n"
+                                              << result.err;
     ASSERT_EQ(result.out, expected.out);
     ASSERT_EQ(result.err, expected.err);
     std::map<std::string, Bytes> left;

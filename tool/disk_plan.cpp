@@ -36,8 +36,7 @@ int32_t PlanUserFiles(Region (&files)[kMaxFilesPerDisk]) {
 
 int32_t ReadRegion(D88Image& image, const Region& region, uint8_t* buffer) {
   std::memset(buffer, 0, static_cast<size_t>(region.length));
-  return image.ReadSectors(region.t, region.c, region.h, region.r, region.n, buffer,
-                           region.length);
+  return image.ReadSectors(region.t, region.c, region.h, region.r, region.n, buffer, region.length);
 }
 
 DiskKind ClassifyDisk(D88Image& image, bool userDiskDone, uint8_t* buffer) {
@@ -51,10 +50,8 @@ int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]) {
     case DiskKind::kProgram:
       for (int32_t i = 0; i < kProgramFileCount; ++i) files[i] = ExtractionPlan[i];
       return kProgramFileCount;
-    case DiskKind::kUser:
-      return PlanUserFiles(files);
-    case DiskKind::kSecondUser:
-      break;
+    case DiskKind::kUser: return PlanUserFiles(files);
+    case DiskKind::kSecondUser: break;
   }
   return 0;
 }

@@ -121,7 +121,8 @@ void PrintSectorMap(D88Image& image, FILE* out) {
   bool listed[TrackTable::kTrackCount] = {};
   bool headed = false;
   for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
-    const int32_t recordCount = image.ReadTrackIds(t, idBuffer, sizeof idBuffer) / SectorHeader::kIdSize;
+    const int32_t recordCount =
+        image.ReadTrackIds(t, idBuffer, sizeof idBuffer) / SectorHeader::kIdSize;
     if (recordCount == 0) continue;
     listed[t] = true;
     if (!headed) std::fprintf(out, "  slot   C  H  sectors 1-16      records\n");

@@ -18,8 +18,8 @@ bool WriteOutputFile(const char* name, const uint8_t* data, int32_t length) {
   }
   // One write of the whole file; a stdio buffer would only add a copy.
   std::setvbuf(out, nullptr, _IONBF, 0);
-  const bool written = std::fwrite(data, 1, static_cast<size_t>(length), out) ==
-                       static_cast<size_t>(length);
+  const bool written =
+      std::fwrite(data, 1, static_cast<size_t>(length), out) == static_cast<size_t>(length);
   const bool closed = std::fclose(out) == 0;
   if (!written || !closed) {
     std::fprintf(stderr, "%s: %s", name, msg::kWriteError);

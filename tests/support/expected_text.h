@@ -24,8 +24,8 @@ inline const std::string kProgramDisk =
 
 // NAME: LENGTH バイトのうち GOT バイトしか読み込めませんでした.
 inline std::string ShortRead(const std::string& name, int length, int got) {
-  return name + ": " + std::to_string(length) + " \x83\x6f\x83\x43\x83\x67\x82\xcc\x82\xa4\x82\xbf " +
-         std::to_string(got) +
+  return name + ": " + std::to_string(length) +
+         " \x83\x6f\x83\x43\x83\x67\x82\xcc\x82\xa4\x82\xbf " + std::to_string(got) +
          " \x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9"
          "\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x2e\x0a";
 }
