@@ -10,11 +10,12 @@ echo "windows: built $(ls build-mingw/*.exe | tr '\n' ' ')"
 export WINEPREFIX=${WINEPREFIX:-$PWD/build-wine/prefix}
 export WINEDEBUG=-all
 mkdir -p "$(dirname "$WINEPREFIX")"
-wine build-mingw/d88pick.exe </dev/null >/dev/null 2>&1 || true
 # Keep one wine server for the whole suite: one that is shutting down as the
 # next test starts can make that start fail.
+wineserver -k 2>/dev/null || true
 wineserver -p
-trap 'wineserver -k || true' EXIT
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine build-mingw/d88pick.exe </dev/null >/dev/null 2>&1 || true
 cmake -S . -B build-wine -G Ninja -DD88PICK_WINDOWS_EXE_DIR="$PWD/build-mingw" >/dev/null
 cmake --build build-wine >/dev/null
 (cd build-wine && ctest -L wine -j3 --output-on-failure)
