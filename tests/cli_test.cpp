@@ -246,6 +246,20 @@ TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
   }
 }
 
+TEST(CliStreams, EachComplaintFollowsItsFileNameWhenStreamsAreMerged) {
+  TempDir root;
+  const fs::path work = root.path() / "work";
+  fs::create_directory(work);
+  ASSERT_TRUE(WriteBytes(root.File("image.d88"), WithoutTrack(UserDisk(), 4).Build()));
+  const RunResult result =
+      RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"}, Streams::kMerged);
+  using expected::ShortRead;
+  EXPECT_EQ(result.out, expected::kUserDisk + "M1\nM2\nM3\nM4\nM5\nM6\nM7\n" +
+                            ShortRead("M7", 1792, 1536) + "M8\n" + ShortRead("M8", 1792, 0) +
+                            "M9\n" + ShortRead("M9", 1792, 0));
+  EXPECT_EQ(result.status, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(D88pick, CliTest, ::testing::ValuesIn(Cases()), CaseName());
 
 }  // namespace

@@ -10,9 +10,15 @@ namespace {
 // Every run is read into this buffer and every file written from it.
 uint8_t transferBuffer[kTransferBufferSize];
 
+// Standard output is fully buffered when it is not a terminal; flushing it
+// before a complaint keeps each complaint after the file name it is about
+// when both streams go to one place (2>&1 | iconv ...).
+void FlushProgress() { std::fflush(stdout); }
+
 bool WriteOutputFile(const char* name, const uint8_t* data, int32_t length) {
   FILE* out = std::fopen(name, "wb");
   if (out == nullptr) {
+    FlushProgress();
     std::fprintf(stderr, "%s: %s", name, msg::kCreateError);
     return false;
   }
@@ -22,6 +28,7 @@ bool WriteOutputFile(const char* name, const uint8_t* data, int32_t length) {
       std::fwrite(data, 1, static_cast<size_t>(length), out) == static_cast<size_t>(length);
   const bool closed = std::fclose(out) == 0;
   if (!written || !closed) {
+    FlushProgress();
     std::fprintf(stderr, "%s: %s", name, msg::kWriteError);
     return false;
   }
@@ -35,6 +42,7 @@ bool ExtractRegion(D88Image& image, const Region& region) {
   std::printf("%s\n", region.name);
   const bool complete = got == region.length;
   if (!complete) {
+    FlushProgress();
     std::fprintf(stderr, "%s: %d%s%d%s", region.name, region.length, msg::kShortReadOf, got,
                  msg::kShortReadOnly);
   }

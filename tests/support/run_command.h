@@ -51,15 +51,19 @@ inline std::string FromTextMode(std::string text) {
   return out;
 }
 
+enum class Streams { kSeparate, kMerged };
+
 // Runs command with args in workDir; captures go beside workDir so that they
-// never count among the files the command leaves.
+// never count among the files the command leaves. Merged, standard error goes
+// where standard output goes, as with 2>&1, and both land in out.
 inline RunResult RunIn(const std::filesystem::path& workDir, const std::string& command,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args, Streams streams = Streams::kSeparate) {
   const std::filesystem::path outPath = workDir.parent_path() / "captured.out";
   const std::filesystem::path errPath = workDir.parent_path() / "captured.err";
   std::string line = "cd " + ShellQuote(workDir.string()) + " && " + command;
   for (const std::string& arg : args) line += " " + ShellQuote(arg);
-  line += " </dev/null >" + ShellQuote(outPath.string()) + " 2>" + ShellQuote(errPath.string());
+  line += " </dev/null >" + ShellQuote(outPath.string());
+  line += streams == Streams::kMerged ? " 2>&1" : " 2>" + ShellQuote(errPath.string());
   RunResult result;
   const int raw = std::system(line.c_str());
   result.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
