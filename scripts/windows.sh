@@ -9,13 +9,14 @@ echo "windows: built $(ls build-mingw/*.exe | tr '\n' ' ')"
 # A wine prefix of our own, made once, so that CI starts from nothing.
 export WINEPREFIX=${WINEPREFIX:-$PWD/build-wine/prefix}
 export WINEDEBUG=-all
-mkdir -p "$(dirname "$WINEPREFIX")"
-# Keep one wine server for the whole suite: one that is shutting down as the
-# next test starts can make that start fail.
-wineserver -k 2>/dev/null || true
+mkdir -p "$WINEPREFIX"
+# The first start makes the prefix; wait until that is done.
+wine build-mingw/d88pick.exe </dev/null >/dev/null 2>&1 || true
+wineserver -w
+# Then keep one wine server for the whole suite: a server that is shutting
+# down as the next test starts can make that start fail.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wine build-mingw/d88pick.exe </dev/null >/dev/null 2>&1 || true
 cmake -S . -B build-wine -G Ninja -DD88PICK_WINDOWS_EXE_DIR="$PWD/build-mingw" >/dev/null
 cmake --build build-wine >/dev/null
 (cd build-wine && ctest -L wine -j3 --output-on-failure)
