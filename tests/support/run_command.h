@@ -3,12 +3,14 @@
 // The command comes from the environment variable named by the caller when it
 // is set (a wrapper such as "wine64 /path/d88pick.exe"), otherwise from the
 // path the build gives. With D88PICK_TEXT_CRLF=1 the console line ends of a
-// text-mode platform ("\r\n") are read back as "\n".
+// text-mode platform ("\r\n") are read back as "\n". With D88PICK_EMULATED=1
+// a command that the emulator failed to start is started again.
 #ifndef D88PICK_TESTS_SUPPORT_RUN_COMMAND_H
 #define D88PICK_TESTS_SUPPORT_RUN_COMMAND_H
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -51,6 +53,12 @@ inline std::string FromTextMode(std::string text) {
   return out;
 }
 
+// Set by the suites that run the Windows build under wine.
+inline bool UnderEmulator() {
+  const char* emulated = std::getenv("D88PICK_EMULATED");
+  return emulated != nullptr && std::string(emulated) == "1";
+}
+
 enum class Streams { kSeparate, kMerged };
 
 // Runs command with args in workDir; captures go beside workDir so that they
@@ -65,13 +73,21 @@ inline RunResult RunIn(const std::filesystem::path& workDir, const std::string& 
   line += " </dev/null >" + ShellQuote(outPath.string());
   line += streams == Streams::kMerged ? " 2>&1" : " 2>" + ShellQuote(errPath.string());
   RunResult result;
-  const int raw = std::system(line.c_str());
-  result.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-  const Bytes out = ReadBytes(outPath.string());
-  const Bytes err = ReadBytes(errPath.string());
-  result.out = FromTextMode(std::string(out.begin(), out.end()));
-  result.err = FromTextMode(std::string(err.begin(), err.end()));
-  return result;
+  for (int attempt = 1;; ++attempt) {
+    const int raw = std::system(line.c_str());
+    result.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+    const Bytes out = ReadBytes(outPath.string());
+    const Bytes err = ReadBytes(errPath.string());
+    result.out = FromTextMode(std::string(out.begin(), out.end()));
+    result.err = FromTextMode(std::string(err.begin(), err.end()));
+    // The commands never end with status 1 without a word on standard error;
+    // under an emulator (wine) that means the program never started, now and
+    // then under load. Start it again rather than judge the program by it.
+    const bool launcherFailed = result.status == 1 && out.empty() && err.empty();
+    if (!launcherFailed || !UnderEmulator() || attempt == 3) return result;
+    std::fprintf(stderr, "note: %s did not start (attempt %d), starting it again\n",
+                 command.c_str(), attempt);
+  }
 }
 
 #endif  // D88PICK_TESTS_SUPPORT_RUN_COMMAND_H
