@@ -194,16 +194,9 @@ const uint8_t* D88Image::RecordHeaderAt(int64_t position) {
 }
 
 // Copies up to length bytes of the image from position on; returns how many
-// the file holds there.
+// the file holds there. Every read the reader makes fits in the window.
 int32_t D88Image::ReadAt(int64_t position, uint8_t* destination, int32_t length) {
-  if (file == nullptr || position < 0 || length <= 0) return 0;
-  if (length > kWindowSize) {
-    if (!SeekTo(position)) return 0;
-    const size_t got = std::fread(destination, 1, static_cast<size_t>(length), file);
-    filePosition = position + static_cast<int64_t>(got);
-    std::clearerr(file);
-    return static_cast<int32_t>(got);
-  }
+  if (file == nullptr || position < 0 || length <= 0 || length > kWindowSize) return 0;
   const int64_t end = position + length;
   if (position < windowStart || end > windowStart + windowLength) {
     if (!FillWindow(position)) return 0;

@@ -62,6 +62,8 @@ class D88Image {
   // costs arithmetic, not a system call per record. Large enough for the
   // largest sector data (a 16-bit size) in one piece.
   static constexpr int32_t kWindowSize = 64 * 1024 + SectorHeader::kSize;
+  static_assert(kWindowSize >= 0xFFFF && kWindowSize >= ImageHeader::kSize,
+                "one read of sector data or of a disk header fits in the window");
 
   void Close();
   void IndexDisks();

@@ -13,7 +13,6 @@
 #include "support/case_name.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, Bytes>;
@@ -221,11 +220,10 @@ Files RegularFilesIn(const fs::path& dir) {
 
 TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
   const CliCase& c = GetParam();
-  TempDir root;
-  const fs::path work = root.path() / "work";
-  fs::create_directory(work);
+  const Scratch scratch;
+  const fs::path& work = scratch.work;
   if (c.image) {
-    ASSERT_TRUE(WriteBytes(root.File("image.d88"), c.image()));
+    ASSERT_TRUE(scratch.PutImage(c.image()));
   }
   if (c.prepare) c.prepare(work);
 
@@ -247,12 +245,10 @@ TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
 }
 
 TEST(CliStreams, EachComplaintFollowsItsFileNameWhenStreamsAreMerged) {
-  TempDir root;
-  const fs::path work = root.path() / "work";
-  fs::create_directory(work);
-  ASSERT_TRUE(WriteBytes(root.File("image.d88"), WithoutTrack(UserDisk(), 4).Build()));
-  const RunResult result =
-      RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"}, Streams::kMerged);
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(WithoutTrack(UserDisk(), 4).Build()));
+  const RunResult result = RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH),
+                                 {"../image.d88"}, Streams::kMerged);
   using expected::ShortRead;
   EXPECT_EQ(result.out, expected::kUserDisk + "M1\nM2\nM3\nM4\nM5\nM6\nM7\n" +
                             ShortRead("M7", 1792, 1536) + "M8\n" + ShortRead("M8", 1792, 0) +

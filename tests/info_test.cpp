@@ -11,7 +11,6 @@
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
 #include "support/run_command.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -163,11 +162,10 @@ class InfoTest : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(InfoTest, ReportsExactlyAndWritesNothing) {
   const InfoCase& c = GetParam();
-  TempDir root;
-  const fs::path work = root.path() / "work";
-  fs::create_directory(work);
+  const Scratch scratch;
+  const fs::path& work = scratch.work;
   if (c.image) {
-    ASSERT_TRUE(WriteBytes(root.File("image.d88"), c.image()));
+    ASSERT_TRUE(scratch.PutImage(c.image()));
   }
   const RunResult result = RunIn(work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), c.args);
   EXPECT_EQ(result.status, c.status);

@@ -14,7 +14,6 @@
 #include "builder/d88_builder.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -148,16 +147,16 @@ constexpr int kShards = 8;
 class TruncationTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TruncationTest, EveryCutGivesWhatItsBytesDefine) {
-  TempDir root;
-  const fs::path work = root.path() / "work";
+  const Scratch scratch;
+  const fs::path& work = scratch.work;
   const std::vector<size_t> lengths = CutLengths();
   for (size_t i = static_cast<size_t>(GetParam()); i < lengths.size(); i += kShards) {
     const size_t length = lengths[i];
     SCOPED_TRACE("cut at " + std::to_string(length));
     fs::remove_all(work);
     fs::create_directory(work);
-    ASSERT_TRUE(WriteBytes(root.File("image.d88"),
-                           Bytes(Image().begin(), Image().begin() + static_cast<long>(length))));
+    ASSERT_TRUE(
+        scratch.PutImage(Bytes(Image().begin(), Image().begin() + static_cast<long>(length))));
     const RunResult result =
         RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
     const Expected expected = Model(length);

@@ -17,6 +17,17 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "support/temp_dir.h"
+
+// A scratch root holding the image as image.d88 and an empty folder, work, in
+// which a command runs; "../image.d88" names the image from there.
+struct Scratch {
+  Scratch() { std::filesystem::create_directory(work); }
+  bool PutImage(const Bytes& bytes) const { return WriteBytes(root.File("image.d88"), bytes); }
+
+  TempDir root;
+  const std::filesystem::path work = root.path() / "work";
+};
 
 struct RunResult {
   int status = -1;
