@@ -63,6 +63,12 @@ Id IdAt(int32_t index) {
   return {p[0], p[1], p[2], p[3]};
 }
 
+// Whether an ID carries the cylinder, head and size code that d88pick asks
+// for in slot t.
+bool IsSlotId(const Id& id, int32_t t) {
+  return id.c == (t >> 1) && id.h == (t & 1) && id.n == kSizeCode;
+}
+
 // One cell of the map: what d88pick finds as sector r of slot t. The sector
 // is read only when the listing holds its ID, so the search ends within the
 // records listed however long the track's walk would run.
@@ -73,7 +79,7 @@ char Cell(D88Image& image, int32_t t, int32_t r, int32_t recordCount) {
     const Id id = IdAt(i);
     if (id.r != r) continue;
     ++withR;
-    if (id.c == (t >> 1) && id.h == (t & 1) && id.n == kSizeCode) slotIdListed = true;
+    if (IsSlotId(id, t)) slotIdListed = true;
   }
   if (withR == 0) return kMissing;
   if (!slotIdListed) return kOtherId;
@@ -93,7 +99,7 @@ std::string Notes(int32_t t, int32_t recordCount) {
     char note[40];
     if (id.r < kFirstSector || id.r > kLastSector) {
       std::snprintf(note, sizeof note, " R%d", id.r);
-    } else if (id.c != (t >> 1) || id.h != (t & 1) || id.n != kSizeCode) {
+    } else if (!IsSlotId(id, t)) {
       std::snprintf(note, sizeof note, " R%d=C%dH%dN%d", id.r, id.c, id.h, id.n);
     } else {
       continue;
