@@ -5,6 +5,12 @@
 #   bench/run_cli_bench.sh        (needs hyperfine and strace)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+missing=()
+for tool in hyperfine strace; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "run_cli_bench.sh needs ${missing[*]}: scripts/packages.sh bench installs them" >&2
+  exit 1
+fi
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
 tool=$PWD/build/d88pick

@@ -3,7 +3,30 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min, not the macro
+#endif
+#include <windows.h>
+#endif
+
 namespace {
+
+// Windows' fopen takes a path in the ANSI code page, which cannot spell every
+// file name; there the path is UTF-8 and opens by its wide spelling.
+std::FILE* OpenForReading(const char* path) {
+#if defined(_WIN32)
+  constexpr int kMaxWidePath = 32768;
+  wchar_t wide[kMaxWidePath];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) == 0) {
+    return nullptr;
+  }
+  return _wfopen(wide, L"rb");
+#else
+  return std::fopen(path, "rb");
+#endif
+}
 
 // 128 << n must stay a positive 32-bit size.
 constexpr int32_t kMaxSizeCode = 23;
@@ -46,7 +69,7 @@ D88Image::~D88Image() { Close(); }
 bool D88Image::Open(const char* path) {
   Close();
   if (path == nullptr) return true;
-  file = std::fopen(path, "rb");
+  file = OpenForReading(path);
   if (file == nullptr) return false;
   // The window is the only buffer the image needs; a stdio buffer under it
   // would copy every byte twice.

@@ -6,6 +6,8 @@
 #   scripts/fuzz.sh [SECONDS] [JOBS]        (default 120 s, 8 jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+need_packages build fuzz
 seconds=${1:-120}
 jobs=${2:-8}
 cmake --preset fuzz >/dev/null

@@ -4,6 +4,8 @@
 # every C++ file against .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+need_packages build lint
 cmake --preset default >/dev/null
 sources=(image/*.cpp tool/*.cpp)
 echo "clang-tidy: ${sources[*]}"

@@ -1,29 +1,68 @@
 #!/usr/bin/env bash
-# Builds the .tar.gz and .deb packages, installs the .deb on this machine,
-# runs the installed d88pick on a built image, checks its manual page, and
-# removes the package again.
+# Builds the .tar.gz and .deb packages and checks the .deb: lintian must
+# report no error, and the packaged d88pick and d88info must run on a built
+# image, with their compressed manual pages read by man.
+#
+# The .deb is installed for that, and removed again, only when this machine
+# has no d88pick package yet and the script runs as root. Otherwise it is
+# unpacked into a scratch folder, and an installed package is left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+need_packages build package
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
-(cd build && rm -f ./*.deb ./*.tar.gz && cpack -G "TGZ;DEB" >/dev/null 2>&1)
+rm -f build/*.deb build/*.tar.gz
+if ! log=$(cd build && cpack -G "TGZ;DEB" 2>&1); then
+  echo "$log"
+  echo "package: cpack failed"
+  exit 1
+fi
 deb=$(ls build/d88pick_*.deb)
 echo "packages: $(cd build && ls ./*.deb ./*.tar.gz | tr '\n' ' ')"
+echo "depends: $(dpkg-deb -f "$deb" Depends)"
 
-dpkg -i "$deb" >/dev/null
+# lintian warns when it runs as root; that says nothing of the package.
+status=0
+report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+report=$(grep -v "running with root privileges" <<<"$report" || true)
+echo "lintian: ${report:-no error, no warning}"
+[ "$status" -eq 0 ] || { echo "package: lintian found an error"; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"; dpkg -r d88pick >/dev/null' EXIT
-build/make_sample "$work/sample.d88"
-mkdir "$work/installed" "$work/built"
-(cd "$work/installed" && /usr/bin/d88pick ../sample.d88 >../stdout)
-(cd "$work/built" && "$OLDPWD/build/d88pick" ../sample.d88 >/dev/null)
-diff -r "$work/installed" "$work/built"
-[ "$(wc -l <"$work/stdout")" -eq 14 ] || { echo "installed d88pick printed:"; cat "$work/stdout"; exit 1; }
-report=$(/usr/bin/d88info "$work/sample.d88")
-[ "${report%%$'\n'*}" = "2 disks" ] || { echo "installed d88info printed: $report"; exit 1; }
-if command -v man >/dev/null; then
-  man -w d88pick | grep -q "/usr/share/man/man1/d88pick.1"
-  man d88pick 2>/dev/null | grep -q "EXIT STATUS"
+installed_here=false
+cleanup() {
+  if $installed_here; then dpkg -r d88pick >/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# Any state but not-installed means a d88pick package that is not ours.
+state=$(dpkg-query -W -f='${db:Status-Status}' d88pick 2>/dev/null || true)
+if [ "$(id -u)" -eq 0 ] && { [ -z "$state" ] || [ "$state" = not-installed ]; }; then
+  dpkg -i "$deb" >/dev/null
+  installed_here=true
+  root=
+else
+  echo "package: d88pick is ${state:-not installed, and this is not root}: the .deb is checked unpacked (dpkg -x)"
+  dpkg -x "$deb" "$work/unpacked"
+  root=$work/unpacked
 fi
-echo "package: installed d88pick and d88info ran, manual pages found"
+
+build/make_sample "$work/sample.d88"
+mkdir "$work/packaged" "$work/built"
+(cd "$work/packaged" && "$root/usr/bin/d88pick" ../sample.d88 >../stdout)
+(cd "$work/built" && "$OLDPWD/build/d88pick" ../sample.d88 >/dev/null)
+diff -r "$work/packaged" "$work/built"
+[ "$(wc -l <"$work/stdout")" -eq 14 ] || { echo "packaged d88pick printed:"; cat "$work/stdout"; exit 1; }
+report=$("$root/usr/bin/d88info" "$work/sample.d88")
+[ "${report%%$'\n'*}" = "2 disks" ] || { echo "packaged d88info printed: $report"; exit 1; }
+
+for page in d88pick d88info; do
+  file=$root/usr/share/man/man1/$page.1.gz
+  if $installed_here; then
+    found=$(man -w "$page")
+    [ "$found" = "$file" ] || { echo "man -w $page finds '$found', not $file"; exit 1; }
+  fi
+  man -l "$file" 2>/dev/null | grep -q "EXIT STATUS" || { echo "man cannot read $file"; exit 1; }
+done
+echo "package: packaged d88pick and d88info ran, manual pages read by man"

@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows .exe files with mingw-w64 and runs the end-to-end
-# suites against them under wine.
+# suites against them under wine, each in shards. The suites' programs are
+# those of the default build (build/), told where the .exe files are; the
+# README's test command leaves these suites out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+need_packages build test windows
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw >/dev/null
 echo "windows: built $(ls build-mingw/*.exe | tr '\n' ' ')"
-# A wine prefix of our own, made once, so that CI starts from nothing.
-export WINEPREFIX=${WINEPREFIX:-$PWD/build-wine/prefix}
+
+# A wine prefix of our own, so that CI starts from nothing. Making it takes
+# a while: that happens while the suites' programs build.
+export WINEPREFIX=${WINEPREFIX:-$PWD/build-mingw/wine-prefix}
 export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-# The first start makes the prefix; wait until that is done.
-wine build-mingw/d88pick.exe </dev/null >/dev/null 2>&1 || true
+wine wineboot --init </dev/null >/dev/null 2>&1 &
+booting=$!
+cmake --preset default -DD88PICK_WINDOWS_EXE_DIR="$PWD/build-mingw" >/dev/null
+cmake --build --preset default >/dev/null
+wait "$booting" || true
 wineserver -w
-# Then keep one wine server for the whole suite: a server that is shutting
-# down as the next test starts can make that start fail.
+# Then one wine server for the whole run: a server that is shutting down as
+# the next test starts can make that start fail.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-cmake -S . -B build-wine -G Ninja -DD88PICK_WINDOWS_EXE_DIR="$PWD/build-mingw" >/dev/null
-cmake --build build-wine >/dev/null
-(cd build-wine && ctest -L wine -j3 --output-on-failure)
+ctest --preset wine

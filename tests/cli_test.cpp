@@ -69,6 +69,27 @@ struct CliCase {
 
 const std::vector<std::string> kImageArg = {"../image.d88"};
 
+// What -h and --help print on standard output.
+const std::string kHelp = expected::kUsage +
+                          "Cuts DEMO, P1 and P2 out of each program disk of the D88 image d88file, "
+                          "and\n"
+                          "M1 to M9 out of its first user or scenario disk, into the current "
+                          "folder.\n"
+                          "\n"
+                          "  -h, --help   print this help\n"
+                          "  --version    print the name and version\n"
+                          "An image whose name begins with '-' is given as ./-name.\n";
+
+// Moves the image from ../image.d88 to to, a path relative to the scratch
+// root, making its folder first.
+std::function<void(const fs::path&)> MoveImageTo(const std::string& to) {
+  return [to](const fs::path& dir) {
+    const fs::path root = dir.parent_path();
+    fs::create_directories((root / to).parent_path());
+    fs::rename(root / "image.d88", root / to);
+  };
+}
+
 Files NoFiles() { return {}; }
 
 std::string Repeated(const std::string& text, int times) {
@@ -102,6 +123,36 @@ std::vector<CliCase> Cases() {
        1,
        NoFiles},
       {"image that does not exist", nullptr, {"missing.d88"}, "", kOpenError, 1, NoFiles},
+      {"help", nullptr, {"--help"}, kHelp, "", 0, NoFiles},
+      {"short help", nullptr, {"-h"}, kHelp, "", 0, NoFiles},
+      {"version", nullptr, {"--version"}, "d88pick " PROJECT_VERSION "\n", "", 0, NoFiles},
+      {"help with an image: usage",
+       [] { return ProgramDisk().Build(); },
+       {"--help", "../image.d88"},
+       "",
+       kUsage,
+       1,
+       NoFiles},
+      {"image named -game.d88 reads as an option: usage",
+       [] { return ProgramDisk().Build(); },
+       {"-game.d88"},
+       "",
+       kUsage,
+       1,
+       [] {
+         return Files{{"-game.d88", ProgramDisk().Build()}};
+       },
+       MoveImageTo("work/-game.d88")},
+      {"image named -game.d88 given as ./-game.d88",
+       [] { return ProgramDisk().Build(); },
+       {"./-game.d88"},
+       kProgramFiles,
+       "",
+       0,
+       [] {
+         return Merge(ProgramFiles(ProgramDisk()), {{"-game.d88", ProgramDisk().Build()}});
+       },
+       MoveImageTo("work/-game.d88")},
       {"file shorter than a header", [] { return Bytes(687, 0); }, kImageArg, "", "", 0, NoFiles},
       {"program disk", [] { return ProgramDisk().Build(); }, kImageArg, kProgramFiles, "", 0,
        [] { return ProgramFiles(ProgramDisk()); }},
@@ -201,6 +252,26 @@ std::vector<CliCase> Cases() {
        },
        [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "P1"); }},
   };
+  // Names outside the ANSI code page, which Windows opens only by their wide
+  // spelling: a program disk and a user disk as ../NAME, cut as under any name.
+  const struct {
+    const char* what;
+    const char* name;
+  } kWideNames[] = {{"image named in katakana", "ゲーム.d88"},
+                    {"image named in hangul", "한글.d88"},
+                    {"image in a folder named in hangul", "한글/ゲーム.d88"}};
+  for (const auto& wide : kWideNames) {
+    cases.push_back({wide.what,
+                     [] {
+                       return Join({ProgramDisk().Build(), UserDisk().Build()});
+                     },
+                     {std::string("../") + wide.name},
+                     kProgramFiles + kUserFiles,
+                     "",
+                     0,
+                     [] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); },
+                     MoveImageTo(wide.name)});
+  }
   return cases;
 }
 

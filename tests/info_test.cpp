@@ -21,6 +21,12 @@ const std::string kUsage =
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it. Writes no file.\n";
 
+const std::string kHelp = kUsage +
+                          "\n"
+                          "  -h, --help   print this help\n"
+                          "  --version    print the name and version\n"
+                          "An image whose name begins with '-' is given as ./-name.\n";
+
 const std::string kLegend =
     "sector maps: # read as d88pick reads it, . missing, c only with another C/H/N,\n"
     "             s data size not 256, d more than one record with that number\n";
@@ -107,8 +113,11 @@ std::vector<InfoCase> Cases() {
   const size_t missing4Size = missing4.Build().size();
   const std::vector<int> allUser(9, 1792);
   return {
-      {"help", nullptr, {"--help"}, kUsage, "", 0},
-      {"short help", nullptr, {"-h"}, kUsage, "", 0},
+      {"help", nullptr, {"--help"}, kHelp, "", 0},
+      {"short help", nullptr, {"-h"}, kHelp, "", 0},
+      {"version", nullptr, {"--version"}, "d88info " PROJECT_VERSION "\n", "", 0},
+      {"version with an image: usage", nullptr, {"--version", "../image.d88"}, "", kUsage, 1},
+      {"unknown option: usage", nullptr, {"-x"}, "", kUsage, 1},
       {"no argument", nullptr, {}, "", kUsage, 1},
       {"two arguments", nullptr, {"a", "b"}, "", kUsage, 1},
       {"image that does not exist",
@@ -172,6 +181,21 @@ TEST_P(InfoTest, ReportsExactlyAndWritesNothing) {
   EXPECT_EQ(result.out, c.out);
   EXPECT_EQ(result.err, c.err);
   EXPECT_TRUE(fs::is_empty(work)) << "d88info wrote a file";
+}
+
+// Windows opens a name outside the ANSI code page only by its wide spelling.
+TEST(InfoNames, ImageNamedOutsideTheAnsiCodePageReportsAsAnyOther) {
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
+  fs::create_directory(scratch.root.path() / "한글");
+  fs::copy_file(scratch.root.path() / "image.d88", scratch.root.path() / "한글" / "ゲーム.d88");
+  const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  const RunResult plain = RunIn(scratch.work, command, {"../image.d88"});
+  const RunResult named = RunIn(scratch.work, command, {"../한글/ゲーム.d88"});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(named.out, plain.out);
+  EXPECT_EQ(plain.out.rfind("2 disks\n", 0), 0u) << plain.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(D88info, InfoTest, ::testing::ValuesIn(Cases()), CaseName());

@@ -1,9 +1,9 @@
 // d88info IMAGE: shows the disks of a D88 image as d88pick reads them, and
 // what d88pick would cut from each. Writes no file.
 #include <cstdio>
-#include <cstring>
 
 #include "image/d88_image.h"
+#include "tool/command_line.h"
 #include "tool/disk_report.h"
 
 namespace {
@@ -15,22 +15,19 @@ constexpr char kUsage[] =
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it. Writes no file.\n";
 
-bool IsHelp(const char* arg) {
-  return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
-}
+// The usage says what the command does already.
+constexpr CommandTexts kTexts = {"d88info", kUsage, ""};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && IsHelp(argv[1])) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  const int answered = AnswerOptions(argc, argv, kTexts);
+  if (answered != kNotAnOption) return answered;
   if (argc != 2) {
     std::fputs(kUsage, stderr);
     return 1;
   }
-  if (!image.Open(argv[1])) {
+  if (!image.Open(ImagePath(argc, argv, 1))) {
     std::fprintf(stderr, "d88info: cannot open %s\n", argv[1]);
     return 1;
   }

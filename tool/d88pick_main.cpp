@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "image/d88_image.h"
+#include "tool/command_line.h"
 #include "tool/extract.h"
 #include "tool/messages.h"
 
@@ -19,14 +20,21 @@ D88Image image;
 constexpr int kExitUsageOrOpen = 1;
 constexpr int kExitIncomplete = 2;
 
+constexpr CommandTexts kTexts = {
+    "d88pick", msg::kUsage,
+    "Cuts DEMO, P1 and P2 out of each program disk of the D88 image d88file, and\n"
+    "M1 to M9 out of its first user or scenario disk, into the current folder.\n"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int answered = AnswerOptions(argc, argv, kTexts);
+  if (answered != kNotAnOption) return answered;
   if (argc != 2) {
     std::fputs(msg::kUsage, stderr);
     return kExitUsageOrOpen;
   }
-  if (!image.Open(argv[1])) {
+  if (!image.Open(ImagePath(argc, argv, 1))) {
     std::fputs(msg::kOpenError, stderr);
     return kExitUsageOrOpen;
   }

@@ -2,12 +2,14 @@
 //
 // The command comes from the environment variable named by the caller when it
 // is set (a wrapper such as "wine64 /path/d88pick.exe"), otherwise from the
-// path the build gives. With D88PICK_TEXT_CRLF=1 the console line ends of a
-// text-mode platform ("\r\n") are read back as "\n". With D88PICK_EMULATED=1
-// a command that the emulator failed to start is started again.
+// path the build gives. With D88PICK_TEXT_CRLF=1 the console lines must end as
+// a text-mode platform ends them, in "\r\n" (a bare "\n" fails the test), and
+// are read back with "\n". With D88PICK_EMULATED=1 a command that the
+// emulator failed to start is started again.
 #ifndef D88PICK_TESTS_SUPPORT_RUN_COMMAND_H
 #define D88PICK_TESTS_SUPPORT_RUN_COMMAND_H
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -53,12 +55,18 @@ inline std::string CommandFor(const char* variable, const char* builtPath) {
   return ShellQuote(builtPath);
 }
 
-inline std::string FromTextMode(std::string text) {
+inline std::string FromTextMode(const std::string& text, const char* stream) {
   const char* crlf = std::getenv("D88PICK_TEXT_CRLF");
   if (crlf == nullptr || std::string(crlf) != "1") return text;
   std::string out;
+  bool bareFound = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r') && !bareFound) {
+      ADD_FAILURE() << stream << ": a line ends in a bare \"\\n\" at byte " << i
+                    << ", not in \"\\r\\n\"";
+      bareFound = true;
+    }
     out += text[i];
   }
   return out;
@@ -89,8 +97,8 @@ inline RunResult RunIn(const std::filesystem::path& workDir, const std::string& 
     result.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
     const Bytes out = ReadBytes(outPath.string());
     const Bytes err = ReadBytes(errPath.string());
-    result.out = FromTextMode(std::string(out.begin(), out.end()));
-    result.err = FromTextMode(std::string(err.begin(), err.end()));
+    result.out = FromTextMode(std::string(out.begin(), out.end()), "standard output");
+    result.err = FromTextMode(std::string(err.begin(), err.end()), "standard error");
     // The commands never end with status 1 without a word on standard error;
     // under an emulator (wine) that means the program never started, now and
     // then under load. Start it again rather than judge the program by it.

@@ -1,0 +1,51 @@
+# What `cmake --install` puts in place and what cpack makes of it: the two
+# commands, their manual pages and, as Debian lays them out, the copyright
+# and changelog files.
+include(GNUInstallDirs)
+install(TARGETS d88pick d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages and the changelog are installed compressed, as Debian's
+# packages have them: gzip -9n keeps neither name nor time stamp, so the
+# package comes out the same from one build to the next.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(compressed_files "")
+function(install_compressed source destination)
+  get_filename_component(name ${source} NAME)
+  set(copy ${PROJECT_BINARY_DIR}/compressed/${name})
+  add_custom_command(
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${copy}
+    COMMAND ${GZIP_PROGRAM} -9nf ${copy}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    VERBATIM)
+  install(FILES ${copy}.gz DESTINATION ${destination})
+  set(compressed_files ${compressed_files} ${copy}.gz PARENT_SCOPE)
+endfunction()
+install_compressed(man/d88pick.1 ${CMAKE_INSTALL_MANDIR}/man1)
+install_compressed(man/d88info.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# A package whose version is the project's own has its changelog as
+# changelog.gz.
+install_compressed(cmake/changelog ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(compressed_files ALL DEPENDS ${compressed_files})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+
+set(CPACK_PACKAGE_NAME d88pick)
+set(CPACK_PACKAGE_VENDOR "d88pick developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut program and user files out of D88 floppy-disk images")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "d88pick cuts the files DEMO, P1 and P2 out of each program disk of a D88\n"
+  "image, and M1 to M9 out of its first user or scenario disk. d88info shows\n"
+  "the disks of an image as d88pick reads them: headers, sector maps and the\n"
+  "files d88pick would cut.")
+set(CPACK_PACKAGE_CONTACT "d88pick developers <d88pick@example.org>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}")
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+# Checks that cpack makes before each package (see the file).
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_checks.cmake)
+set(CPACK_D88PICK_CHANGELOG ${PROJECT_SOURCE_DIR}/cmake/changelog)
+include(CPack)

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Debian packages each job of the project needs, kept here and nowhere
+# else. Every script sources this file and asks for its purposes; run on its
+# own it installs the lists it is given:
+#
+#   scripts/packages.sh PURPOSE...     e.g. scripts/packages.sh clang
+#
+# Only what is missing is installed (as root, or through sudo), and the
+# packages are named before they are.
+
+# configure and build the default preset: the commands, the image builder and
+# the test programs
+packages_build=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev)
+# run the test suite (the fault-injection sweep runs the command under strace)
+packages_test=(strace)
+# cpack's .deb (dependencies by dpkg-shlibdeps, which needs file), lintian on
+# it, and the installed manual pages read with man
+packages_package=(dpkg-dev file lintian man-db)
+# the mingw-w64 cross-build and its suites under wine
+packages_windows=(g++-mingw-w64-x86-64-posix wine wine64)
+# the clang preset
+packages_clang=(clang)
+# the sanitizer preset
+packages_asan=(clang libclang-rt-14-dev)
+# scripts/lint.sh
+packages_lint=(clang-tidy clang-format cppcheck)
+# scripts/fuzz.sh
+packages_fuzz=(clang libclang-rt-14-dev xxd)
+# build/bench/reader_bench (built when the library is there) and
+# bench/run_cli_bench.sh
+packages_bench=(libbenchmark-dev hyperfine strace)
+
+package_purposes=(build test package windows clang asan lint fuzz bench)
+
+# The packages of the given purposes that are not installed, one a line.
+missing_packages() {
+  local purpose package
+  for purpose in "$@"; do
+    local -n list="packages_$purpose"
+    for package in "${list[@]}"; do
+      dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed ||
+        echo "$package"
+    done
+  done | sort -u
+}
+
+# Installs what the given purposes need and is not there yet.
+need_packages() {
+  local purpose
+  for purpose in "$@"; do
+    if ! declare -p "packages_$purpose" >/dev/null 2>&1; then
+      echo "packages.sh: no purpose '$purpose' (purposes: ${package_purposes[*]})" >&2
+      return 2
+    fi
+  done
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "packages for $*: all installed"
+    return 0
+  fi
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "packages for $* are missing: ${missing[*]}" >&2
+      echo "install them as root (apt-get install ${missing[*]}), or run this as root" >&2
+      return 1
+    fi
+    as_root=(sudo)
+  fi
+  echo "installing the Debian packages for $*: ${missing[*]} (and what they depend on)"
+  local log started=$SECONDS
+  log=$(mktemp)
+  if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >"$log" 2>&1 ||
+    ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -q --no-install-recommends "${missing[@]}" >>"$log" 2>&1 </dev/null; then
+    tail -30 "$log" >&2
+    echo "apt-get failed; its whole output is in $log" >&2
+    return 1
+  fi
+  echo "installed $(grep -c '^Setting up ' "$log") packages in $((SECONDS - started)) s"
+  rm -f "$log"
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  if [ $# -eq 0 ]; then
+    echo "usage: scripts/packages.sh PURPOSE...   (purposes: ${package_purposes[*]})" >&2
+    exit 2
+  fi
+  need_packages "$@"
+fi

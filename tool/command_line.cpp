@@ -1,0 +1,63 @@
+#include "tool/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+#endif
+
+namespace {
+
+constexpr int kExitUsage = 1;
+
+constexpr char kOptions[] =
+    "\n"
+    "  -h, --help   print this help\n"
+    "  --version    print the name and version\n"
+    "An image whose name begins with '-' is given as ./-name.\n";
+
+bool Is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
+
+}  // namespace
+
+int AnswerOptions(int argc, char** argv, const CommandTexts& texts) {
+  if (argc != 2 || argv[1][0] != '-') return kNotAnOption;
+  const char* arg = argv[1];
+  if (Is(arg, "-h") || Is(arg, "--help")) {
+    std::fputs(texts.usage, stdout);
+    std::fputs(texts.description, stdout);
+    std::fputs(kOptions, stdout);
+    return 0;
+  }
+  if (Is(arg, "--version")) {
+    std::printf("%s %s\n", texts.name, D88PICK_VERSION);
+    return 0;
+  }
+  std::fputs(texts.usage, stderr);
+  return kExitUsage;
+}
+
+#if defined(_WIN32)
+
+const char* ImagePath(int argc, char** argv, int index) {
+  // The longest path Windows takes is 32,767 UTF-16 units, at most 3 bytes
+  // each in UTF-8.
+  static char utf8[3 * 32768];
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  const bool converted = wide != nullptr && count == argc &&
+                         WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, utf8,
+                                             static_cast<int>(sizeof utf8), nullptr, nullptr) > 0;
+  LocalFree(wide);
+  return converted ? utf8 : argv[index];
+}
+
+#else
+
+const char* ImagePath(int /*argc*/, char** argv, int index) { return argv[index]; }
+
+#endif

@@ -1,0 +1,28 @@
+// What both commands make of their command line before they open an image:
+// the options every command-line tool answers, and the image path spelt the
+// way D88Image::Open takes it.
+#ifndef D88PICK_TOOL_COMMAND_LINE_H
+#define D88PICK_TOOL_COMMAND_LINE_H
+
+struct CommandTexts {
+  const char* name;         // as --version prints it
+  const char* usage;        // printed on standard error for a wrong command line
+  const char* description;  // what --help prints after the usage
+};
+
+// Returned by AnswerOptions when the command line is not one it answers.
+constexpr int kNotAnOption = -1;
+
+// A single argument that begins with '-': -h and --help print the usage, the
+// description and the options on standard output, --version the name and the
+// version; both end with status 0. Any other such argument is a wrong command
+// line: the usage on standard error, status 1 (an image whose name begins with
+// '-' is given as ./-name). Returns kNotAnOption for every other command line.
+int AnswerOptions(int argc, char** argv, const CommandTexts& texts);
+
+// argv[index] as D88Image::Open takes it. On Windows main's arguments are in
+// the ANSI code page, which cannot spell every file name; the path is taken
+// from the wide command line there instead, in UTF-8.
+const char* ImagePath(int argc, char** argv, int index);
+
+#endif  // D88PICK_TOOL_COMMAND_LINE_H
