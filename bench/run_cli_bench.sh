@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 missing=()
 for tool in hyperfine strace; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "run_cli_bench.sh needs ${missing[*]}: scripts/packages.sh bench installs them" >&2
+  echo "run_cli_bench.sh needs ${missing[*]} (scripts/packages.sh bench installs what it needs)" >&2
   exit 1
 fi
 cmake --preset default >/dev/null

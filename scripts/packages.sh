@@ -75,7 +75,7 @@ need_packages() {
     ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
       apt-get install -y -q --no-install-recommends "${missing[@]}" >>"$log" 2>&1 </dev/null; then
     tail -30 "$log" >&2
-    echo "apt-get failed; its whole output is in $log" >&2
+    echo "the packages could not be installed; the whole output is in $log" >&2
     return 1
   fi
   echo "installed $(grep -c '^Setting up ' "$log") packages in $((SECONDS - started)) s"
