@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/d88_image.h"
+#include "tool/console.h"
 #include "tool/disk_report.h"
 
 namespace {
@@ -35,5 +36,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintImageReport(image, stdout);
+  // The report is the whole of d88info's work: losing it is a failure.
+  if (!StandardOutputWritten()) {
+    std::fputs("d88info: cannot write standard output\n", stderr);
+    return 2;
+  }
   return 0;
 }
