@@ -188,6 +188,34 @@ void AddStreamCases(std::vector<CliCase>& cases) {
                    true});
   cases.push_back({"standard output lost: the files are cut, the loss reported", TwoDiskImage,
                    kImageArg, "", kStdoutError, 2, TwoDiskFiles, nullptr, Streams::kOutputLost});
+  // Standard output is buffered in a file and standard error is not: each
+  // complaint still comes right after the name of the file it is about.
+  cases.push_back(
+      {"merged streams: create and write complaints follow their names",
+       [] { return ProgramDisk(10).Build(); }, kImageArg,
+       kProgramDisk + "DEMO\n" + CreateError("DEMO") + "P1\n" + WriteError("P1") + "P2\n", "", 2,
+       [] {
+         return Files{{"P2", ProgramDisk(10).Run(9, 9, 8)}};
+       },
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "DEMO");
+         fs::create_symlink("/dev/full", dir / "P1");
+       },
+       Streams::kMerged});
+  cases.push_back(
+      {"merged streams: the refusal to write the image follows its name",
+       TwoDiskImage,
+       {"P1"},
+       kProgramDisk + "DEMO\nP1\n" + IsTheImage("P1") + "P2\n" + kUserFiles,
+       "",
+       2,
+       [] {
+         Files files = TwoDiskFiles();
+         files["P1"] = TwoDiskImage();
+         return files;
+       },
+       [](const fs::path& dir) { fs::copy_file(dir.parent_path() / "image.d88", dir / "P1"); },
+       Streams::kMerged});
   cases.push_back({"longer and shorter files of the same names are replaced", TwoDiskImage,
                    kImageArg, kProgramFiles + kUserFiles, "", 0, TwoDiskFiles,
                    [](const fs::path& dir) {
