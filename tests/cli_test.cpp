@@ -216,6 +216,15 @@ void AddStreamCases(std::vector<CliCase>& cases) {
        },
        [](const fs::path& dir) { fs::copy_file(dir.parent_path() / "image.d88", dir / "P1"); },
        Streams::kMerged});
+  cases.push_back({"output DEMO a FIFO without a reader: reported at once, no wait", TwoDiskImage,
+                   kImageArg, kProgramFiles + kUserFiles, CreateError("DEMO"), 2,
+                   [] {
+                     Files files = TwoDiskFiles();
+                     files.erase("DEMO");
+                     return files;
+                   },
+                   [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "DEMO").c_str(), 0600), 0); },
+                   Streams::kSeparate, "", true});
   cases.push_back({"longer and shorter files of the same names are replaced", TwoDiskImage,
                    kImageArg, kProgramFiles + kUserFiles, "", 0, TwoDiskFiles,
                    [](const fs::path& dir) {
