@@ -1,7 +1,9 @@
 #include "image/d88_image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -59,6 +61,8 @@ D88Image::D88Image() noexcept
       trackOffsets(),
       mediaType(-1),
       diskName(),
+      readError(false),
+      fileIdentity(),
       windowStart(0),
       windowLength(0),
       filePosition(-1),
@@ -69,14 +73,70 @@ D88Image::~D88Image() { Close(); }
 bool D88Image::Open(const char* path) {
   Close();
   if (path == nullptr) return true;
+  ResetToNewState();
+  if (!OpenStream(path)) {
+    Close();
+    return false;
+  }
+  IndexDisks();
+  return true;
+}
+
+// Everything an earlier image left behind goes, so that nothing of it can be
+// read through the new file. The sector range is a setting, not image state.
+void D88Image::ResetToNewState() {
+  std::fill(std::begin(diskOffsets), std::end(diskOffsets), 0);
+  std::fill(std::begin(trackOffsets), std::end(trackOffsets), 0);
+  diskSize = 0;
+  diskStart = 0;
+  mediaType = -1;
+  std::memset(diskName, 0, sizeof diskName);
+  readError = false;
+  fileIdentity = FileIdentity();
+}
+
+// Opens path as a seekable stream whose first read works. A stream that
+// cannot seek is replaced by a temporary copy of its bytes; a file whose first
+// read fails with an error (a folder, a device that cannot be read) is no
+// image at all.
+bool D88Image::OpenStream(const char* path) {
   file = OpenForReading(path);
   if (file == nullptr) return false;
   // The window is the only buffer the image needs; a stdio buffer under it
   // would copy every byte twice.
   std::setvbuf(file, nullptr, _IONBF, 0);
+  FileFacts facts;
+  if (!DescribeOpenFile(DescriptorOf(file), facts)) return false;
+  fileIdentity = facts.identity;
   filePosition = 0;
-  IndexDisks();
-  return true;
+  if (!facts.regular && !CanSeek(file) && !CopyToTemporaryFile()) return false;
+  return FillWindow(0) && !readError;
+}
+
+bool D88Image::CopyToTemporaryFile() {
+  // The most bytes of a stream that the reader can ever reach: a header,
+  // track or record position is a signed 32-bit value, and a read from there
+  // takes at most one window.
+  constexpr int64_t kMaxReachableBytes = int64_t{INT32_MAX} + 1 + kWindowSize;
+  FILE* copy = OpenTemporaryFile();
+  if (copy == nullptr) return false;
+  std::setvbuf(copy, nullptr, _IONBF, 0);
+  bool copied = true;
+  for (int64_t total = 0; total < kMaxReachableBytes;) {
+    const size_t wanted =
+        static_cast<size_t>(std::min<int64_t>(kWindowSize, kMaxReachableBytes - total));
+    const size_t got = std::fread(window, 1, wanted, file);
+    if (got > 0 && std::fwrite(window, 1, got, copy) != got) copied = false;
+    total += static_cast<int64_t>(got);
+    if (got < wanted || !copied) {
+      if (std::ferror(file)) copied = false;
+      break;
+    }
+  }
+  std::fclose(file);
+  file = copy;
+  filePosition = -1;
+  return copied;
 }
 
 void D88Image::Close() {
@@ -230,15 +290,25 @@ int32_t D88Image::ReadAt(int64_t position, uint8_t* destination, int32_t length)
   return static_cast<int32_t>(available);
 }
 
+// Positions reaching here are never negative, so a failed seek or a read that
+// reports an error is a fault of the stream, not the end of the image: it is
+// remembered, and the window holds whatever did arrive.
 bool D88Image::FillWindow(int64_t position) {
   windowStart = position;
   windowLength = 0;
-  if (!SeekTo(position)) return false;
+  if (!SeekTo(position)) {
+    readError = true;
+    return false;
+  }
   const size_t got = std::fread(window, 1, sizeof window, file);
   windowLength = static_cast<int32_t>(got);
   filePosition = position + static_cast<int64_t>(got);
-  // A short read leaves the stream at its end; clear that so that a later
-  // seek and read work as usual.
+  if (std::ferror(file)) {
+    readError = true;
+    filePosition = -1;  // where a failed read leaves the stream is not known
+  }
+  // A short read leaves the stream at its end or in error; clear that so that
+  // a later seek and read work as usual.
   std::clearerr(file);
   return true;
 }

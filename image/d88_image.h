@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "image/d88_layout.h"
+#include "image/host_file.h"
 
 class D88Image {
  public:
@@ -19,10 +20,23 @@ class D88Image {
   D88Image& operator=(const D88Image&) = delete;
 
   // Opens the file at path for reading and indexes its disks; false when the
-  // file cannot be opened. An image without a single whole header still opens
-  // (with no disks). nullptr closes the image instead and returns true.
+  // file cannot be opened or its first read fails (a folder, say). An image
+  // without a single whole header still opens (with no disks). A pipe or other
+  // stream that cannot seek is first copied into a temporary file, which is
+  // then read in its place. A path always starts from a new reader's state:
+  // no disk selected, no read error. nullptr closes the image instead and
+  // returns true, keeping the selected disk's name.
   bool Open(const char* path);
   int32_t GetDiskCount() const { return diskCount; }
+
+  // Whether some read or seek of the image failed since Open: the stream
+  // reported an error, as distinct from the image simply ending. The reads
+  // that met it delivered what they could.
+  bool HasReadError() const { return readError; }
+
+  // Which file the image is, as opened from its path (for a pipe, the pipe
+  // itself, not its temporary copy); unknown before an Open.
+  const FileIdentity& GetFileIdentity() const { return fileIdentity; }
 
   // Makes disk index the one that the reads work on. A failed selection leaves
   // no disk selected, so every read fails until the next good one.
@@ -66,6 +80,9 @@ class D88Image {
                 "one read of sector data or of a disk header fits in the window");
 
   void Close();
+  void ResetToNewState();
+  bool OpenStream(const char* path);
+  bool CopyToTemporaryFile();
   void IndexDisks();
   void ResetSelection();
   int64_t TrackPosition(int32_t t) const;
@@ -84,6 +101,8 @@ class D88Image {
   int32_t trackOffsets[TrackTable::kTrackCount];
   int32_t mediaType;
   char diskName[ImageHeader::kNameFieldSize];
+  bool readError;
+  FileIdentity fileIdentity;
 
   // The window holds windowLength bytes of the file from windowStart on;
   // filePosition is where the stream stands, or -1 when that is not known.

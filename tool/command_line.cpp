@@ -6,8 +6,16 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// windows.h first: shellapi.h needs its types.
-#include <shellapi.h>
+
+// The C runtime's own wide-character parse of the command line, the one a
+// wmain gets; msvcrt.dll exports it, and it splits the line exactly as the
+// arguments main gets. (CommandLineToArgvW would do too, but shell32.dll,
+// with all that it loads, doubles the time a run takes to start.)
+struct StartupInfo {
+  int newMode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
+                              int expandWildcards, StartupInfo* startupInfo);
 #endif
 
 namespace {
@@ -48,11 +56,13 @@ const char* ImagePath(int argc, char** argv, int index) {
   // each in UTF-8.
   static char utf8[3 * 32768];
   int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  const bool converted = wide != nullptr && count == argc &&
+  wchar_t** wide = nullptr;
+  wchar_t** environment = nullptr;
+  StartupInfo startupInfo = {0};
+  const bool converted = __wgetmainargs(&count, &wide, &environment, 0, &startupInfo) == 0 &&
+                         count == argc &&
                          WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, utf8,
                                              static_cast<int>(sizeof utf8), nullptr, nullptr) > 0;
-  LocalFree(wide);
   return converted ? utf8 : argv[index];
 }
 

@@ -4,6 +4,7 @@
 
 #include "image/d88_image.h"
 #include "tool/command_line.h"
+#include "tool/console.h"
 #include "tool/disk_report.h"
 
 namespace {
@@ -32,5 +33,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintImageReport(image, stdout);
-  return 0;
+  // The report is the whole of d88info's work: a report of an image that
+  // could not be read in full, or one that was lost, is a failure.
+  int status = 0;
+  if (!StandardOutputWritten()) {
+    std::fputs("d88info: cannot write standard output\n", stderr);
+    status = 2;
+  }
+  if (image.HasReadError()) {
+    std::fprintf(stderr, "d88info: %s could not be read in full\n", argv[1]);
+    status = 2;
+  }
+  return status;
 }

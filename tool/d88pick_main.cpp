@@ -4,11 +4,13 @@
 //
 // Exit status: 1 when the command line is wrong or the image cannot be opened
 // (nothing is done), 2 when some file came out incomplete or could not be
-// written, 0 otherwise.
+// written, the image could not be read in full, or standard output was lost;
+// 0 otherwise.
 #include <cstdio>
 
 #include "image/d88_image.h"
 #include "tool/command_line.h"
+#include "tool/console.h"
 #include "tool/extract.h"
 #include "tool/messages.h"
 
@@ -38,5 +40,10 @@ int main(int argc, char** argv) {
     std::fputs(msg::kOpenError, stderr);
     return kExitUsageOrOpen;
   }
-  return ExtractAllDisks(image) ? 0 : kExitIncomplete;
+  bool complete = ExtractAllDisks(image);
+  if (!StandardOutputWritten()) {
+    std::fputs(msg::kStdoutError, stderr);
+    complete = false;
+  }
+  return complete ? 0 : kExitIncomplete;
 }

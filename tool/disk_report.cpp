@@ -195,4 +195,9 @@ void PrintImageReport(D88Image& image, FILE* out) {
     }
     PrintVerdict(image, userDiskDone, out);
   }
+  if (image.HasReadError()) {
+    std::fprintf(out,
+                 "\nread error: the image could not be read in full; what it shows above "
+                 "is what could be read\n");
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "image/d88_image.h"
 #include "tool/messages.h"
+#include "tool/output_file.h"
 
 namespace {
 
@@ -15,24 +16,16 @@ uint8_t transferBuffer[kTransferBufferSize];
 // when both streams go to one place (2>&1 | iconv ...).
 void FlushProgress() { std::fflush(stdout); }
 
-bool WriteOutputFile(const char* name, const uint8_t* data, int32_t length) {
-  FILE* out = std::fopen(name, "wb");
-  if (out == nullptr) {
-    FlushProgress();
-    std::fprintf(stderr, "%s: %s", name, msg::kCreateError);
-    return false;
-  }
-  // One write of the whole file; a stdio buffer would only add a copy.
-  std::setvbuf(out, nullptr, _IONBF, 0);
-  const bool written =
-      std::fwrite(data, 1, static_cast<size_t>(length), out) == static_cast<size_t>(length);
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed) {
-    FlushProgress();
-    std::fprintf(stderr, "%s: %s", name, msg::kWriteError);
-    return false;
-  }
-  return true;
+// Writes a cut file and says on standard error why, when it is not written.
+bool WriteCutFile(const D88Image& image, const char* name, const uint8_t* data, int32_t length) {
+  const OutputResult result = WriteOutputFile(name, data, length, image.GetFileIdentity());
+  if (result == OutputResult::kWritten) return true;
+  FlushProgress();
+  const char* why = result == OutputResult::kIsTheImage     ? msg::kIsTheImage
+                    : result == OutputResult::kCannotCreate ? msg::kCreateError
+                                                            : msg::kWriteError;
+  std::fprintf(stderr, "%s: %s", name, why);
+  return false;
 }
 
 }  // namespace
@@ -46,7 +39,7 @@ bool ExtractRegion(D88Image& image, const Region& region) {
     std::fprintf(stderr, "%s: %d%s%d%s", region.name, region.length, msg::kShortReadOf, got,
                  msg::kShortReadOnly);
   }
-  const bool written = WriteOutputFile(region.name, transferBuffer, region.length);
+  const bool written = WriteCutFile(image, region.name, transferBuffer, region.length);
   return complete && written;
 }
 
@@ -74,6 +67,11 @@ bool ExtractAllDisks(D88Image& image) {
     image.SelectDisk(j);
     image.SetSectorRange(kFirstSector, kLastSector);
     if (!ProcessDisk(image, userDiskDone)) allWritten = false;
+  }
+  if (image.HasReadError()) {
+    FlushProgress();
+    std::fputs(msg::kImageReadError, stderr);
+    allWritten = false;
   }
   return allWritten;
 }

@@ -21,8 +21,9 @@ bool ExtractRegion(D88Image& image, const Region& region);
 bool ProcessDisk(D88Image& image, bool& userDiskDone);
 
 // Walks every indexed disk of an open image in file order, selecting each with
-// the sector range 1 to 16 and handing it to ProcessDisk. Returns false when
-// some file of some disk is incomplete or could not be written.
+// the sector range 1 to 16 and handing it to ProcessDisk, then says so when
+// the image could not be read in full. Returns false when some file of some
+// disk is incomplete or could not be written, or the image not read in full.
 bool ExtractAllDisks(D88Image& image);
 
 #endif  // D88PICK_TOOL_EXTRACT_H

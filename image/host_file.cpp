@@ -1,0 +1,79 @@
+#include "image/host_file.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+HANDLE HandleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+}  // namespace
+
+int DescriptorOf(FILE* stream) { return _fileno(stream); }
+
+bool DescribeOpenFile(int descriptor, FileFacts& facts) {
+  const HANDLE handle = HandleOf(descriptor);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  facts.identity.volume = info.dwVolumeSerialNumber;
+  facts.identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  facts.identity.known = true;
+  facts.regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  facts.size =
+      static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  return true;
+}
+
+bool CanSeek(FILE* stream) { return GetFileType(HandleOf(_fileno(stream))) == FILE_TYPE_DISK; }
+
+// The C runtime's tmpfile() makes its file in the root of the current drive,
+// where a user may not write; the user's temporary folder is the place.
+FILE* OpenTemporaryFile() {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"d88", 0, path) == 0) {
+    return nullptr;
+  }
+  const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DeleteFileW(path);
+    return nullptr;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (descriptor == -1) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(descriptor, "w+b");
+  if (stream == nullptr) _close(descriptor);
+  return stream;
+}
+
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool DescribeOpenFile(int descriptor, FileFacts& facts) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return false;
+  facts.identity.volume = static_cast<uint64_t>(status.st_dev);
+  facts.identity.index = static_cast<uint64_t>(status.st_ino);
+  facts.identity.known = true;
+  facts.regular = S_ISREG(status.st_mode);
+  facts.size = static_cast<int64_t>(status.st_size);
+  return true;
+}
+
+int DescriptorOf(FILE* stream) { return fileno(stream); }
+
+bool CanSeek(FILE* stream) { return lseek(fileno(stream), 0, SEEK_CUR) >= 0; }
+
+FILE* OpenTemporaryFile() { return std::tmpfile(); }
+
+#endif

@@ -1,0 +1,24 @@
+// Writing one cut file into the current directory, with the one check that
+// keeps the image safe: a name that leads to the image itself, by whatever
+// link or spelling, is never truncated or written.
+#ifndef D88PICK_TOOL_OUTPUT_FILE_H
+#define D88PICK_TOOL_OUTPUT_FILE_H
+
+#include <cstdint>
+
+#include "image/host_file.h"
+
+enum class OutputResult {
+  kWritten,
+  kIsTheImage,    // name reaches the image: left as it was
+  kCannotCreate,  // cannot be opened or created
+  kCannotWrite,   // cannot be told apart from the image, truncated, written in full or closed
+};
+
+// Replaces the file name with exactly length bytes of data, unless it is the
+// file image names. The file is opened without truncation and compared with
+// the image first, so that a refusal changes nothing.
+OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t length,
+                             const FileIdentity& image);
+
+#endif  // D88PICK_TOOL_OUTPUT_FILE_H
