@@ -10,12 +10,10 @@
 // The C runtime's own wide-character parse of the command line, the one a
 // wmain gets; msvcrt.dll exports it, and it splits the line exactly as the
 // arguments main gets. (CommandLineToArgvW would do too, but shell32.dll,
-// with all that it loads, doubles the time a run takes to start.)
-struct StartupInfo {
-  int newMode;
-};
+// with all that it loads, doubles the time a run takes to start.) Its last
+// parameter points to the runtime's startup structure, which holds one int.
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
-                              int expandWildcards, StartupInfo* startupInfo);
+                              int expandWildcards, int* newMode);
 #endif
 
 namespace {
@@ -58,8 +56,8 @@ const char* ImagePath(int argc, char** argv, int index) {
   int count = 0;
   wchar_t** wide = nullptr;
   wchar_t** environment = nullptr;
-  StartupInfo startupInfo = {0};
-  const bool converted = __wgetmainargs(&count, &wide, &environment, 0, &startupInfo) == 0 &&
+  int newMode = 0;
+  const bool converted = __wgetmainargs(&count, &wide, &environment, 0, &newMode) == 0 &&
                          count == argc &&
                          WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, utf8,
                                              static_cast<int>(sizeof utf8), nullptr, nullptr) > 0;
