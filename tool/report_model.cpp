@@ -241,6 +241,7 @@ std::vector<std::string> GeometryNotes(const Geometry& geometry) {
 
 void MapTracks(D88Image& image, DiskView& disk) {
   Geometry geometry;
+  disk.slots.reserve(TrackTable::kTrackCount);
   for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
     const Listing listing = ListTrack(image, t);
     TrackView track;
@@ -373,6 +374,7 @@ struct ReportRecorder {
 
 ImageReport BuildImageReport(D88Image& image) {
   ImageReport report;
+  report.disks.reserve(static_cast<size_t>(image.GetDiskCount()));
   ReportRecorder recorder{image, report};
   RunDisks(image, recorder);
   report.readError = image.HasReadError();
