@@ -275,7 +275,8 @@ void D88Image::SpanFor(int32_t r, int32_t& first, int32_t& last) const {
 // when a track's counts disagree the walk runs on past its records. The walk
 // also stops once every ID of the span is found.
 void D88Image::WalkTrack(TrackMemo& memo) {
-  int32_t missing = memo.lastR - memo.firstR + 1;
+  const int32_t c = memo.c, h = memo.h, n = memo.n, firstR = memo.firstR, lastR = memo.lastR;
+  int32_t missing = lastR - firstR + 1;
   int64_t position = memo.trackPosition;
   for (int64_t i = 0; missing > 0; ++i) {
     const uint8_t* header = RecordHeaderAt(position);
@@ -283,10 +284,10 @@ void D88Image::WalkTrack(TrackMemo& memo) {
     const int32_t count = RecordCount(header);
     if (count == 0) return;
     const int32_t r = header[SectorHeader::kROffset];
-    if (SameCylinderHeadAndSize(header, memo.c, memo.h, memo.n) && r >= memo.firstR &&
-        r <= memo.lastR && memo.dataPositions[r - memo.firstR] < 0) {
-      memo.dataPositions[r - memo.firstR] = position + SectorHeader::kSize;
-      memo.dataSizes[r - memo.firstR] = static_cast<uint16_t>(DataSize(header));
+    if (SameCylinderHeadAndSize(header, c, h, n) && r >= firstR && r <= lastR &&
+        memo.dataPositions[r - firstR] < 0) {
+      memo.dataPositions[r - firstR] = position + SectorHeader::kSize;
+      memo.dataSizes[r - firstR] = static_cast<uint16_t>(DataSize(header));
       --missing;
     }
     position = NextRecord(position, header);
