@@ -96,7 +96,8 @@ bool D88Image::OpenStream(const char* path) {
   FileFacts facts;
   if (!DescribeOpenFile(DescriptorOf(file), facts)) return false;
   fileIdentity = facts.identity;
-  // A device that can seek has no size to tell; it is read until it ends.
+  // A device that can seek has no size to tell: it is read until a read finds
+  // its end.
   fileEnd = facts.regular ? facts.size : INT64_MAX;
   if (!facts.regular && !CanSeek(file) && !CopyToTemporaryFile()) return false;
   FillWindow(0);
@@ -367,17 +368,18 @@ int32_t D88Image::BringIntoWindow(int64_t position, int32_t length) {
 // Positions reaching here are never negative, so a read that reports an error
 // is a fault of the file, not the end of the image: it is remembered, and the
 // window holds whatever did arrive. A read goes to the position it names, so
-// that a refill is one system call; none is made for bytes past the file's
-// end, which would only find that end.
+// that a refill is one system call. A read that stops short of filling the
+// window is followed by another unless it reached the end the file had when
+// it was opened, where another would only find that end.
 void D88Image::FillWindow(int64_t position) {
   windowStart = position;
   windowLength = 0;
   const int descriptor = DescriptorOf(file);
-  while (windowLength < kWindowSize && position + windowLength < fileEnd) {
+  do {
     const int64_t got = ReadAtOffset(descriptor, position + windowLength, window + windowLength,
                                      kWindowSize - windowLength);
     if (got < 0) readError = true;
     if (got <= 0) return;
     windowLength += static_cast<int32_t>(got);
-  }
+  } while (windowLength < kWindowSize && position + windowLength < fileEnd);
 }

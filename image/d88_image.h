@@ -146,8 +146,8 @@ class D88Image {
   int64_t recordsWalked;
 
   // The window holds windowLength bytes of the file from windowStart on.
-  // fileEnd is where the file ended when it was opened, as far as known:
-  // nothing is read from there on.
+  // fileEnd is where the file ended when it was opened, as far as known: a
+  // window refill that reaches it needs no further read to find that end.
   int64_t windowStart;
   int32_t windowLength;
   int64_t fileEnd;
