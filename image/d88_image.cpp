@@ -237,9 +237,10 @@ bool D88Image::TrackMemo::Find(int32_t r, FoundSector& found) const {
 bool D88Image::FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                           FoundSector& found) {
   if (!IsIdByte(c) || !IsIdByte(h) || !IsIdByte(r) || !IsIdByte(n)) return false;
-  for (const TrackMemo& memo : memos) {
-    if (memo.Holds(track, c, h, r, n)) return memo.Find(r, found);
-  }
+  const TrackMemo* known =
+      std::find_if(std::begin(memos), std::end(memos),
+                   [&](const TrackMemo& m) { return m.Holds(track, c, h, r, n); });
+  if (known != std::end(memos)) return known->Find(r, found);
   int32_t first = r;
   int32_t last = r;
   SpanFor(r, first, last);
