@@ -4,19 +4,22 @@
 # folder, with the ratio and the target it is held to; and the system calls of
 # an ordinary run, in all, beyond an empty program built the same way, and
 # split into what the reader makes (the image's open, reads and close) and
-# what the output files take.
+# what the output files take; and the instructions an ordinary run executes.
 #
-#   bench/run_cli_bench.sh        (needs git, hyperfine and strace)
+#   bench/run_cli_bench.sh        (needs git, hyperfine and strace; valgrind
+#                                  for the instruction counts)
 #
 # BASELINE=COMMIT  what the figures are set against (default 8c8877c, the
 #                  reader as it was before it kept a memo of its walks)
 # RUNS=N           timed runs per command on the crafted images (default 3)
-# FAST_RUNS=N      timed runs per command on the ordinary image (default 300)
+# FAST_ROUNDS=N    rounds on the ordinary image (default 15), alternating
+# FAST_RUNS=N      between this tree and the baseline, of N runs each (default 40)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 baseline=${BASELINE:-8c8877c}
 runs=${RUNS:-3}
-fastRuns=${FAST_RUNS:-300}
+fastRounds=${FAST_ROUNDS:-15}
+fastRuns=${FAST_RUNS:-40}
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
 tree=$PWD/build
@@ -68,27 +71,71 @@ echo "system calls of a d88pick run on ordinary.d88 (strace -f), the empty progr
 syscallReport "$tree" "this tree"
 [ -n "$base" ] && syscallReport "$base" "$baseline"
 
+# ---- Instructions --------------------------------------------------------
+
+# An ordinary run takes a few milliseconds, most of them process start, and a
+# shared machine moves that by more than the reader's part of it; the
+# instructions a run executes (callgrind) do not vary, and say whether it is
+# slower.
+instructions() {
+  local dir
+  dir=$(mktemp -d "$work/instructions.XXXXXX")
+  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/refs:/ { gsub(",", "", $NF); print $NF }')
+}
+
+if command -v valgrind >/dev/null; then
+  echo
+  echo "instructions of a run on ordinary.d88 (valgrind --tool=callgrind):"
+  printf '  %-8s %14s %14s   %7s\n' command "this tree" "$baseline" ratio
+  for command in d88pick d88info; do
+    new=$(instructions "$tree/$command" "$images/ordinary.d88")
+    if [ -n "$base" ]; then
+      old=$(instructions "$base/$command" "$images/ordinary.d88")
+      awk -v c="$command" -v new="$new" -v old="$old" 'BEGIN {
+        printf "  %-8s %14d %14d   %6.3fx   at most 1x: %s\n", c, new, old, new / old, new <= old ? "met" : "MISSED"
+      }'
+    else
+      printf '  %-8s %14d\n' "$command" "$new"
+    fi
+  done
+fi
+
 # ---- Whole runs ------------------------------------------------------------
 
 seconds() {  # a time in seconds, shown in a unit that suits it
   awk -v s="$1" 'BEGIN { if (s < 1) printf "%.2f ms", s * 1000; else printf "%.2f s", s }'
 }
 
-compare() {  # command image target runs warmup
-  local command=$1 image=$2 target=$3 n=$4 warmup=$5 csv=$work/times.csv
+# The median of each command's round medians. Each round times this tree and
+# the baseline one after the other, the first of them in turn, so that a
+# machine that is busier for a while, or the order, slows both alike.
+compare() {  # command image target rounds runs-per-round warmup
+  local command=$1 image=$2 target=$3 rounds=$4 n=$5 warmup=$6 csv=$work/times.csv
   local commands=("$tree/$command $images/$image")
   [ -n "$base" ] && commands+=("$base/$command $images/$image")
   mkdir -p "$work/run"
-  (cd "$work/run" && hyperfine -N --warmup "$warmup" --runs "$n" --export-csv "$csv" \
-    "${commands[@]}" >/dev/null 2>&1)
+  : >"$work/medians"
+  for ((round = 0; round < rounds; ++round)); do
+    local order=("${commands[@]}")
+    ((round % 2 == 1 && ${#commands[@]} == 2)) && order=("${commands[1]}" "${commands[0]}")
+    (cd "$work/run" && hyperfine -N --warmup "$warmup" --runs "$n" --export-csv "$csv" \
+      "${order[@]}" >/dev/null 2>&1)
+    awk -F, -v tree="$tree/" 'NR > 1 { print index($1, tree) == 1 ? 1 : 2, $4 }' "$csv" \
+      >>"$work/medians"
+  done
+  median() { awk -v k="$1" '$1 == k { print $2 }' "$work/medians" | sort -g |
+    awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
   local new old
-  new=$(awk -F, 'NR == 2 { print $4 }' "$csv")
+  new=$(median 1)
   printf '  %-8s %-22s %10s' "$command" "$image" "$(seconds "$new")"
   if [ -n "$base" ]; then
-    old=$(awk -F, 'NR == 3 { print $4 }' "$csv")
+    old=$(median 2)
     awk -v new="$new" -v old="$old" -v target="$target" -v was="$(seconds "$old")" 'BEGIN {
       ratio = new / old
-      printf "   %10s   %6.3fx   at most %sx: %s\n", was, ratio, target, ratio <= target ? "met" : "MISSED"
+      printf "   %10s   %6.3fx", was, ratio
+      if (target == "-") printf "\n"
+      else printf "   at most %sx: %s\n", target, ratio <= target ? "met" : "MISSED"
     }'
   else
     echo
@@ -96,11 +143,11 @@ compare() {  # command image target runs warmup
 }
 
 echo
-echo "whole runs, median of $fastRuns (ordinary) or $runs (crafted) runs (hyperfine):"
+echo "whole runs, medians of $fastRounds rounds of $fastRuns runs (ordinary) or of $runs runs (crafted), hyperfine:"
 printf '  %-8s %-22s %10s   %10s   %7s\n' command image "this tree" "$baseline" ratio
-compare d88pick ordinary.d88 1 "$fastRuns" 20
-compare d88info ordinary.d88 1 "$fastRuns" 20
-compare d88pick crafted-16M.d88 0.05 "$runs" 0
-compare d88info crafted-16M.d88 0.1 "$runs" 0
-compare d88pick crafted-starts-16M.d88 0.25 "$runs" 0
-compare d88info crafted-starts-16M.d88 0.25 "$runs" 0
+compare d88pick ordinary.d88 - "$fastRounds" "$fastRuns" 5
+compare d88info ordinary.d88 - "$fastRounds" "$fastRuns" 5
+compare d88pick crafted-16M.d88 0.05 1 "$runs" 0
+compare d88info crafted-16M.d88 0.1 1 "$runs" 0
+compare d88pick crafted-starts-16M.d88 0.25 1 "$runs" 0
+compare d88info crafted-starts-16M.d88 0.25 1 "$runs" 0
