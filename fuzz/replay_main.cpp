@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   for (const auto& input : inputs) {
     if (!Replay(input)) ++failed;
   }
-  std::printf("replayed %zu inputs\n", inputs.size() - static_cast<size_t>(failed));
-  return failed == 0 ? 0 : 1;
+  const size_t replayed = inputs.size() - static_cast<size_t>(failed);
+  std::printf("replayed %zu inputs, %d could not be read\n", replayed, failed);
+  return failed == 0 && replayed > 0 ? 0 : 1;
 }

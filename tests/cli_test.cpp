@@ -2,7 +2,9 @@
 // scratch folder, and compares the exact stdout and stderr bytes, the exit
 // status and every file left behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,7 +59,7 @@ Bytes PaddedTo(Bytes bytes, size_t size) {
 }
 
 struct CliCase {
-  const char* what;
+  std::string what;
   std::function<Bytes()> image;   // written as ../image.d88; none when empty
   std::vector<std::string> args;  // "IMAGE" stands for the image's path
   std::string out;
@@ -65,6 +67,9 @@ struct CliCase {
   int status;
   std::function<Files()> files;                            // regular files left in the folder
   std::function<void(const fs::path&)> prepare = nullptr;  // runs in the folder before
+  Streams streams = Streams::kSeparate;
+  std::string pipeFrom = "";  // standard input: this file through a pipe
+  bool nativeOnly = false;    // needs what only the native build has (pipes, FIFOs)
 };
 
 const std::vector<std::string> kImageArg = {"../image.d88"};
@@ -88,6 +93,144 @@ Disk UserDiskEndingIn2() {
 Disk WithoutTrack(Disk disk, int t) {
   disk.tracks.erase(t);
   return disk;
+}
+
+Bytes TwoDiskImage() { return Join({ProgramDisk(10).Build(), UserDisk(5).Build()}); }
+
+Files TwoDiskFiles() { return Merge(ProgramFiles(ProgramDisk(10)), UserFiles(UserDisk(5))); }
+
+// The image reached through an output's name, in each way a name can lead to
+// a file: the output is never written and the image stays as it was.
+void AddImageAsOutputCases(std::vector<CliCase>& cases) {
+  using namespace expected;
+  for (const std::string name : {"DEMO", "P2", "M3", "M9"}) {
+    cases.push_back({"the image itself named " + name,
+                     TwoDiskImage,
+                     {name},
+                     kProgramFiles + kUserFiles,
+                     IsTheImage(name),
+                     2,
+                     [name] {
+                       Files files = TwoDiskFiles();
+                       files[name] = TwoDiskImage();
+                       return files;
+                     },
+                     [name](const fs::path& dir) {
+                       fs::copy_file(dir.parent_path() / "image.d88", dir / name);
+                     }});
+    cases.push_back({"output " + name + " a symbolic link to the image", TwoDiskImage, kImageArg,
+                     kProgramFiles + kUserFiles, IsTheImage(name), 2,
+                     [name] {
+                       Files files = TwoDiskFiles();
+                       files.erase(name);  // the link is no regular file of the folder
+                       return files;
+                     },
+                     [name](const fs::path& dir) {
+                       fs::create_symlink(fs::path("..") / "image.d88", dir / name);
+                     }});
+    cases.push_back({"output " + name + " a hard link to the image", TwoDiskImage, kImageArg,
+                     kProgramFiles + kUserFiles, IsTheImage(name), 2,
+                     [name] {
+                       Files files = TwoDiskFiles();
+                       files[name] = TwoDiskImage();
+                       return files;
+                     },
+                     [name](const fs::path& dir) {
+                       fs::create_hard_link(dir.parent_path() / "image.d88", dir / name);
+                     }});
+  }
+}
+
+// A FIFO beside the folder, fed with the image by a writer that gives up
+// after a while if nobody opens the FIFO.
+void FeedFifo(const fs::path& dir) {
+  const fs::path fifo = dir.parent_path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string writer =
+      "timeout 30 sh -c " +
+      ShellQuote("cat " + ShellQuote((dir.parent_path() / "image.d88").string()) + " > " +
+                 ShellQuote(fifo.string())) +
+      " &";
+  ASSERT_EQ(std::system(writer.c_str()), 0);
+}
+
+void AddStreamCases(std::vector<CliCase>& cases) {
+  using namespace expected;
+  cases.push_back({"a folder as the image",
+                   nullptr,
+                   {"folder"},
+                   "",
+                   kOpenError,
+                   1,
+                   NoFiles,
+                   [](const fs::path& dir) { fs::create_directory(dir / "folder"); }});
+  cases.push_back({"the image through a pipe: as from a regular file",
+                   TwoDiskImage,
+                   {"/dev/stdin"},
+                   kProgramFiles + kUserFiles,
+                   "",
+                   0,
+                   TwoDiskFiles,
+                   nullptr,
+                   Streams::kSeparate,
+                   "../image.d88",
+                   true});
+  cases.push_back({"the image through a FIFO: as from a regular file",
+                   TwoDiskImage,
+                   {"../fifo"},
+                   kProgramFiles + kUserFiles,
+                   "",
+                   0,
+                   TwoDiskFiles,
+                   FeedFifo,
+                   Streams::kSeparate,
+                   "",
+                   true});
+  cases.push_back({"standard output lost: the files are cut, the loss reported", TwoDiskImage,
+                   kImageArg, "", kStdoutError, 2, TwoDiskFiles, nullptr, Streams::kOutputLost});
+  // Standard output is buffered in a file and standard error is not: each
+  // complaint still comes right after the name of the file it is about.
+  cases.push_back(
+      {"merged streams: create and write complaints follow their names",
+       [] { return ProgramDisk(10).Build(); }, kImageArg,
+       kProgramDisk + "DEMO\n" + CreateError("DEMO") + "P1\n" + WriteError("P1") + "P2\n", "", 2,
+       [] {
+         return Files{{"P2", ProgramDisk(10).Run(9, 9, 8)}};
+       },
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "DEMO");
+         fs::create_symlink("/dev/full", dir / "P1");
+       },
+       Streams::kMerged});
+  cases.push_back(
+      {"merged streams: the refusal to write the image follows its name",
+       TwoDiskImage,
+       {"P1"},
+       kProgramDisk + "DEMO\nP1\n" + IsTheImage("P1") + "P2\n" + kUserFiles,
+       "",
+       2,
+       [] {
+         Files files = TwoDiskFiles();
+         files["P1"] = TwoDiskImage();
+         return files;
+       },
+       [](const fs::path& dir) { fs::copy_file(dir.parent_path() / "image.d88", dir / "P1"); },
+       Streams::kMerged});
+  cases.push_back({"output DEMO a FIFO without a reader: reported at once, no wait", TwoDiskImage,
+                   kImageArg, kProgramFiles + kUserFiles, CreateError("DEMO"), 2,
+                   [] {
+                     Files files = TwoDiskFiles();
+                     files.erase("DEMO");
+                     return files;
+                   },
+                   [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "DEMO").c_str(), 0600), 0); },
+                   Streams::kSeparate, "", true});
+  cases.push_back({"longer and shorter files of the same names are replaced", TwoDiskImage,
+                   kImageArg, kProgramFiles + kUserFiles, "", 0, TwoDiskFiles,
+                   [](const fs::path& dir) {
+                     WriteBytes((dir / "M1").string(), Bytes(5000, 0xAA));
+                     WriteBytes((dir / "DEMO").string(), Bytes(100, 0xAA));
+                   }});
 }
 
 std::vector<CliCase> Cases() {
@@ -201,6 +344,8 @@ std::vector<CliCase> Cases() {
        },
        [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "P1"); }},
   };
+  AddImageAsOutputCases(cases);
+  AddStreamCases(cases);
   return cases;
 }
 
@@ -220,6 +365,7 @@ Files RegularFilesIn(const fs::path& dir) {
 
 TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
   const CliCase& c = GetParam();
+  if (c.nativeOnly && UnderEmulator()) GTEST_SKIP() << "needs the native build";
   const Scratch scratch;
   const fs::path& work = scratch.work;
   if (c.image) {
@@ -227,8 +373,12 @@ TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
   }
   if (c.prepare) c.prepare(work);
 
-  const RunResult result = RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), c.args);
+  const RunResult result =
+      RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), c.args, c.streams, c.pipeFrom);
 
+  if (c.image) {
+    EXPECT_TRUE(ReadBytes(scratch.root.File("image.d88")) == c.image()) << "the image changed";
+  }
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.out, c.out);
   EXPECT_EQ(result.err, c.err);

@@ -122,20 +122,26 @@ Expected Model(size_t length) {
   return expected;
 }
 
-std::vector<size_t> CutLengths() {
-  std::set<size_t> lengths = {0, 1, Image().size() - 1, Image().size()};
-  const auto around = [&](size_t at) {
-    for (size_t d = 0; d < 3; ++d) {
-      if (at + d >= 1 && at + d - 1 <= Image().size()) lengths.insert(at + d - 1);
-    }
-  };
+// Where a disk header ends, and where each record's header and data begin.
+std::vector<size_t> Boundaries() {
+  std::vector<size_t> boundaries;
   for (const DiskLayout& disk : kDisks) {
-    around(disk.start + kHeader);
+    boundaries.push_back(disk.start + kHeader);
     for (int t = 0; t < disk.tracks; ++t) {
       for (int r = 1; r <= 16; ++r) {
-        around(RecordAt(disk, t, r));
-        around(RecordAt(disk, t, r) + 16);
+        boundaries.push_back(RecordAt(disk, t, r));
+        boundaries.push_back(RecordAt(disk, t, r) + 16);
       }
+    }
+  }
+  return boundaries;
+}
+
+std::vector<size_t> CutLengths() {
+  std::set<size_t> lengths = {0, 1, Image().size() - 1, Image().size()};
+  for (const size_t at : Boundaries()) {
+    for (size_t d = 0; d < 3; ++d) {
+      if (at + d >= 1 && at + d - 1 <= Image().size()) lengths.insert(at + d - 1);
     }
   }
   for (size_t at = 0; at < Image().size(); at += 211) lengths.insert(at);
@@ -175,8 +181,15 @@ TEST_P(TruncationTest, EveryCutGivesWhatItsBytesDefine) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, TruncationTest, ::testing::Range(0, kShards));
 
-TEST(TruncationSweep, CoversEveryRecordBoundary) {
-  EXPECT_GT(CutLengths().size(), 3u * 16 * (kProgramTracks + kUserTracks));
+TEST(TruncationSweep, CutsAtEveryRecordBoundaryAndOneByteEitherSide) {
+  const std::vector<size_t> lengths = CutLengths();
+  const std::set<size_t> cuts(lengths.begin(), lengths.end());
+  EXPECT_EQ(Boundaries().size(), 2 + 2u * 16 * (kProgramTracks + kUserTracks));
+  for (const size_t at : Boundaries()) {
+    for (const size_t cut : {at - 1, at, at + 1}) {
+      EXPECT_EQ(cuts.count(cut), 1u) << "no cut at " << cut << ", beside the boundary at " << at;
+    }
+  }
 }
 
 }  // namespace

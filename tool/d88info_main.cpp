@@ -36,10 +36,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintImageReport(image, stdout);
-  // The report is the whole of d88info's work: losing it is a failure.
+  // The report is the whole of d88info's work: a report of an image that
+  // could not be read in full, or one that was lost, is a failure.
+  int status = 0;
   if (!StandardOutputWritten()) {
     std::fputs("d88info: cannot write standard output\n", stderr);
-    return 2;
+    status = 2;
   }
-  return 0;
+  if (image.HasReadError()) {
+    std::fprintf(stderr, "d88info: %s could not be read in full\n", argv[1]);
+    status = 2;
+  }
+  return status;
 }

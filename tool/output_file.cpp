@@ -71,8 +71,8 @@ OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t leng
   const int descriptor = OpenWithoutTruncating(name);
   if (descriptor == -1) return OutputResult::kCannotCreate;
   FileFacts facts;
-  OutputResult result = OutputResult::kCannotCreate;
   // A file that cannot be told apart from the image is not written either.
+  OutputResult result = OutputResult::kCannotWrite;
   if (DescribeOpenFile(descriptor, facts)) {
     result = facts.identity.SameFileAs(image) ? OutputResult::kIsTheImage
                                               : Replace(descriptor, facts, data, length);

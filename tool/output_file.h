@@ -12,7 +12,7 @@ enum class OutputResult {
   kWritten,
   kIsTheImage,    // name reaches the image: left as it was
   kCannotCreate,  // cannot be opened or created
-  kCannotWrite,   // cannot be truncated, written in full or closed
+  kCannotWrite,   // cannot be told apart from the image, truncated, written in full or closed
 };
 
 // Replaces the file name with exactly length bytes of data, unless it is the

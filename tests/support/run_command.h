@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "builder/d88_builder.h"
@@ -70,21 +71,31 @@ inline bool UnderEmulator() {
   return emulated != nullptr && std::string(emulated) == "1";
 }
 
-enum class Streams { kSeparate, kMerged };
+// Merged: standard error goes where standard output goes, as with 2>&1, and
+// both land in out. OutputLost: standard output is /dev/full, so that every
+// write to it fails.
+enum class Streams { kSeparate, kMerged, kOutputLost };
 
 // Runs command with args in workDir; captures go beside workDir so that they
-// never count among the files the command leaves. Merged, standard error goes
-// where standard output goes, as with 2>&1, and both land in out.
+// never count among the files the command leaves. Standard input is empty, or
+// with pipeFrom the bytes of that file through a pipe (cat FILE | command).
 inline RunResult RunIn(const std::filesystem::path& workDir, const std::string& command,
-                       const std::vector<std::string>& args, Streams streams = Streams::kSeparate) {
+                       const std::vector<std::string>& args, Streams streams = Streams::kSeparate,
+                       const std::string& pipeFrom = "") {
   const std::filesystem::path outPath = workDir.parent_path() / "captured.out";
   const std::filesystem::path errPath = workDir.parent_path() / "captured.err";
-  std::string line = "cd " + ShellQuote(workDir.string()) + " && " + command;
+  std::string line = "cd " + ShellQuote(workDir.string()) + " && ";
+  if (!pipeFrom.empty()) line += "cat " + ShellQuote(pipeFrom) + " | ";
+  line += command;
   for (const std::string& arg : args) line += " " + ShellQuote(arg);
-  line += " </dev/null >" + ShellQuote(outPath.string());
+  if (pipeFrom.empty()) line += " </dev/null";
+  line += streams == Streams::kOutputLost ? " >/dev/full" : " >" + ShellQuote(outPath.string());
   line += streams == Streams::kMerged ? " 2>&1" : " 2>" + ShellQuote(errPath.string());
   RunResult result;
   for (int attempt = 1;; ++attempt) {
+    std::error_code ignored;
+    std::filesystem::remove(outPath, ignored);
+    std::filesystem::remove(errPath, ignored);
     const int raw = std::system(line.c_str());
     result.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
     const Bytes out = ReadBytes(outPath.string());
