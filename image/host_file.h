@@ -1,7 +1,8 @@
 // The few things about files that the C library cannot do portably: tell
 // which file an open descriptor is on its volume and whether it can seek, read
-// at a position in one call, and make an unnamed temporary file. The commands use the identity to
-// make sure that they never write into the image they read.
+// at a position in one call, and make an unnamed temporary file. The commands
+// use the identity to make sure that they never write into the image they
+// read.
 #ifndef D88PICK_IMAGE_HOST_FILE_H
 #define D88PICK_IMAGE_HOST_FILE_H
 
