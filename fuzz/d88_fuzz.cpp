@@ -89,8 +89,8 @@ class PlainReads {
         continue;
       }
       ++t;
-      c += h;
-      h = 1 - h;
+      c += h == 0 ? 0 : 1;
+      h = h == 0 ? 1 : 0;
       r = first;
     }
     return total;
