@@ -10,7 +10,7 @@
 
 #include "bench/bench_images.h"
 #include "image/d88_image.h"
-#include "tool/disk_plan.h"
+#include "tool/disk_run.h"
 
 namespace {
 
@@ -88,36 +88,32 @@ void BM_Walk_Crafted(benchmark::State& state) {
 }
 BENCHMARK(BM_Walk_Crafted)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Every read that d88pick makes of an image, from its open on: each disk
-// classified, then its files read. Counts the sector reads (ReadSector calls)
-// that the runs make and the records walked per read.
+// Every read that d88pick makes of an image, from its open on: its own disk
+// loop, without writing the files. Counts the sector reads (ReadSector calls)
+// of a run, one for each identifying sector and, for each file, those of its
+// whole sectors and the one that ended it short, and the records walked per
+// read.
+struct ReadCounter {
+  double reads = 0;
+  void OnDisk(const DiskStep&) { reads += 1; }
+  void OnFile(const FileStep& file) {
+    reads += file.read / kSectorSize + (file.read < file.region.length ? 1 : 0);
+  }
+};
+
 void RunReads(benchmark::State& state, const std::function<Bytes()>& makeImage) {
   const ImageFile file(makeImage(), "run");
-  static uint8_t buffer[kTransferBufferSize];
-  double reads = 0;
+  ReadCounter counter;
   int64_t walked = 0;
   for (auto _ : state) {
     auto image = file.Open();
     if (!image) return state.SkipWithError("cannot open image");
-    bool userDiskDone = false;
-    for (int32_t j = 0; j < image->GetDiskCount(); ++j) {
-      image->SelectDisk(j);
-      image->SetSectorRange(kFirstSector, kLastSector);
-      const DiskKind kind = ClassifyDisk(*image, userDiskDone, buffer);
-      reads += 1;
-      Region files[kMaxFilesPerDisk];
-      const int32_t fileCount = PlanFiles(kind, files);
-      for (int32_t i = 0; i < fileCount; ++i) {
-        const int32_t got = ReadRegion(*image, files[i], buffer);
-        reads += got / kSectorSize + (got < files[i].length ? 1 : 0);
-      }
-      if (kind == DiskKind::kUser) userDiskDone = true;
-    }
+    RunDisks(*image, counter);
     walked += image->GetRecordsWalked();
   }
   const auto iterations = static_cast<double>(state.iterations());
-  state.counters["reads_per_run"] = reads / iterations;
-  state.counters["records_per_read"] = static_cast<double>(walked) / std::max(reads, 1.0);
+  state.counters["reads_per_run"] = counter.reads / iterations;
+  state.counters["records_per_read"] = static_cast<double>(walked) / std::max(counter.reads, 1.0);
 }
 
 void BM_Run_Ordinary(benchmark::State& state) { RunReads(state, OrdinaryImage); }

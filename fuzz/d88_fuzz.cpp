@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "image/d88_image.h"
@@ -193,6 +194,22 @@ void ExerciseReader(D88Image& image, const PlainReads& plain, Steering& steer) {
   }
 }
 
+// d88info --json on the same bytes: names that do not decode, and whatever
+// else the input holds, must never make the JSON library give up, and what it
+// writes must be one valid JSON document.
+void ReportAsJson() {
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  if (out == nullptr) std::abort();
+  auto image = std::make_unique<D88Image>();
+  Check(image->Open(kImageName), "an existing file opens");
+  PrintImageJson(*image, out);
+  if (std::fclose(out) != 0) std::abort();
+  Check(nlohmann::json::accept(std::string(text, length)), "the JSON report parses");
+  std::free(text);
+}
+
 }  // namespace
 
 std::string scratchDir;
@@ -223,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(image->Open(kImageName), "an existing file opens");
     PrintImageReport(*image, nowhere);
   }
+  ReportAsJson();
   auto image = std::make_unique<D88Image>();
   Check(image->Open(kImageName), "an existing file opens");
   Steering steer{data, size};

@@ -12,6 +12,27 @@
 #include "image/d88_layout.h"
 #include "image/host_file.h"
 
+// One record of a track as a walk over the track meets it: its sector ID and
+// the two header fields that steer a walk.
+struct TrackRecord {
+  uint8_t c = 0;
+  uint8_t h = 0;
+  uint8_t r = 0;
+  uint8_t n = 0;
+  int32_t count = 0;       // records in the track, as this record gives it
+  int32_t dataSize = 0;    // data bytes that this record's header announces
+  bool dataWhole = false;  // whether the image holds all of them
+};
+
+// Why a listing of a track's records ended.
+enum class ListingEnd {
+  kNoTrack,      // no disk selected, no such slot, or its table entry is 0
+  kOutsideDisk,  // the table entry lies beyond the disk's size field
+  kLastRecord,   // a record whose own count says that it is the last
+  kFull,         // there was room for no more records
+  kImageEnds,    // the image ends before the next record's header is whole
+};
+
 class D88Image {
  public:
   D88Image() noexcept;
@@ -73,6 +94,11 @@ class D88Image {
   // Stores the C, H, R, N of each record of track t, 4 bytes a record, while a
   // whole ID fits in the buffer. Returns the bytes stored.
   int32_t ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength);
+
+  // Lists the records of track t as ReadTrackIds walks them, up to maxRecords
+  // of them, with their counts and data sizes, and says why the walk ended.
+  // Returns the records stored.
+  int32_t ListTrackRecords(int32_t t, TrackRecord* records, int32_t maxRecords, ListingEnd& end);
 
   // Record headers that the track walks have read since Open: what the reads
   // cost, for benchmarks and tests.

@@ -12,13 +12,16 @@ namespace {
 D88Image image;
 
 constexpr char kUsage[] =
-    "Usage: d88info IMAGE\n"
+    "Usage: d88info [--json] IMAGE\n"
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
-    "tracks, and the files d88pick would cut from it. Writes no file.\n";
+    "tracks, and the files d88pick would cut from it, and why. --json gives the\n"
+    "same report as one JSON document. Writes no file.\n";
 
 bool IsHelp(const char* arg) {
   return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
 }
+
+bool IsJson(const char* arg) { return std::strcmp(arg, "--json") == 0; }
 
 }  // namespace
 
@@ -27,15 +30,21 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 2) {
+  const bool json = argc == 3 && IsJson(argv[1]);
+  if ((argc != 2 && !json) || IsJson(argv[argc - 1])) {
     std::fputs(kUsage, stderr);
     return 1;
   }
-  if (!image.Open(argv[1])) {
-    std::fprintf(stderr, "d88info: cannot open %s\n", argv[1]);
+  const char* path = argv[argc - 1];
+  if (!image.Open(path)) {
+    std::fprintf(stderr, "d88info: cannot open %s\n", path);
     return 1;
   }
-  PrintImageReport(image, stdout);
+  if (json) {
+    PrintImageJson(image, stdout);
+  } else {
+    PrintImageReport(image, stdout);
+  }
   // The report is the whole of d88info's work: a report of an image that
   // could not be read in full, or one that was lost, is a failure.
   int status = 0;
@@ -44,7 +53,7 @@ int main(int argc, char** argv) {
     status = 2;
   }
   if (image.HasReadError()) {
-    std::fprintf(stderr, "d88info: %s could not be read in full\n", argv[1]);
+    std::fprintf(stderr, "d88info: %s could not be read in full\n", path);
     status = 2;
   }
   return status;

@@ -39,9 +39,8 @@ int32_t ReadRegion(D88Image& image, const Region& region, uint8_t* buffer) {
   return image.ReadSectors(region.t, region.c, region.h, region.r, region.n, buffer, region.length);
 }
 
-DiskKind ClassifyDisk(D88Image& image, bool userDiskDone, uint8_t* buffer) {
-  ReadRegion(image, kIdentifyingSector, buffer);
-  if (buffer[0] != kUserDiskMark) return DiskKind::kProgram;
+DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone) {
+  if (identifyingByte != kUserDiskMark) return DiskKind::kProgram;
   return userDiskDone ? DiskKind::kSecondUser : DiskKind::kUser;
 }
 

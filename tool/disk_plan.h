@@ -1,6 +1,6 @@
 // What the tool cuts out of a disk: how a disk is classified, which runs of
-// sectors become which files, and how one run is read. Shared by d88pick,
-// which writes the files, and d88info, which only reports on them.
+// sectors become which files, and how one run is read. The disk loop of
+// tool/disk_run.h puts them together for both commands.
 #ifndef D88PICK_TOOL_DISK_PLAN_H
 #define D88PICK_TOOL_DISK_PLAN_H
 
@@ -48,9 +48,9 @@ constexpr int32_t kMaxFilesPerDisk = kUserFileCount;
 // The buffer every read of a run goes through; the largest run is DEMO's.
 constexpr int32_t kTransferBufferSize = 0x50000;
 
-// Reads the identifying sector into buffer (at least kSectorSize bytes) and
-// decides the disk's kind. An unreadable sector reads as zeros: a program disk.
-DiskKind ClassifyDisk(D88Image& image, bool userDiskDone, uint8_t* buffer);
+// The kind of a disk whose identifying sector starts with identifyingByte. An
+// unreadable sector reads as zeros: a program disk.
+DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone);
 
 // Fills files with the regions cut from a disk of that kind, in the order they
 // are written; returns how many.

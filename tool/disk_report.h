@@ -1,5 +1,6 @@
-// d88info's view of an image: every indexed disk's header, a map of the
-// sectors its tracks hold, and what d88pick would make of it.
+// d88info's views of an image: every indexed disk's header, a map of the
+// sectors its tracks hold and why they read as they do, and what d88pick
+// makes of each disk and of the whole image, from the disk loop d88pick runs.
 #ifndef D88PICK_TOOL_DISK_REPORT_H
 #define D88PICK_TOOL_DISK_REPORT_H
 
@@ -9,5 +10,8 @@ class D88Image;
 
 // Writes the report for every disk of an open image to out, in ASCII only.
 void PrintImageReport(D88Image& image, FILE* out);
+
+// Writes the same report to out as one JSON document, in UTF-8.
+void PrintImageJson(D88Image& image, FILE* out);
 
 #endif  // D88PICK_TOOL_DISK_REPORT_H

@@ -3,13 +3,11 @@
 #include <cstdio>
 
 #include "image/d88_image.h"
+#include "tool/disk_run.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
 
 namespace {
-
-// Every run is read into this buffer and every file written from it.
-uint8_t transferBuffer[kTransferBufferSize];
 
 // Standard output is fully buffered when it is not a terminal; flushing it
 // before a complaint keeps each complaint after the file name it is about
@@ -28,50 +26,39 @@ bool WriteCutFile(const D88Image& image, const char* name, const uint8_t* data, 
   return false;
 }
 
+// Announces each disk it cuts and writes each file as the loop reads it; a
+// later user or scenario disk is passed over in silence.
+struct FileWriter {
+  const D88Image& image;
+  bool allWritten = true;
+
+  void OnDisk(const DiskStep& disk) const {
+    if (disk.kind == DiskKind::kSecondUser) return;
+    std::fputs(disk.kind == DiskKind::kUser ? msg::kUserDisk : msg::kProgramDisk, stdout);
+  }
+
+  void OnFile(const FileStep& file) {
+    const Region& region = file.region;
+    std::printf("%s\n", region.name);
+    if (file.read != region.length) {
+      FlushProgress();
+      std::fprintf(stderr, "%s: %d%s%d%s", region.name, region.length, msg::kShortReadOf, file.read,
+                   msg::kShortReadOnly);
+      allWritten = false;
+    }
+    if (!WriteCutFile(image, region.name, file.data, region.length)) allWritten = false;
+  }
+};
+
 }  // namespace
 
-bool ExtractRegion(D88Image& image, const Region& region) {
-  const int32_t got = ReadRegion(image, region, transferBuffer);
-  std::printf("%s\n", region.name);
-  const bool complete = got == region.length;
-  if (!complete) {
-    FlushProgress();
-    std::fprintf(stderr, "%s: %d%s%d%s", region.name, region.length, msg::kShortReadOf, got,
-                 msg::kShortReadOnly);
-  }
-  const bool written = WriteCutFile(image, region.name, transferBuffer, region.length);
-  return complete && written;
-}
-
-bool ProcessDisk(D88Image& image, bool& userDiskDone) {
-  const DiskKind kind = ClassifyDisk(image, userDiskDone, transferBuffer);
-  if (kind == DiskKind::kSecondUser) return true;
-  std::fputs(kind == DiskKind::kUser ? msg::kUserDisk : msg::kProgramDisk, stdout);
-  Region files[kMaxFilesPerDisk];
-  const int32_t fileCount = PlanFiles(kind, files);
-  bool allWritten = true;
-  for (int32_t i = 0; i < fileCount; ++i) {
-    if (!ExtractRegion(image, files[i])) allWritten = false;
-  }
-  if (kind == DiskKind::kUser) userDiskDone = true;
-  return allWritten;
-}
-
 bool ExtractAllDisks(D88Image& image) {
-  bool userDiskDone = false;
-  bool allWritten = true;
-  const int32_t diskCount = image.GetDiskCount();
-  for (int32_t j = 0; j < diskCount; ++j) {
-    // A disk that cannot be selected reads as all zeros: a program disk whose
-    // files are all incomplete, which ProcessDisk reports.
-    image.SelectDisk(j);
-    image.SetSectorRange(kFirstSector, kLastSector);
-    if (!ProcessDisk(image, userDiskDone)) allWritten = false;
-  }
+  FileWriter writer{image};
+  RunDisks(image, writer);
   if (image.HasReadError()) {
     FlushProgress();
     std::fputs(msg::kImageReadError, stderr);
-    allWritten = false;
+    writer.allWritten = false;
   }
-  return allWritten;
+  return writer.allWritten;
 }

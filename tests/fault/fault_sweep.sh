@@ -45,6 +45,9 @@ awk -F'(' '
       started = 1; image = $0; sub(/.*= /, "", image); print call, seen[call], "other"; next
     }
     if (!started) next
+    # The kernel never fails brk with an error (it returns the old break), so
+    # the C library takes any value as the new break: no fault to model.
+    if (call == "brk") next
     fd = $2; sub(/[,)].*/, "", fd)
     kind = "other"
     if (fd == image && call ~ /stat/ && !read_seen) kind = "open"

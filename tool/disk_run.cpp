@@ -1,0 +1,23 @@
+#include "tool/disk_run.h"
+
+namespace {
+
+// Every read of a run goes into this buffer, and every file is written from it.
+uint8_t transferBuffer[kTransferBufferSize];
+
+}  // namespace
+
+DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
+  DiskStep disk{};
+  disk.index = index;
+  disk.selected = image.SelectDisk(index);
+  image.SetSectorRange(kFirstSector, kLastSector);
+  disk.identifyingRead = ReadRegion(image, kIdentifyingSector, transferBuffer) == kSectorSize;
+  disk.kind = ClassifyByMark(transferBuffer[0], userDiskDone);
+  return disk;
+}
+
+FileStep ReadFile(D88Image& image, int32_t disk, const Region& region) {
+  const int32_t read = ReadRegion(image, region, transferBuffer);
+  return {disk, region, transferBuffer, read};
+}

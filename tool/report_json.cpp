@@ -1,0 +1,137 @@
+// d88info --json: the report as one JSON document for scripts. Built without
+// exceptions, so nothing here may make the library fail: every string is
+// ASCII or the UTF-8 that the Shift_JIS decoder gives, and the serializer
+// replaces, rather than rejects, anything else.
+#ifndef JSON_NOEXCEPTION
+#define JSON_NOEXCEPTION
+#endif
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tool/disk_report.h"
+#include "tool/report_model.h"
+#include "tool/shift_jis.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kIndent = 2;
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+const char* EndName(ListingEnd end) {
+  switch (end) {
+    case ListingEnd::kNoTrack: return "no-track";
+    case ListingEnd::kOutsideDisk: return "outside-disk";
+    case ListingEnd::kLastRecord: return "last-record";
+    case ListingEnd::kFull: return "full";
+    case ListingEnd::kImageEnds: return "image-ends";
+  }
+  return "";
+}
+
+// A JSON array of toJson(item) for each item.
+template <typename Item, typename ToJson>
+Json ArrayOf(const std::vector<Item>& items, ToJson toJson) {
+  Json array = Json::array();
+  std::transform(items.begin(), items.end(), std::back_inserter(array), toJson);
+  return array;
+}
+
+Json TrackJson(const TrackView& track) {
+  return Json{
+      {"slot", track.slot},   {"records", track.records},      {"end", EndName(track.end)},
+      {"cells", track.cells}, {"odd_ids", Json(track.oddIds)}, {"notes", Json(track.notes)}};
+}
+
+Json FileJson(const FileView& file) {
+  const Region& region = file.region;
+  Json json{{"name", region.name}, {"slot", region.t},        {"c", region.c},    {"h", region.h},
+            {"r", region.r},       {"length", region.length}, {"read", file.read}};
+  if (file.read < region.length) {
+    json["stop"] = Json{{"slot", file.stopSlot}, {"r", file.stopR}, {"reason", file.stopReason}};
+  } else {
+    json["stop"] = nullptr;
+  }
+  return json;
+}
+
+Json NameJson(const std::string& raw) {
+  std::string decoded;
+  if (!DecodeShiftJis(raw, decoded)) return nullptr;
+  return decoded;
+}
+
+// The slots whose table entry is not 0 but which give no records, by why.
+Json EmptySlots(const DiskView& disk, ListingEnd end) {
+  std::vector<int32_t> slots;
+  for (const TrackView& track : disk.slots) {
+    if (track.records == 0 && track.end == end) slots.push_back(track.slot);
+  }
+  return Json(slots);
+}
+
+Json DiskJson(const DiskView& disk) {
+  Json json{{"index", disk.index}, {"header_read", disk.selected}};
+  if (disk.selected) {
+    json["offset"] = disk.offset;
+    json["size"] = disk.size;
+    json["name"] = NameJson(disk.name);
+    json["name_hex"] = Hex(disk.name);
+    json["media"] = disk.media;
+    json["media_name"] = MediaName(disk.media);
+  } else {
+    for (const char* key : {"offset", "size", "name", "name_hex", "media", "media_name"}) {
+      json[key] = nullptr;
+    }
+  }
+  json["same_offset_as"] = disk.sameOffsetAs >= 0 ? Json(disk.sameOffsetAs) : Json(nullptr);
+  json["kind"] = KindName(disk.kind);
+  json["identifying_sector"] = disk.identifyingRead;
+  json["identifying_reason"] = disk.identifyingRead ? Json(nullptr) : Json(disk.identifyingReason);
+  json["notes"] = Json(disk.notes);
+  Json tracks = Json::array();
+  for (const TrackView& track : disk.slots) {
+    if (track.records > 0) tracks.push_back(TrackJson(track));
+  }
+  json["tracks"] = tracks;
+  json["slots_outside_disk"] = EmptySlots(disk, ListingEnd::kOutsideDisk);
+  json["slots_past_image_end"] = EmptySlots(disk, ListingEnd::kImageEnds);
+  json["files"] = ArrayOf(disk.files, FileJson);
+  return json;
+}
+
+Json ResultFileJson(const ResultFile& file) {
+  return Json{{"name", file.name},
+              {"disk", file.disk},
+              {"length", file.length},
+              {"read", file.read},
+              {"replaced", Json(file.replaced)}};
+}
+
+Json ResultJson(const ImageReport& report) {
+  return Json{{"files", ArrayOf(report.files, ResultFileJson)},
+              {"read_error", report.readError},
+              {"status", report.status}};
+}
+
+}  // namespace
+
+void PrintImageJson(D88Image& image, FILE* out) {
+  const ImageReport report = BuildImageReport(image);
+  const Json document{{"disks", ArrayOf(report.disks, DiskJson)}, {"result", ResultJson(report)}};
+  const std::string text =
+      document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::fwrite(text.data(), 1, text.size(), out);
+}
