@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -322,20 +323,65 @@ int32_t D88Image::ReadSectors(int32_t t, int32_t c, int32_t h, int32_t r, int32_
   return total;
 }
 
-int32_t D88Image::ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength) {
+// The listing walk behind ReadTrackIds and ListTrackRecords: take(i, header,
+// next) sees record i, whose successor starts at next, and may read the image
+// (the header is not used after it). A count of 0 never ends the listing.
+template <typename Take>
+int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take) {
   int64_t position = TrackPosition(t);
-  if (position < 0) return 0;
-  int32_t stored = 0;
-  for (int64_t i = 0; bufferLength - stored >= SectorHeader::kIdSize; ++i) {
-    const uint8_t* header = RecordHeaderAt(position);
-    if (header == nullptr) break;
-    std::memcpy(buffer + stored, header + SectorHeader::kCOffset, SectorHeader::kIdSize);
-    stored += SectorHeader::kIdSize;
-    position = NextRecord(position, header);
-    // A count of 0 never ends the listing (i is never -1).
-    if (i == RecordCount(header) - 1) break;
+  if (position < 0) {
+    const bool listed = file != nullptr && diskStart >= 0 && t >= 0 &&
+                        t < TrackTable::kTrackCount && trackOffsets[t] != 0;
+    end = listed ? ListingEnd::kOutsideDisk : ListingEnd::kNoTrack;
+    return 0;
   }
-  return stored;
+  for (int32_t i = 0;; ++i) {
+    if (i >= maxRecords) {
+      end = ListingEnd::kFull;
+      return i;
+    }
+    const uint8_t* header = RecordHeaderAt(position);
+    if (header == nullptr) {
+      end = ListingEnd::kImageEnds;
+      return i;
+    }
+    const int32_t count = RecordCount(header);
+    const int64_t next = NextRecord(position, header);
+    take(i, header, next);
+    position = next;
+    if (i == count - 1) {
+      end = ListingEnd::kLastRecord;
+      return i + 1;
+    }
+  }
+}
+
+int32_t D88Image::ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength) {
+  ListingEnd end = ListingEnd::kNoTrack;
+  const int32_t listed =
+      ListRecords(t, bufferLength / SectorHeader::kIdSize, end,
+                  [buffer](int32_t i, const uint8_t* header, int64_t) {
+                    std::memcpy(buffer + static_cast<ptrdiff_t>(i) * SectorHeader::kIdSize,
+                                header + SectorHeader::kCOffset, SectorHeader::kIdSize);
+                  });
+  return listed * SectorHeader::kIdSize;
+}
+
+int32_t D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t maxRecords,
+                                   ListingEnd& end) {
+  return ListRecords(t, maxRecords, end,
+                     [this, records](int32_t i, const uint8_t* header, int64_t next) {
+                       TrackRecord& record = records[i];
+                       record.c = header[SectorHeader::kCOffset];
+                       record.h = header[SectorHeader::kHOffset];
+                       record.r = header[SectorHeader::kROffset];
+                       record.n = header[SectorHeader::kNOffset];
+                       record.count = RecordCount(header);
+                       record.dataSize = DataSize(header);
+                       // The last data byte is there exactly when all of them are.
+                       uint8_t last = 0;
+                       record.dataWhole = record.dataSize == 0 || ReadAt(next - 1, &last, 1) == 1;
+                     });
 }
 
 // The whole 16-byte record header at position, or nullptr when the image ends

@@ -144,6 +144,8 @@ class D88Image {
   void IndexDisks();
   void ResetSelection();
   int64_t TrackPosition(int32_t t) const;
+  template <typename Take>
+  int32_t ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take);
   bool FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
   void SpanFor(int32_t r, int32_t& first, int32_t& last) const;
   void WalkTrack(TrackMemo& memo);
