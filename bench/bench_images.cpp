@@ -3,12 +3,15 @@
 namespace {
 
 constexpr uint32_t kFirstTrack = 0x2B0;  // right after the image header
+constexpr uint32_t kHeaderSize = 0x2B0;
+constexpr uint32_t kChainRecordSize = 16;  // a header without data
+constexpr int kStarts = 64;
+constexpr int kTracksRead[] = {0, 1, 2, 9};  // the slots a program disk is cut from
 
-SectorRecord ChainRecord(bool first) {
+SectorRecord ChainRecord(uint16_t count) {
   SectorRecord record;
   record.c = 0xFF;  // no read asks for cylinder 255
-  // Record i ends the walk only when its count is i + 1: 2 then 1s never do.
-  record.count = first ? 2 : 1;
+  record.count = count;
   return record;
 }
 
@@ -22,25 +25,52 @@ SectorRecord Sector(int c, int h, int r) {
   return record;
 }
 
-}  // namespace
-
-Bytes OrdinaryImage() { return Join({ProgramDisk(80).Build(), UserDisk(80).Build()}); }
-
-Bytes CraftedImage(int chainRecords) {
+// A disk whose tracks all start at a chain of records of the given counts,
+// followed by the 33 sectors a program disk is cut from.
+Bytes ChainDisk(int chainRecords, uint16_t (*countOf)(int)) {
   Disk chain;
   TrackRecords& records = chain.tracks[1];
   records.reserve(static_cast<size_t>(chainRecords) + 33);
-  for (int i = 0; i < chainRecords; ++i) records.push_back(ChainRecord(i == 0));
+  for (int i = 0; i < chainRecords; ++i) records.push_back(ChainRecord(countOf(i)));
   records.push_back(Sector(0, 1, 1));                                // identifying sector
   for (int r = 1; r <= 16; ++r) records.push_back(Sector(1, 0, r));  // DEMO
   for (int r = 8; r <= 15; ++r) records.push_back(Sector(0, 0, r));  // P1
   for (int r = 9; r <= 16; ++r) records.push_back(Sector(4, 1, r));  // P2
-  for (int t : {0, 2, 9}) chain.trackOffsetOverrides[t] = kFirstTrack;
-  const Bytes first = chain.Build();
+  for (int t : kTracksRead) chain.trackOffsetOverrides[t] = kFirstTrack;
+  return chain.Build();
+}
 
-  Disk repeated;
-  repeated.sizeField = 0;
-  const uint32_t back = kFirstTrack - static_cast<uint32_t>(first.size());  // negative offset
-  for (int t : {0, 1, 2, 9}) repeated.trackOffsetOverrides[t] = back;
-  return Join({first, repeated.Build()});
+// A header alone, as disk start, whose tracks lead back to file position
+// target (through an offset that is negative as a signed value).
+Bytes HeaderLeadingTo(uint32_t start, uint32_t target, std::optional<uint32_t> sizeField) {
+  Disk header;
+  header.sizeField = sizeField;
+  for (int t : kTracksRead) header.trackOffsetOverrides[t] = target - start;
+  return header.Build();
+}
+
+}  // namespace
+
+Bytes OrdinaryImage() { return Join({ProgramDisk(80).Build(), UserDisk(80).Build()}); }
+
+// Record i of a walk ends it only when its count is i + 1: a count of 2 and
+// then 1s never do from the chain's start.
+Bytes CraftedImage(int chainRecords) {
+  const Bytes first = ChainDisk(chainRecords, [](int i) -> uint16_t { return i == 0 ? 2 : 1; });
+  const auto start = static_cast<uint32_t>(first.size());
+  return Join({first, HeaderLeadingTo(start, kFirstTrack, 0)});
+}
+
+// From start k a record j ends the walk when its count is j - k + 1. The
+// starts have counts no walk of 64 records reaches, and every record after
+// them a count of 1, which only a walk starting there could end on.
+Bytes CraftedStartsImage(int chainRecords) {
+  std::vector<Bytes> disks = {
+      ChainDisk(chainRecords, [](int i) -> uint16_t { return i < kStarts ? 0xFFFF : 1; })};
+  auto start = static_cast<uint32_t>(disks[0].size());
+  for (int k = 1; k < kStarts; ++k) {
+    disks.push_back(HeaderLeadingTo(start, kFirstTrack + kChainRecordSize * k, kHeaderSize));
+    start += kHeaderSize;
+  }
+  return Join(disks);
 }

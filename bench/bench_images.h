@@ -1,5 +1,6 @@
 // Images for measuring the reader: an ordinary full-size program and user
-// disk pair, and a crafted image whose every read walks a long chain.
+// disk pair, and crafted images whose every read, without a memo of the walks,
+// walks a long chain.
 #ifndef D88PICK_BENCH_BENCH_IMAGES_H
 #define D88PICK_BENCH_BENCH_IMAGES_H
 
@@ -14,7 +15,11 @@ Bytes OrdinaryImage();
 // times, with track offsets that lead back to the same chain.
 Bytes CraftedImage(int chainRecords);
 
-// Records a walk passes, per ReadSector of a sector at the end of the chain.
-inline int CraftedWalkLength(int chainRecords) { return chainRecords + 1; }
+// 64 disks, whose tracks 0, 1, 2 and 9 each start at a record of one chain of
+// chainRecords empty records: disk k at record k. No walk from any of those
+// starts ends within the chain, and the 33 sectors of a program disk follow
+// it. Every disk's walks start at another file position than any other
+// disk's, so no disk can take its sectors from another's walk.
+Bytes CraftedStartsImage(int chainRecords);
 
 #endif  // D88PICK_BENCH_BENCH_IMAGES_H

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "builder/window_edge_disk.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
       {"truncated-in-demo", Cut(Program().Build(), 0x2B0 + 2 * 16 * 272 + 5 * 272 + 100)},
       {"truncated-in-header", Cut(programUser, Program().Build().size() + 300)},
       {"truncated-in-user-run", Cut(programUser, programUser.size() - 3 * 4352 - 20)},
+      {"records-across-window-edge", WindowEdgeDisk().Build()},
   };
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -33,9 +35,15 @@ std::FILE* OpenForReading(const char* path) {
 // 128 << n must stay a positive 32-bit size.
 constexpr int32_t kMaxSizeCode = 23;
 
-bool SameId(const uint8_t* header, int32_t c, int32_t h, int32_t r, int32_t n) {
+// The values a byte of a record's ID can hold; nothing else ever matches.
+constexpr int32_t kLargestIdByte = 0xFF;
+
+bool IsIdByte(int32_t value) { return value >= 0 && value <= kLargestIdByte; }
+
+// All of a record's ID but its sector number.
+bool SameCylinderHeadAndSize(const uint8_t* header, int32_t c, int32_t h, int32_t n) {
   return header[SectorHeader::kCOffset] == c && header[SectorHeader::kHOffset] == h &&
-         header[SectorHeader::kROffset] == r && header[SectorHeader::kNOffset] == n;
+         header[SectorHeader::kNOffset] == n;
 }
 
 int32_t RecordCount(const uint8_t* header) {
@@ -63,9 +71,12 @@ D88Image::D88Image() noexcept
       diskName(),
       readError(false),
       fileIdentity(),
+      memos(),
+      nextMemo(0),
+      recordsWalked(0),
       windowStart(0),
       windowLength(0),
-      filePosition(-1),
+      fileEnd(0),
       window() {}
 
 D88Image::~D88Image() { Close(); }
@@ -93,6 +104,7 @@ void D88Image::ResetToNewState() {
   std::memset(diskName, 0, sizeof diskName);
   readError = false;
   fileIdentity = FileIdentity();
+  recordsWalked = 0;
 }
 
 // Opens path as a seekable stream whose first read works. A stream that
@@ -108,9 +120,12 @@ bool D88Image::OpenStream(const char* path) {
   FileFacts facts;
   if (!DescribeOpenFile(DescriptorOf(file), facts)) return false;
   fileIdentity = facts.identity;
-  filePosition = 0;
+  // A device that can seek has no size to tell: it is read until a read finds
+  // its end.
+  fileEnd = facts.regular ? facts.size : INT64_MAX;
   if (!facts.regular && !CanSeek(file) && !CopyToTemporaryFile()) return false;
-  return FillWindow(0) && !readError;
+  FillWindow(0);
+  return !readError;
 }
 
 bool D88Image::CopyToTemporaryFile() {
@@ -122,7 +137,8 @@ bool D88Image::CopyToTemporaryFile() {
   if (copy == nullptr) return false;
   std::setvbuf(copy, nullptr, _IONBF, 0);
   bool copied = true;
-  for (int64_t total = 0; total < kMaxReachableBytes;) {
+  int64_t total = 0;
+  while (total < kMaxReachableBytes) {
     const size_t wanted =
         static_cast<size_t>(std::min<int64_t>(kWindowSize, kMaxReachableBytes - total));
     const size_t got = std::fread(window, 1, wanted, file);
@@ -135,7 +151,7 @@ bool D88Image::CopyToTemporaryFile() {
   }
   std::fclose(file);
   file = copy;
-  filePosition = -1;
+  fileEnd = total;
   return copied;
 }
 
@@ -145,7 +161,10 @@ void D88Image::Close() {
   diskCount = 0;
   mediaType = -1;
   windowLength = 0;
-  filePosition = -1;
+  fileEnd = 0;
+  // What the walks found describes this file only.
+  std::fill(std::begin(memos), std::end(memos), TrackMemo());
+  nextMemo = 0;
 }
 
 // Disks follow each other with nothing in between; each header's size field
@@ -206,22 +225,99 @@ int64_t D88Image::TrackPosition(int32_t t) const {
 
 int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
                              int32_t maxLength) {
-  int64_t position = TrackPosition(t);
-  if (position < 0) return 0;
-  for (int64_t i = 0;; ++i) {
+  const int64_t track = TrackPosition(t);
+  FoundSector found{};
+  if (track < 0 || !FindSector(track, c, h, r, n, found)) return 0;
+  const int32_t wanted = std::max(0, std::min(found.dataSize, maxLength));
+  return ReadAt(found.dataPosition, buffer, wanted);
+}
+
+bool D88Image::TrackMemo::Holds(int64_t position, int32_t idC, int32_t idH, int32_t idR,
+                                int32_t idN) const {
+  return trackPosition == position && c == idC && h == idH && n == idN && idR >= firstR &&
+         idR <= lastR;
+}
+
+void D88Image::TrackMemo::Begin(int64_t position, int32_t idC, int32_t idH, int32_t idN,
+                                int32_t first, int32_t last) {
+  trackPosition = position;
+  c = static_cast<uint8_t>(idC);
+  h = static_cast<uint8_t>(idH);
+  n = static_cast<uint8_t>(idN);
+  firstR = static_cast<uint8_t>(first);
+  lastR = static_cast<uint8_t>(last);
+  std::fill(std::begin(dataPositions), std::end(dataPositions), -1);
+}
+
+bool D88Image::TrackMemo::Find(int32_t r, FoundSector& found) const {
+  found = {dataPositions[r - firstR], dataSizes[r - firstR]};
+  return found.dataPosition >= 0;
+}
+
+// Finds the record that a search of the track at file position track for
+// (c, h, r, n) stops at. The first search walks once for a whole span of
+// sector numbers, and the searches after it take their records from that
+// walk's memo.
+bool D88Image::FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                          FoundSector& found) {
+  if (!IsIdByte(c) || !IsIdByte(h) || !IsIdByte(r) || !IsIdByte(n)) return false;
+  const TrackMemo* known =
+      std::find_if(std::begin(memos), std::end(memos),
+                   [&](const TrackMemo& m) { return m.Holds(track, c, h, r, n); });
+  if (known != std::end(memos)) return known->Find(r, found);
+  int32_t first = r;
+  int32_t last = r;
+  SpanFor(r, first, last);
+  TrackMemo& memo = memos[nextMemo];
+  memo.Begin(track, c, h, n, first, last);
+  const bool readCleanly = !readError;
+  WalkTrack(memo);
+  const bool located = memo.Find(r, found);
+  if (readCleanly && !readError) {
+    nextMemo = (nextMemo + 1) % kMemoTracks;
+  } else {
+    // A walk that met a read error may have stopped where the image goes on:
+    // it answers this search, as a walk without a memo would, and is dropped.
+    memo = TrackMemo();
+  }
+  return located;
+}
+
+// The sector numbers that one walk looks for: the sector range, which a run
+// steps through, or the part of it from r on when it is wider than the memo;
+// r alone when r lies outside it.
+void D88Image::SpanFor(int32_t r, int32_t& first, int32_t& last) const {
+  const int32_t rangeFirst = std::max(firstSector, 0);
+  const int32_t rangeLast = std::min(lastSector, kLargestIdByte);
+  if (r < rangeFirst || r > rangeLast) return;
+  first = rangeLast - rangeFirst < kMemoSectors ? rangeFirst : r;
+  last = std::min(rangeLast, first + kMemoSectors - 1);
+}
+
+// Walks the records from the memo's track position as a search for each ID of
+// its span would, all at once, and notes the first record of each. A search
+// ends at a count of 0 before the ID is compared, at a header the image does
+// not hold whole, or after the record whose own count says it is the last;
+// when a track's counts disagree the walk runs on past its records. The walk
+// also stops once every ID of the span is found.
+void D88Image::WalkTrack(TrackMemo& memo) {
+  const int32_t c = memo.c, h = memo.h, n = memo.n, firstR = memo.firstR, lastR = memo.lastR;
+  int32_t missing = lastR - firstR + 1;
+  int64_t position = memo.trackPosition;
+  for (int64_t i = 0; missing > 0; ++i) {
     const uint8_t* header = RecordHeaderAt(position);
-    if (header == nullptr) return 0;
+    if (header == nullptr) return;
     const int32_t count = RecordCount(header);
-    // A count of 0 ends the search before the ID is looked at.
-    if (count == 0) return 0;
-    if (SameId(header, c, h, r, n)) {
-      const int32_t wanted = std::max(0, std::min(DataSize(header), maxLength));
-      return ReadAt(position + SectorHeader::kSize, buffer, wanted);
+    if (count == 0) return;
+    const int32_t r = header[SectorHeader::kROffset];
+    if (SameCylinderHeadAndSize(header, c, h, n) && r >= firstR && r <= lastR &&
+        memo.dataPositions[r - firstR] < 0) {
+      memo.dataPositions[r - firstR] = position + SectorHeader::kSize;
+      memo.dataSizes[r - firstR] = static_cast<uint16_t>(DataSize(header));
+      --missing;
     }
     position = NextRecord(position, header);
-    // Only the record whose own count says it is the last one ends the walk;
-    // when a track's counts disagree the walk runs on past its records.
-    if (i == count - 1) return 0;
+    if (i == count - 1) return;
   }
 }
 
@@ -250,29 +346,72 @@ int32_t D88Image::ReadSectors(int32_t t, int32_t c, int32_t h, int32_t r, int32_
   return total;
 }
 
-int32_t D88Image::ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength) {
+// The listing walk behind ReadTrackIds and ListTrackRecords: take(i, header,
+// next) sees record i, whose successor starts at next, and may read the image
+// (the header is not used after it). A count of 0 never ends the listing.
+template <typename Take>
+int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take) {
   int64_t position = TrackPosition(t);
-  if (position < 0) return 0;
-  int32_t stored = 0;
-  for (int64_t i = 0; bufferLength - stored >= SectorHeader::kIdSize; ++i) {
-    const uint8_t* header = RecordHeaderAt(position);
-    if (header == nullptr) break;
-    std::memcpy(buffer + stored, header + SectorHeader::kCOffset, SectorHeader::kIdSize);
-    stored += SectorHeader::kIdSize;
-    position = NextRecord(position, header);
-    // A count of 0 never ends the listing (i is never -1).
-    if (i == RecordCount(header) - 1) break;
+  if (position < 0) {
+    const bool listed = file != nullptr && diskStart >= 0 && t >= 0 &&
+                        t < TrackTable::kTrackCount && trackOffsets[t] != 0;
+    end = listed ? ListingEnd::kOutsideDisk : ListingEnd::kNoTrack;
+    return 0;
   }
-  return stored;
+  for (int32_t i = 0;; ++i) {
+    if (i >= maxRecords) {
+      end = ListingEnd::kFull;
+      return i;
+    }
+    const uint8_t* header = RecordHeaderAt(position);
+    if (header == nullptr) {
+      end = ListingEnd::kImageEnds;
+      return i;
+    }
+    const int32_t count = RecordCount(header);
+    const int64_t next = NextRecord(position, header);
+    take(i, header, next);
+    position = next;
+    if (i == count - 1) {
+      end = ListingEnd::kLastRecord;
+      return i + 1;
+    }
+  }
+}
+
+int32_t D88Image::ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength) {
+  ListingEnd end = ListingEnd::kNoTrack;
+  const int32_t listed =
+      ListRecords(t, bufferLength / SectorHeader::kIdSize, end,
+                  [buffer](int32_t i, const uint8_t* header, int64_t) {
+                    std::memcpy(buffer + static_cast<ptrdiff_t>(i) * SectorHeader::kIdSize,
+                                header + SectorHeader::kCOffset, SectorHeader::kIdSize);
+                  });
+  return listed * SectorHeader::kIdSize;
+}
+
+int32_t D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t maxRecords,
+                                   ListingEnd& end) {
+  return ListRecords(t, maxRecords, end,
+                     [this, records](int32_t i, const uint8_t* header, int64_t next) {
+                       TrackRecord& record = records[i];
+                       record.c = header[SectorHeader::kCOffset];
+                       record.h = header[SectorHeader::kHOffset];
+                       record.r = header[SectorHeader::kROffset];
+                       record.n = header[SectorHeader::kNOffset];
+                       record.count = RecordCount(header);
+                       record.dataSize = DataSize(header);
+                       // The last data byte is there exactly when all of them are.
+                       uint8_t last = 0;
+                       record.dataWhole = record.dataSize == 0 || ReadAt(next - 1, &last, 1) == 1;
+                     });
 }
 
 // The whole 16-byte record header at position, or nullptr when the image ends
 // before it. The pointer is valid until the next read of the image.
 const uint8_t* D88Image::RecordHeaderAt(int64_t position) {
-  const int64_t end = position + SectorHeader::kSize;
-  if (position < windowStart || end > windowStart + windowLength) {
-    if (!FillWindow(position) || windowLength < SectorHeader::kSize) return nullptr;
-  }
+  if (BringIntoWindow(position, SectorHeader::kSize) < SectorHeader::kSize) return nullptr;
+  ++recordsWalked;
   return window + (position - windowStart);
 }
 
@@ -280,46 +419,37 @@ const uint8_t* D88Image::RecordHeaderAt(int64_t position) {
 // the file holds there. Every read the reader makes fits in the window.
 int32_t D88Image::ReadAt(int64_t position, uint8_t* destination, int32_t length) {
   if (file == nullptr || position < 0 || length <= 0 || length > kWindowSize) return 0;
-  const int64_t end = position + length;
-  if (position < windowStart || end > windowStart + windowLength) {
-    if (!FillWindow(position)) return 0;
-  }
-  const int64_t available = std::min<int64_t>(end, windowStart + windowLength) - position;
-  if (available <= 0) return 0;
-  std::memcpy(destination, window + (position - windowStart), static_cast<size_t>(available));
-  return static_cast<int32_t>(available);
+  const int32_t held = BringIntoWindow(position, length);
+  if (held <= 0) return 0;
+  std::memcpy(destination, window + (position - windowStart), static_cast<size_t>(held));
+  return held;
 }
 
-// Positions reaching here are never negative, so a failed seek or a read that
-// reports an error is a fault of the stream, not the end of the image: it is
-// remembered, and the window holds whatever did arrive.
-bool D88Image::FillWindow(int64_t position) {
+// Refills the window from position on unless it already holds the length
+// bytes from there; returns how many of those bytes it then holds.
+int32_t D88Image::BringIntoWindow(int64_t position, int32_t length) {
+  if (position < windowStart || position + length > windowStart + windowLength) {
+    FillWindow(position);
+  }
+  const int64_t held = windowStart + windowLength - position;
+  return static_cast<int32_t>(std::min<int64_t>(held, length));
+}
+
+// Positions reaching here are never negative, so a read that reports an error
+// is a fault of the file, not the end of the image: it is remembered, and the
+// window holds whatever did arrive. A read goes to the position it names, so
+// that a refill is one system call. A read that stops short of filling the
+// window is followed by another unless it reached the end the file had when
+// it was opened, where another would only find that end.
+void D88Image::FillWindow(int64_t position) {
   windowStart = position;
   windowLength = 0;
-  if (!SeekTo(position)) {
-    readError = true;
-    return false;
-  }
-  const size_t got = std::fread(window, 1, sizeof window, file);
-  windowLength = static_cast<int32_t>(got);
-  filePosition = position + static_cast<int64_t>(got);
-  if (std::ferror(file)) {
-    readError = true;
-    filePosition = -1;  // where a failed read leaves the stream is not known
-  }
-  // A short read leaves the stream at its end or in error; clear that so that
-  // a later seek and read work as usual.
-  std::clearerr(file);
-  return true;
-}
-
-bool D88Image::SeekTo(int64_t position) {
-  if (position == filePosition) return true;
-#if defined(_WIN32)
-  const bool moved = _fseeki64(file, position, SEEK_SET) == 0;
-#else
-  const bool moved = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
-#endif
-  filePosition = moved ? position : -1;
-  return moved;
+  const int descriptor = DescriptorOf(file);
+  do {
+    const int64_t got = ReadAtOffset(descriptor, position + windowLength, window + windowLength,
+                                     kWindowSize - windowLength);
+    if (got < 0) readError = true;
+    if (got <= 0) return;
+    windowLength += static_cast<int32_t>(got);
+  } while (windowLength < kWindowSize && position + windowLength < fileEnd);
 }

@@ -1,8 +1,8 @@
 // D88Image: reads the disks of a D88 image file. It indexes the disks found
 // back to back in the file, selects one, and reads sectors of the selected
 // disk by their ID. It only ever reads the image, and it allocates nothing:
-// the index, the selected disk's header data and the read window all live in
-// the object.
+// the index, the selected disk's header data, the read window and the memo of
+// the tracks walked all live in the object.
 #ifndef D88PICK_IMAGE_D88_IMAGE_H
 #define D88PICK_IMAGE_D88_IMAGE_H
 
@@ -78,6 +78,9 @@ class D88Image {
   // Finds the first record of track t whose ID is (c, h, r, n) and copies up to
   // maxLength bytes of its data into buffer. Returns the bytes delivered: 0 when
   // the sector is not found, fewer than asked when the image ends inside it.
+  // The first read of a track walks it once for every sector number of the
+  // sector range at that C, H and N; the reads of those sectors after it, from
+  // any disk whose track starts at the same file position, walk nothing.
   int32_t ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
                      int32_t maxLength);
 
@@ -97,6 +100,10 @@ class D88Image {
   // Returns the records stored.
   int32_t ListTrackRecords(int32_t t, TrackRecord* records, int32_t maxRecords, ListingEnd& end);
 
+  // Record headers that the track walks have read since Open: what the reads
+  // cost, for benchmarks and tests.
+  int64_t GetRecordsWalked() const { return recordsWalked; }
+
  private:
   // Image reads go through this window: a walk over a track's records then
   // costs arithmetic, not a system call per record. Large enough for the
@@ -105,6 +112,31 @@ class D88Image {
   static_assert(kWindowSize >= 0xFFFF && kWindowSize >= ImageHeader::kSize,
                 "one read of sector data or of a disk header fits in the window");
 
+  // Where a search found its record's data.
+  struct FoundSector {
+    int64_t dataPosition;
+    int32_t dataSize;
+  };
+
+  // What one walk of a track found, for the reads that follow: for each
+  // sector number from firstR to lastR, where the first record with the ID
+  // (c, h, R, n) lies on the walk from trackPosition, the walk that a search
+  // for that ID would make. The facts belong to the file position, not to a
+  // disk or a track slot: every slot that leads there shares them.
+  static constexpr int32_t kMemoSectors = 32;
+  static constexpr int32_t kMemoTracks = 8;
+  struct TrackMemo {
+    int64_t trackPosition = -1;  // -1: holds nothing
+    uint8_t c = 0, h = 0, n = 0, firstR = 0, lastR = 0;
+    int64_t dataPositions[kMemoSectors] = {};  // -1: no such record on the walk
+    uint16_t dataSizes[kMemoSectors] = {};
+
+    bool Holds(int64_t position, int32_t idC, int32_t idH, int32_t idR, int32_t idN) const;
+    void Begin(int64_t position, int32_t idC, int32_t idH, int32_t idN, int32_t first,
+               int32_t last);
+    bool Find(int32_t r, FoundSector& found) const;
+  };
+
   void Close();
   void ResetToNewState();
   bool OpenStream(const char* path);
@@ -112,10 +144,15 @@ class D88Image {
   void IndexDisks();
   void ResetSelection();
   int64_t TrackPosition(int32_t t) const;
+  template <typename Take>
+  int32_t ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take);
+  bool FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
+  void SpanFor(int32_t r, int32_t& first, int32_t& last) const;
+  void WalkTrack(TrackMemo& memo);
   const uint8_t* RecordHeaderAt(int64_t position);
   int32_t ReadAt(int64_t position, uint8_t* destination, int32_t length);
-  bool FillWindow(int64_t position);
-  bool SeekTo(int64_t position);
+  int32_t BringIntoWindow(int64_t position, int32_t length);
+  void FillWindow(int64_t position);
 
   FILE* file;
   int32_t diskCount;
@@ -130,11 +167,18 @@ class D88Image {
   bool readError;
   FileIdentity fileIdentity;
 
-  // The window holds windowLength bytes of the file from windowStart on;
-  // filePosition is where the stream stands, or -1 when that is not known.
+  // The tracks walked since Open, replaced in turn; nextMemo is the one that
+  // the next walk overwrites.
+  TrackMemo memos[kMemoTracks];
+  int32_t nextMemo;
+  int64_t recordsWalked;
+
+  // The window holds windowLength bytes of the file from windowStart on.
+  // fileEnd is where the file ended when it was opened, as far as known: a
+  // window refill that reaches it needs no further read to find that end.
   int64_t windowStart;
   int32_t windowLength;
-  int64_t filePosition;
+  int64_t fileEnd;
   uint8_t window[kWindowSize];
 };
 

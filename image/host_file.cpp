@@ -30,6 +30,17 @@ bool DescribeOpenFile(int descriptor, FileFacts& facts) {
 
 bool CanSeek(FILE* stream) { return GetFileType(HandleOf(_fileno(stream))) == FILE_TYPE_DISK; }
 
+// An offset in the OVERLAPPED structure makes a read on a synchronous handle
+// positioned; past the end of the file it fails with ERROR_HANDLE_EOF.
+int64_t ReadAtOffset(int descriptor, int64_t offset, uint8_t* buffer, int32_t length) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  DWORD got = 0;
+  if (ReadFile(HandleOf(descriptor), buffer, static_cast<DWORD>(length), &got, &at)) return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
 // The C runtime's tmpfile() makes its file in the root of the current drive,
 // where a user may not write; the user's temporary folder is the place.
 FILE* OpenTemporaryFile() {
@@ -59,6 +70,8 @@ FILE* OpenTemporaryFile() {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 bool DescribeOpenFile(int descriptor, FileFacts& facts) {
   struct stat status {};
   if (fstat(descriptor, &status) != 0) return false;
@@ -73,6 +86,14 @@ bool DescribeOpenFile(int descriptor, FileFacts& facts) {
 int DescriptorOf(FILE* stream) { return fileno(stream); }
 
 bool CanSeek(FILE* stream) { return lseek(fileno(stream), 0, SEEK_CUR) >= 0; }
+
+int64_t ReadAtOffset(int descriptor, int64_t offset, uint8_t* buffer, int32_t length) {
+  for (;;) {
+    const ssize_t got =
+        pread(descriptor, buffer, static_cast<size_t>(length), static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
 
 FILE* OpenTemporaryFile() { return std::tmpfile(); }
 

@@ -1,7 +1,8 @@
-// The few things about files that the C library cannot tell portably: which
-// file an open descriptor is on its volume, whether it can seek, and an
-// unnamed temporary file. The commands use the identity to make sure that they
-// never write into the image they read.
+// The few things about files that the C library cannot do portably: tell
+// which file an open descriptor is on its volume and whether it can seek, read
+// at a position in one call, and make an unnamed temporary file. The commands
+// use the identity to make sure that they never write into the image they
+// read.
 #ifndef D88PICK_IMAGE_HOST_FILE_H
 #define D88PICK_IMAGE_HOST_FILE_H
 
@@ -37,6 +38,11 @@ bool DescribeOpenFile(int descriptor, FileFacts& facts);
 // Whether a stream that is not a regular file can still seek: a disk device
 // can, a pipe, FIFO, socket or terminal cannot.
 bool CanSeek(FILE* stream);
+
+// Reads up to length bytes from offset on of the file open on a C runtime
+// descriptor, in one system call that takes the offset with it (no seek
+// first). Returns the bytes read, 0 at the end of the file, -1 on an error.
+int64_t ReadAtOffset(int descriptor, int64_t offset, uint8_t* buffer, int32_t length);
 
 // A new, empty temporary file open for reading and writing in binary mode,
 // which goes away when it is closed; nullptr when none can be made.

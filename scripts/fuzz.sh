@@ -23,7 +23,7 @@ scratch=/dev/shm
 status=0
 TMPDIR=$scratch "$PWD/build-fuzz/fuzz/d88_fuzz" \
   -fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
-  -timeout=5 -rss_limit_mb=2048 -max_len=131072 -close_fd_mask=3 \
+  -timeout=5 -rss_limit_mb=2048 -max_len=262144 -close_fd_mask=3 \
   -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$work/corpus" "$PWD/fuzz/corpus" \
   >"$work/log" 2>&1 || status=$?

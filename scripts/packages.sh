@@ -27,8 +27,8 @@ packages_lint=(clang-tidy clang-format cppcheck)
 # scripts/fuzz.sh
 packages_fuzz=(clang libclang-rt-14-dev xxd)
 # build/bench/reader_bench (built when the library is there) and
-# bench/run_cli_bench.sh
-packages_bench=(libbenchmark-dev hyperfine strace)
+# bench/run_cli_bench.sh (valgrind for its instruction counts)
+packages_bench=(libbenchmark-dev hyperfine strace valgrind)
 
 package_purposes=(build test package windows clang asan lint fuzz bench)
 

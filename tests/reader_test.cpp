@@ -1,12 +1,19 @@
 // The D88 reader on images built to show each rule: indexing, selection, the
 // track walk and the run of sectors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "builder/d88_builder.h"
+#include "builder/window_edge_disk.h"
 #include "image/d88_image.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
@@ -122,6 +129,92 @@ TEST_F(ReaderTest, OpenFailsOnAMissingFile) {
   EXPECT_FALSE(reader->Open(dir.File("missing.d88").c_str()));
   EXPECT_EQ(reader->GetDiskCount(), 0);
   EXPECT_FALSE(reader->SelectDisk(0));
+}
+
+TEST_F(ReaderTest, OpenFailsOnAFolder) {
+  EXPECT_FALSE(reader->Open(dir.path().c_str())) << "its first read fails";
+  EXPECT_EQ(reader->GetDiskCount(), 0);
+  EXPECT_FALSE(reader->SelectDisk(0));
+}
+
+// Everything a reader tells of an image, in one sequence of bytes: the index,
+// each disk's header fields, and each track's IDs and run of sectors.
+Bytes EverythingRead(D88Image& image) {
+  Bytes all;
+  const auto add = [&all](int64_t value) {
+    for (int shift = 0; shift < 64; shift += 8) all.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  add(image.GetDiskCount());
+  for (int32_t j = 0; j < image.GetDiskCount(); ++j) {
+    add(image.SelectDisk(j));
+    add(image.GetDiskStart());
+    add(image.GetDiskSize());
+    add(image.GetMediaType());
+    all.insert(all.end(), image.GetDiskName(), image.GetDiskName() + 17);
+    for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
+      Bytes ids(80), run(16 * 256);
+      ids.resize(static_cast<size_t>(image.ReadTrackIds(t, ids.data(), 80)));
+      run.resize(static_cast<size_t>(image.ReadSectors(t, t >> 1, t & 1, 1, 1, run.data(), 4096)));
+      add(static_cast<int64_t>(ids.size()));
+      add(static_cast<int64_t>(run.size()));
+      all.insert(all.end(), ids.begin(), ids.end());
+      all.insert(all.end(), run.begin(), run.end());
+    }
+  }
+  add(image.HasReadError());
+  return all;
+}
+
+TEST_F(ReaderTest, AFifoReadsLikeTheSameBytesInAFile) {
+  // Two disks, the second cut short inside a track: the end must fall where
+  // it falls in the file.
+  const Bytes whole = Join({ProgramDisk(6).Build(), UserDisk(6).Build()});
+  const Bytes bytes(whole.begin(), whole.end() - 1000);
+  const Bytes fromFile = EverythingRead(OpenBytes(bytes));
+  const std::string fifo = dir.File("image.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    FILE* out = std::fopen(fifo.c_str(), "wb");  // waits until the reader opens it
+    if (out == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  });
+  auto fromFifo = std::make_unique<D88Image>();
+  const bool opened = fromFifo->Open(fifo.c_str());
+  writer.join();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(fromFifo->GetDiskCount(), 2);
+  EXPECT_EQ(EverythingRead(*fromFifo), fromFile);
+}
+
+// A used reader: a disk selected, sectors read, then a failed open that left
+// a read error behind. Opening another image forgets all of it.
+TEST_F(ReaderTest, OpenOnAUsedReaderStartsFromANewReadersState) {
+  Disk old = ProgramDisk(4);
+  old.name = "OLD";
+  old.mediaType = 0x10;
+  D88Image& image = OpenDisk(old);
+  uint8_t buffer[4096];
+  ASSERT_EQ(image.ReadSectors(1, 0, 1, 1, 1, buffer, 4096), 4096);
+  EXPECT_FALSE(image.Open(dir.path().c_str()));
+  ASSERT_TRUE(image.HasReadError());
+
+  // Laid out as the old disk, so that its track table would read this one.
+  const Disk next = ProgramDisk(8);
+  ASSERT_TRUE(WriteBytes(dir.File("next.d88"), next.Build()));
+  ASSERT_TRUE(image.Open(dir.File("next.d88").c_str()));
+  EXPECT_FALSE(image.HasReadError());
+  EXPECT_EQ(image.GetDiskCount(), 1);
+  EXPECT_EQ(image.GetDiskSize(), 0);
+  EXPECT_EQ(image.GetMediaType(), -1);
+  EXPECT_STREQ(image.GetDiskName(), "");
+  for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
+    EXPECT_EQ(image.ReadSectors(t, t >> 1, t & 1, 1, 1, buffer, 256), 0) << "slot " << t;
+    EXPECT_EQ(image.ReadTrackIds(t, buffer, 64), 0) << "slot " << t;
+  }
+  ASSERT_TRUE(image.SelectDisk(0));
+  EXPECT_EQ(image.ReadSectors(1, 0, 1, 1, 1, buffer, 4096), 4096);
+  EXPECT_EQ(Bytes(buffer, buffer + 4096), next.Run(1, 1, 16));
 }
 
 TEST_F(ReaderTest, OpenWithoutPathClosesButKeepsTheName) {
@@ -320,10 +413,7 @@ const SectorCase kSectorCases[] = {
      0, 0, 0, 2, 1, 256, 0, nullptr},
 };
 
-TEST_P(ReadSectorTest, DeliversExactlyTheBytesOfTheFirstMatch) {
-  const Disk disk = GetParam().disk();
-  D88Image& image = OpenDisk(disk);
-  const SectorCase& c = GetParam();
+void ExpectCaseRead(D88Image& image, const Disk& disk, const SectorCase& c) {
   Bytes buffer(512, 0xEE);
   EXPECT_EQ(image.ReadSector(c.t, c.c, c.h, c.r, c.n, buffer.data(), c.maxLength), c.expected);
   const Bytes data = c.data ? c.data(disk) : Bytes();
@@ -332,6 +422,24 @@ TEST_P(ReadSectorTest, DeliversExactlyTheBytesOfTheFirstMatch) {
   EXPECT_TRUE(std::all_of(buffer.begin() + c.expected, buffer.end(), [](uint8_t b) {
     return b == 0xEE;
   })) << "bytes past the delivered ones were written";
+}
+
+TEST_P(ReadSectorTest, DeliversExactlyTheBytesOfTheFirstMatch) {
+  const Disk disk = GetParam().disk();
+  ExpectCaseRead(OpenDisk(disk), disk, GetParam());
+}
+
+// The same read once the track has been walked for other reads: every sector
+// number at the case's C, H and N first, in and out of the sector range, then
+// the case's read twice.
+TEST_P(ReadSectorTest, DeliversTheSameAfterOtherReadsOfTheTrack) {
+  const Disk disk = GetParam().disk();
+  D88Image& image = OpenDisk(disk);
+  const SectorCase& c = GetParam();
+  static uint8_t scratch[0x10000];
+  for (int32_t r = 0; r <= 20; ++r) image.ReadSector(c.t, c.c, c.h, r, c.n, scratch, 0xFFFF);
+  ExpectCaseRead(image, disk, c);
+  ExpectCaseRead(image, disk, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, ReadSectorTest, ::testing::ValuesIn(kSectorCases), CaseName());
@@ -388,6 +496,212 @@ TEST_F(ReaderTest, SectorRangeSetsWhereRunsWrap) {
   image.SetSectorRange(3, 8);
   EXPECT_EQ(image.ReadSectors(0, 0, 0, 8, 1, buffer.data(), 512), 512);
   EXPECT_EQ(Bytes(buffer.begin() + 256, buffer.begin() + 512), disk.SectorData(1, 3));
+}
+
+// ---- Reads that one walk of a track serves --------------------------------
+
+// Sectors 1 to 4 at size code 1, then the same numbers at size code 2.
+Disk TwoSizeCodes() {
+  Disk disk = ProgramDisk(2);
+  disk.tracks[0].clear();
+  for (uint8_t n : {1, 2}) {
+    for (uint8_t r = 1; r <= 4; ++r) {
+      SectorRecord record = Record(r, 256, static_cast<uint8_t>(n * 16 + r));
+      record.n = n;
+      disk.tracks[0].push_back(record);
+    }
+  }
+  return disk;
+}
+
+TEST_F(ReaderTest, ReadsOfOneTrackWithOtherSizeCodesOrCylinders) {
+  D88Image& image = OpenDisk(TwoSizeCodes());
+  Bytes buffer(256);
+  const auto read = [&](int32_t c, int32_t h, int32_t r, int32_t n) {
+    buffer.assign(256, 0xEE);
+    return image.ReadSector(0, c, h, r, n, buffer.data(), 256);
+  };
+  EXPECT_EQ(read(0, 0, 2, 1), 256);
+  EXPECT_EQ(buffer, Filled(256, 0x12));
+  EXPECT_EQ(read(0, 0, 2, 2), 256) << "same track, same R, another N";
+  EXPECT_EQ(buffer, Filled(256, 0x22));
+  EXPECT_EQ(read(0, 0, 3, 1), 256);
+  EXPECT_EQ(buffer, Filled(256, 0x13));
+  EXPECT_EQ(read(0, 0, 3, 3), 0) << "a size code the track does not hold";
+  EXPECT_EQ(read(5, 0, 3, 1), 0) << "a cylinder the track does not hold";
+  EXPECT_EQ(read(0, 1, 3, 1), 0) << "a head the track does not hold";
+  EXPECT_EQ(read(0, 0, 4, 2), 256);
+  EXPECT_EQ(buffer, Filled(256, 0x24));
+}
+
+// Disk 0's track 0 ends its walk at its third record (counts of 3). Disk 1 is
+// a header alone whose track 0 starts at disk 0's second record, so that its
+// walk passes disk 0's fourth record at i = 2, where a count of 3 ends it
+// after the record; its track 1 starts where disk 0's track 0 does.
+TEST_F(ReaderTest, OneRecordReachedFromTwoDisksWithOtherCountsBeforeIt) {
+  Disk first = ProgramDisk(2);
+  first.tracks[0] = {Record(1, 256, 1, 3), Record(2, 256, 2, 3), Record(3, 256, 3, 3),
+                     Record(4, 256, 4, 3)};
+  const Bytes firstBytes = first.Build();
+  const auto second = static_cast<uint32_t>(firstBytes.size());
+  Disk header;
+  header.trackOffsetOverrides[0] = 0x2B0 + 272 - second;  // negative: back into disk 0
+  header.trackOffsetOverrides[1] = 0x2B0 - second;
+  D88Image& image = OpenBytes(Join({firstBytes, header.Build()}));
+  uint8_t buffer[256];
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(image.SelectDisk(0));
+    EXPECT_EQ(image.ReadSector(0, 0, 0, 4, 1, buffer, 256), 0) << "pass " << pass;
+    EXPECT_EQ(image.ReadSector(0, 0, 0, 3, 1, buffer, 256), 256) << "pass " << pass;
+    ASSERT_TRUE(image.SelectDisk(1));
+    EXPECT_EQ(image.ReadSector(0, 0, 0, 4, 1, buffer, 256), 256) << "pass " << pass;
+    EXPECT_EQ(Bytes(buffer, buffer + 256), Filled(256, 4));
+    EXPECT_EQ(image.ReadSector(0, 0, 0, 1, 1, buffer, 256), 0) << "before its start";
+    EXPECT_EQ(image.ReadSector(1, 0, 0, 4, 1, buffer, 256), 0) << "as disk 0's track 0";
+    EXPECT_EQ(image.ReadSector(1, 0, 0, 1, 1, buffer, 256), 256) << "as disk 0's track 0";
+  }
+}
+
+TEST_F(ReaderTest, ReadsAfterTheSectorRangeChanges) {
+  const Disk disk = ProgramDisk(2);
+  D88Image& image = OpenDisk(disk);
+  Bytes buffer(1024);
+  image.SetSectorRange(1, 4);
+  ASSERT_EQ(image.ReadSector(0, 0, 0, 2, 1, buffer.data(), 256), 256);
+  image.SetSectorRange(1, 16);
+  EXPECT_EQ(image.ReadSector(0, 0, 0, 10, 1, buffer.data(), 256), 256) << "beyond the old range";
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 256), disk.SectorData(0, 10));
+  image.SetSectorRange(3, 8);
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, 7, 1, buffer.data(), 1024), 1024);
+  EXPECT_EQ(buffer, Join({disk.SectorData(0, 7), disk.SectorData(0, 8), disk.SectorData(1, 3),
+                          disk.SectorData(1, 4)}))
+      << "the run wraps after the new last sector to the new first";
+}
+
+TEST_F(ReaderTest, ASectorRangeWiderThanAnyMemo) {
+  Disk disk = ProgramDisk(2);
+  disk.tracks[0] = StandardTrack(0, 200);
+  D88Image& image = OpenDisk(disk);
+  image.SetSectorRange(1, 200);
+  Bytes run(200 * 256);
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, 1, 1, run.data(), 200 * 256), 200 * 256);
+  Bytes expected;
+  for (int r = 1; r <= 200; ++r) expected = Join({expected, disk.SectorData(0, r)});
+  EXPECT_EQ(run, expected);
+  Bytes buffer(256);
+  for (int32_t r : {200, 1, 150, 33, 32, 100}) {
+    ASSERT_EQ(image.ReadSector(0, 0, 0, r, 1, buffer.data(), 256), 256) << r;
+    EXPECT_EQ(buffer, disk.SectorData(0, r)) << r;
+  }
+}
+
+// What the reader knew of one file never answers a read of another, whether
+// the next file is opened over it or after a close.
+TEST_F(ReaderTest, AnotherImageOnTheSameReaderIsReadAfresh) {
+  const Disk first = ProgramDisk(2);
+  Disk second = ProgramDisk(2);
+  second.tracks[0].erase(second.tracks[0].begin());  // every record moves up
+  for (SectorRecord& record : second.tracks[0]) record.data = Filled(256, record.r);
+  D88Image& image = OpenDisk(first);
+  Bytes buffer(256);
+  ASSERT_EQ(image.ReadSector(0, 0, 0, 5, 1, buffer.data(), 256), 256);
+  ASSERT_EQ(image.ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 256);
+
+  ASSERT_TRUE(WriteBytes(dir.File("second.d88"), second.Build()));
+  ASSERT_TRUE(image.Open(dir.File("second.d88").c_str()));
+  ASSERT_TRUE(image.SelectDisk(0));
+  EXPECT_EQ(image.ReadSector(0, 0, 0, 5, 1, buffer.data(), 256), 256);
+  EXPECT_EQ(buffer, Filled(256, 5));
+  EXPECT_EQ(image.ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 0);
+
+  ASSERT_TRUE(image.Open(nullptr));
+  ASSERT_TRUE(WriteBytes(dir.File("image.d88"), first.Build()));
+  ASSERT_TRUE(image.Open(dir.File("image.d88").c_str()));
+  ASSERT_TRUE(image.SelectDisk(0));
+  EXPECT_EQ(image.ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 256);
+  EXPECT_EQ(buffer, first.SectorData(0, 1));
+}
+
+// The cost the memo exists for: a run of a track's sectors walks the track
+// once, and so do the same reads from every disk whose tracks start there.
+TEST_F(ReaderTest, ReadsOfOneTrackWalkItOnce) {
+  const Disk disk = ProgramDisk(3);
+  const Bytes first = disk.Build();
+  // A header alone that is indexed 63 times (size 0), whose track 2 starts
+  // where disk 0's does.
+  Disk repeated;
+  repeated.sizeField = 0;
+  for (uint32_t t : {0, 2}) {
+    repeated.trackOffsetOverrides[static_cast<int>(t)] =
+        0x2B0 + t * 16 * 272 - static_cast<uint32_t>(first.size());
+  }
+  D88Image& image = OpenBytes(Join({first, repeated.Build()}));
+  ASSERT_EQ(image.GetDiskCount(), 64);
+  Bytes demo(4096), p1(2048);
+  for (int32_t j = 0; j < 64; ++j) {
+    ASSERT_TRUE(image.SelectDisk(j));
+    ASSERT_EQ(image.ReadSectors(2, 1, 0, 1, 1, demo.data(), 4096), 4096);
+    ASSERT_EQ(image.ReadSectors(0, 0, 0, 8, 1, p1.data(), 2048), 2048);
+  }
+  EXPECT_EQ(demo, disk.Run(2, 1, 16));
+  EXPECT_EQ(p1, disk.Run(0, 8, 8));
+  EXPECT_EQ(image.GetRecordsWalked(), 2 * 16)
+      << "24 sectors of two tracks from 64 disks: one walk of 16 records a track";
+}
+
+// The descriptor that the next open of this process gets: the lowest free.
+int NextDescriptor() {
+  const int probe = dup(0);
+  close(probe);
+  return probe;
+}
+
+// Reads of a track fail while the reader's descriptor is made to name a
+// folder. A walk that met the error may have stopped short, so nothing of it
+// answers the reads after the image reads again.
+TEST_F(ReaderTest, AWalkThatMetAReadErrorIsNotKept) {
+  const Disk disk = ProgramDisk(40);  // track 30 lies beyond the first window
+  ASSERT_TRUE(WriteBytes(dir.File("image.d88"), disk.Build()));
+  const int descriptor = NextDescriptor();
+  ASSERT_TRUE(reader->Open(dir.File("image.d88").c_str()));
+  ASSERT_TRUE(reader->SelectDisk(0));
+  ASSERT_EQ(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor)),
+            std::filesystem::path(dir.File("image.d88")));
+  const int imageFile = dup(descriptor);
+  const int folder = open(dir.path().c_str(), O_RDONLY);
+  ASSERT_GE(folder, 0);
+  Bytes buffer(256);
+  ASSERT_EQ(dup2(folder, descriptor), descriptor);
+  EXPECT_EQ(reader->ReadSector(30, 15, 0, 1, 1, buffer.data(), 256), 0);
+  EXPECT_TRUE(reader->HasReadError());
+  ASSERT_EQ(dup2(imageFile, descriptor), descriptor);
+  EXPECT_EQ(reader->ReadSector(30, 15, 0, 1, 1, buffer.data(), 256), 256);
+  EXPECT_EQ(buffer, disk.SectorData(30, 1));
+  EXPECT_EQ(reader->ReadSector(30, 15, 0, 2, 1, buffer.data(), 256), 256);
+  EXPECT_EQ(buffer, disk.SectorData(30, 2));
+  close(folder);
+  close(imageFile);
+}
+
+// ---- The read window's edges ------------------------------------------------
+
+// The reads' order puts the window where the edges fall: the walk for sector
+// 16 crosses the header of sector 2, and the data of sector 16 is read from a
+// window that starts there.
+TEST_F(ReaderTest, RecordsAcrossTheEdgeOfTheReadWindow) {
+  const Disk disk = WindowEdgeDisk();
+  D88Image& image = OpenDisk(disk);
+  static uint8_t buffer[0x10000];
+  for (int32_t r : {16, 2, 1, 15}) {
+    const Bytes data = disk.SectorData(0, r);
+    ASSERT_EQ(image.ReadSector(0, 0, 0, r, 1, buffer, 0xFFFF), static_cast<int32_t>(data.size()))
+        << "sector " << r;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer)) << "sector " << r;
+  }
+  ASSERT_TRUE(image.Open(dir.File("image.d88").c_str()));
+  ASSERT_TRUE(image.SelectDisk(0));
+  EXPECT_EQ(image.ReadTrackIds(0, buffer, 16 * 4), 16 * 4);
+  EXPECT_EQ(buffer[4 * 15 + 2], 16) << "the listing crosses the edge too";
 }
 
 // ---- ReadTrackIds ----------------------------------------------------------
