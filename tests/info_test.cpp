@@ -27,6 +27,8 @@ const std::string kUsage =
     "tracks, and the files d88pick would cut from it, and why. --json gives the\n"
     "same report as one JSON document. Writes no file.\n";
 
+const std::string kOutputLost = "d88info: cannot write standard output\n";
+
 const std::string kHelp = kUsage +
                           "\n"
                           "  -h, --help   print this help\n"
@@ -172,6 +174,7 @@ struct InfoCase {
   std::string out;
   std::string err;
   int status;
+  Streams streams = Streams::kSeparate;
 };
 
 void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.what; }
@@ -189,6 +192,27 @@ std::vector<InfoCase> Cases() {
       {"help", nullptr, {"--help"}, kHelp, "", 0},
       {"short help", nullptr, {"-h"}, kHelp, "", 0},
       {"version", nullptr, {"--version"}, "d88info " PROJECT_VERSION "\n", "", 0},
+      {"help with standard output lost",
+       nullptr,
+       {"--help"},
+       "",
+       kOutputLost,
+       2,
+       Streams::kOutputLost},
+      {"report with standard output lost",
+       [] { return ProgramDisk(10).Build(); },
+       {"../image.d88"},
+       "",
+       kOutputLost,
+       2,
+       Streams::kOutputLost},
+      {"json with standard output lost",
+       [] { return ProgramDisk(10).Build(); },
+       {"--json", "../image.d88"},
+       "",
+       kOutputLost,
+       2,
+       Streams::kOutputLost},
       {"version with an image: usage", nullptr, {"--version", "../image.d88"}, "", kUsage, 1},
       {"unknown option: usage", nullptr, {"-x"}, "", kUsage, 1},
       {"json of an image named like an option: usage", nullptr, {"--json", "-x"}, "", kUsage, 1},
@@ -277,7 +301,8 @@ TEST_P(InfoTest, ReportsExactlyAndWritesNothing) {
   if (c.image) {
     ASSERT_TRUE(scratch.PutImage(c.image()));
   }
-  const RunResult result = RunIn(work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), c.args);
+  const RunResult result =
+      RunIn(work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), c.args, c.streams);
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.out, c.out);
   EXPECT_EQ(result.err, c.err);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tool/console.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -19,6 +21,7 @@ extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment
 namespace {
 
 constexpr int kExitUsage = 1;
+constexpr int kExitOutputLost = 2;
 
 constexpr char kOptions[] =
     "\n"
@@ -27,6 +30,13 @@ constexpr char kOptions[] =
     "An image whose name begins with '-' is given as ./-name.\n";
 
 bool Is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
+
+// The answer is the whole output of such a run: losing it is a failure.
+int Answered(const CommandTexts& texts) {
+  if (StandardOutputWritten()) return 0;
+  std::fputs(texts.outputLost, stderr);
+  return kExitOutputLost;
+}
 
 }  // namespace
 
@@ -37,11 +47,11 @@ int AnswerOptions(int argc, char** argv, const CommandTexts& texts) {
     std::fputs(texts.usage, stdout);
     std::fputs(texts.description, stdout);
     std::fputs(kOptions, stdout);
-    return 0;
+    return Answered(texts);
   }
   if (Is(arg, "--version")) {
     std::printf("%s %s\n", texts.name, D88PICK_VERSION);
-    return 0;
+    return Answered(texts);
   }
   std::fputs(texts.usage, stderr);
   return kExitUsage;

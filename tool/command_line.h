@@ -8,6 +8,7 @@ struct CommandTexts {
   const char* name;         // as --version prints it
   const char* usage;        // printed on standard error for a wrong command line
   const char* description;  // what --help prints after the usage
+  const char* outputLost;   // printed on standard error when standard output is lost
 };
 
 // Returned by AnswerOptions when the command line is not one it answers.
@@ -15,7 +16,8 @@ constexpr int kNotAnOption = -1;
 
 // A single argument that begins with '-': -h and --help print the usage, the
 // description and the options on standard output, --version the name and the
-// version; both end with status 0. Any other such argument is a wrong command
+// version; both end with status 0, or 2 when standard output is lost (with
+// texts.outputLost on standard error). Any other such argument is a wrong command
 // line: the usage on standard error, status 1 (an image whose name begins with
 // '-' is given as ./-name). Returns kNotAnOption for every other command line.
 int AnswerOptions(int argc, char** argv, const CommandTexts& texts);

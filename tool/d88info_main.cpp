@@ -19,7 +19,7 @@ constexpr char kUsage[] =
     "same report as one JSON document. Writes no file.\n";
 
 // The usage says what the command does already.
-constexpr CommandTexts kTexts = {"d88info", kUsage, ""};
+constexpr CommandTexts kTexts = {"d88info", kUsage, "", "d88info: cannot write standard output\n"};
 
 bool IsJson(const char* arg) { return std::strcmp(arg, "--json") == 0; }
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   // could not be read in full, or one that was lost, is a failure.
   int status = 0;
   if (!StandardOutputWritten()) {
-    std::fputs("d88info: cannot write standard output\n", stderr);
+    std::fputs(kTexts.outputLost, stderr);
     status = 2;
   }
   if (image.HasReadError()) {

@@ -25,7 +25,8 @@ constexpr int kExitIncomplete = 2;
 constexpr CommandTexts kTexts = {
     "d88pick", msg::kUsage,
     "Cuts DEMO, P1 and P2 out of each program disk of the D88 image d88file, and\n"
-    "M1 to M9 out of its first user or scenario disk, into the current folder.\n"};
+    "M1 to M9 out of its first user or scenario disk, into the current folder.\n",
+    msg::kStdoutError};
 
 }  // namespace
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   }
   bool complete = ExtractAllDisks(image);
   if (!StandardOutputWritten()) {
-    std::fputs(msg::kStdoutError, stderr);
+    std::fputs(kTexts.outputLost, stderr);
     complete = false;
   }
   return complete ? 0 : kExitIncomplete;
