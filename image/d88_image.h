@@ -46,7 +46,8 @@ class D88Image {
   // stream that cannot seek is first copied into a temporary file, which is
   // then read in its place. A path always starts from a new reader's state:
   // no disk selected, no read error. nullptr closes the image instead and
-  // returns true, keeping the selected disk's name.
+  // returns true, keeping the selected disk's name. On Windows path is UTF-8,
+  // so that every file name can be spelt.
   bool Open(const char* path);
   int32_t GetDiskCount() const { return diskCount; }
 
