@@ -1,6 +1,7 @@
 #include "image/d88_image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,9 @@ int64_t NextRecord(int64_t position, const uint8_t* header) {
 
 D88Image::D88Image() noexcept
     : file(nullptr),
+      source(nullptr),
+      copiedEnd(0),
+      copyStretch(kDefaultCopyStretch),
       diskCount(0),
       firstSector(1),
       lastSector(16),
@@ -70,6 +74,7 @@ D88Image::D88Image() noexcept
       mediaType(-1),
       diskName(),
       readError(false),
+      systemError(0),
       fileIdentity(),
       memos(),
       nextMemo(0),
@@ -103,61 +108,84 @@ void D88Image::ResetToNewState() {
   mediaType = -1;
   std::memset(diskName, 0, sizeof diskName);
   readError = false;
+  systemError = 0;
   fileIdentity = FileIdentity();
   recordsWalked = 0;
 }
 
 // Opens path as a seekable stream whose first read works. A stream that
-// cannot seek is replaced by a temporary copy of its bytes; a file whose first
-// read fails with an error (a folder, a device that cannot be read) is no
-// image at all.
+// cannot seek is read through a temporary copy of its bytes; a file whose
+// first read fails with an error (a folder, a device that cannot be read) is
+// no image at all.
 bool D88Image::OpenStream(const char* path) {
   file = OpenForReading(path);
-  if (file == nullptr) return false;
+  if (file == nullptr) return NoteSystemError();
   // The window is the only buffer the image needs; a stdio buffer under it
   // would copy every byte twice.
   std::setvbuf(file, nullptr, _IONBF, 0);
   FileFacts facts;
-  if (!DescribeOpenFile(DescriptorOf(file), facts)) return false;
+  if (!DescribeOpenFile(DescriptorOf(file), facts)) return NoteSystemError();
   fileIdentity = facts.identity;
   // A device that can seek has no size to tell: it is read until a read finds
   // its end.
   fileEnd = facts.regular ? facts.size : INT64_MAX;
-  if (!facts.regular && !CanSeek(file) && !CopyToTemporaryFile()) return false;
+  if (!facts.regular && !CanSeek(file) && !StartCopy()) return false;
   FillWindow(0);
   return !readError;
 }
 
-bool D88Image::CopyToTemporaryFile() {
-  // The most bytes of a stream that the reader can ever reach: a header,
-  // track or record position is a signed 32-bit value, and a read from there
-  // takes at most one window.
-  constexpr int64_t kMaxReachableBytes = int64_t{INT32_MAX} + 1 + kWindowSize;
+bool D88Image::NoteSystemError() {
+  systemError = errno;
+  return false;
+}
+
+// The stream that cannot seek becomes the source of a temporary file, which
+// the reads then read from. It is copied only as far as the reads reach (see
+// CopyUpTo), so that a stream that never ends costs only what is read of it,
+// and any position a walk can reach reads as from the same bytes in a file.
+bool D88Image::StartCopy() {
   FILE* copy = OpenTemporaryFile();
-  if (copy == nullptr) return false;
+  if (copy == nullptr) return NoteSystemError();
   std::setvbuf(copy, nullptr, _IONBF, 0);
-  bool copied = true;
-  int64_t total = 0;
-  while (total < kMaxReachableBytes) {
-    const size_t wanted =
-        static_cast<size_t>(std::min<int64_t>(kWindowSize, kMaxReachableBytes - total));
-    const size_t got = std::fread(window, 1, wanted, file);
-    if (got > 0 && std::fwrite(window, 1, got, copy) != got) copied = false;
-    total += static_cast<int64_t>(got);
-    if (got < wanted || !copied) {
-      if (std::ferror(file)) copied = false;
-      break;
-    }
-  }
-  std::fclose(file);
+  source = file;
   file = copy;
-  fileEnd = total;
-  return copied;
+  copiedEnd = 0;
+  fileEnd = INT64_MAX;  // until the stream ends
+  return true;
+}
+
+// Copies the source on until the copy holds every byte before end, or the
+// source ends, in whole stretches so that a walk forward costs few reads. The
+// window is the copy's buffer: the caller refills it afterwards. A failed read
+// of the source or write of the copy ends the copy where it stands, as a read
+// error of the image.
+void D88Image::CopyUpTo(int64_t end) {
+  if (source == nullptr || copiedEnd >= end) return;
+  const int64_t goal = (end + copyStretch - 1) / copyStretch * copyStretch;
+  bool failed = false;
+  bool ended = false;
+  while (copiedEnd < goal && !failed && !ended) {
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(kWindowSize, goal - copiedEnd));
+    const size_t got = std::fread(window, 1, wanted, source);
+    const size_t kept = got > 0 ? std::fwrite(window, 1, got, file) : 0;
+    copiedEnd += static_cast<int64_t>(kept);
+    failed = kept < got || (got < wanted && std::ferror(source));
+    ended = got < wanted;
+    if (failed) NoteSystemError();
+  }
+  if (!failed && !ended) return;
+  readError = readError || failed;
+  std::fclose(source);
+  source = nullptr;
+  fileEnd = copiedEnd;
 }
 
 void D88Image::Close() {
   if (file != nullptr) std::fclose(file);
+  if (source != nullptr) std::fclose(source);
   file = nullptr;
+  source = nullptr;
+  copiedEnd = 0;
   diskCount = 0;
   mediaType = -1;
   windowLength = 0;
@@ -221,6 +249,19 @@ int64_t D88Image::TrackPosition(int32_t t) const {
   if (offset == 0 || offset > diskSize) return -1;
   const int32_t position = AddWrapped32(diskStart, offset);
   return position < 0 ? -1 : position;
+}
+
+DiskRecords D88Image::FindAnyRecord() {
+  bool slotPastEnd = false;
+  for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
+    const int64_t position = TrackPosition(t);
+    if (position < 0) continue;
+    if (BringIntoWindow(position, SectorHeader::kSize) == SectorHeader::kSize) {
+      return DiskRecords::kSome;
+    }
+    slotPastEnd = true;
+  }
+  return slotPastEnd ? DiskRecords::kImageEnds : DiskRecords::kNone;
 }
 
 int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
@@ -444,11 +485,15 @@ int32_t D88Image::BringIntoWindow(int64_t position, int32_t length) {
 void D88Image::FillWindow(int64_t position) {
   windowStart = position;
   windowLength = 0;
+  CopyUpTo(position + kWindowSize);
   const int descriptor = DescriptorOf(file);
   do {
     const int64_t got = ReadAtOffset(descriptor, position + windowLength, window + windowLength,
                                      kWindowSize - windowLength);
-    if (got < 0) readError = true;
+    if (got < 0) {
+      readError = true;
+      NoteSystemError();
+    }
     if (got <= 0) return;
     windowLength += static_cast<int32_t>(got);
   } while (windowLength < kWindowSize && position + windowLength < fileEnd);

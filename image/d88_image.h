@@ -33,6 +33,13 @@ enum class ListingEnd {
   kImageEnds,    // the image ends before the next record's header is whole
 };
 
+// Whether the selected disk holds a record at all.
+enum class DiskRecords {
+  kSome,       // some slot leads to a whole record header
+  kNone,       // no slot can be read: every entry is 0 or beyond the disk's size
+  kImageEnds,  // slots lead to records, but the image ends before any is whole
+};
+
 class D88Image {
  public:
   D88Image() noexcept;
@@ -43,13 +50,22 @@ class D88Image {
   // Opens the file at path for reading and indexes its disks; false when the
   // file cannot be opened or its first read fails (a folder, say). An image
   // without a single whole header still opens (with no disks). A pipe or other
-  // stream that cannot seek is first copied into a temporary file, which is
-  // then read in its place. A path always starts from a new reader's state:
+  // stream that cannot seek is read through a temporary file into which it is
+  // copied as far as the reads reach. A path always starts from a new reader's state:
   // no disk selected, no read error. nullptr closes the image instead and
   // returns true, keeping the selected disk's name. On Windows path is UTF-8,
   // so that every file name can be spelt.
   bool Open(const char* path);
   int32_t GetDiskCount() const { return diskCount; }
+
+  // The system's reason (an errno value) for the last failure of Open or of a
+  // read of the image, or 0.
+  int GetSystemError() const { return systemError; }
+
+  // How many bytes a stream that cannot seek is copied on by at least, each
+  // time a read reaches past what has been copied so far.
+  static constexpr int32_t kDefaultCopyStretch = 1 << 20;
+  void SetCopyStretch(int32_t bytes) { copyStretch = bytes > 0 ? bytes : 1; }
 
   // Whether some read or seek of the image failed since Open: the stream
   // reported an error, as distinct from the image simply ending. The reads
@@ -75,6 +91,10 @@ class D88Image {
   int32_t GetMediaType() const { return mediaType; }
   int32_t GetDiskStart() const { return diskStart; }
   int32_t GetDiskSize() const { return diskSize; }
+
+  // Whether any slot of the selected disk leads to a whole record header: a
+  // disk without one (unformatted, zero padding) holds nothing to read.
+  DiskRecords FindAnyRecord();
 
   // Finds the first record of track t whose ID is (c, h, r, n) and copies up to
   // maxLength bytes of its data into buffer. Returns the bytes delivered: 0 when
@@ -141,7 +161,9 @@ class D88Image {
   void Close();
   void ResetToNewState();
   bool OpenStream(const char* path);
-  bool CopyToTemporaryFile();
+  bool NoteSystemError();
+  bool StartCopy();
+  void CopyUpTo(int64_t end);
   void IndexDisks();
   void ResetSelection();
   int64_t TrackPosition(int32_t t) const;
@@ -155,7 +177,12 @@ class D88Image {
   int32_t BringIntoWindow(int64_t position, int32_t length);
   void FillWindow(int64_t position);
 
+  // The image, or the temporary copy of a stream that cannot seek, which is
+  // copied from source as far as the reads reach: copiedEnd bytes so far.
   FILE* file;
+  FILE* source;
+  int64_t copiedEnd;
+  int32_t copyStretch;
   int32_t diskCount;
   int32_t firstSector;
   int32_t lastSector;
@@ -166,6 +193,7 @@ class D88Image {
   int32_t mediaType;
   char diskName[ImageHeader::kNameFieldSize];
   bool readError;
+  int systemError;
   FileIdentity fileIdentity;
 
   // The tracks walked since Open, replaced in turn; nextMemo is the one that
@@ -175,8 +203,9 @@ class D88Image {
   int64_t recordsWalked;
 
   // The window holds windowLength bytes of the file from windowStart on.
-  // fileEnd is where the file ended when it was opened, as far as known: a
-  // window refill that reaches it needs no further read to find that end.
+  // fileEnd is where the file ended when it was opened, as far as known (for
+  // a copy, once its source has ended): a window refill that reaches it needs
+  // no further read to find that end.
   int64_t windowStart;
   int32_t windowLength;
   int64_t fileEnd;

@@ -5,9 +5,24 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 namespace {
 
 HANDLE HandleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+// The C library's reason for the system's last error, for the messages that
+// name one.
+void SetErrnoFromLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_ACCESS_DENIED: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    default: errno = EIO; break;
+  }
+}
 
 }  // namespace
 
@@ -38,7 +53,9 @@ int64_t ReadAtOffset(int descriptor, int64_t offset, uint8_t* buffer, int32_t le
   at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
   DWORD got = 0;
   if (ReadFile(HandleOf(descriptor), buffer, static_cast<DWORD>(length), &got, &at)) return got;
-  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+  SetErrnoFromLastError();
+  return -1;
 }
 
 // The C runtime's tmpfile() makes its file in the root of the current drive,
@@ -48,11 +65,13 @@ FILE* OpenTemporaryFile() {
   wchar_t path[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"d88", 0, path) == 0) {
+    SetErrnoFromLastError();
     return nullptr;
   }
   const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
     DeleteFileW(path);
     return nullptr;
   }
@@ -71,6 +90,8 @@ FILE* OpenTemporaryFile() {
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 bool DescribeOpenFile(int descriptor, FileFacts& facts) {
   struct stat status {};
@@ -95,6 +116,27 @@ int64_t ReadAtOffset(int descriptor, int64_t offset, uint8_t* buffer, int32_t le
   }
 }
 
-FILE* OpenTemporaryFile() { return std::tmpfile(); }
+// In $TMPDIR when it is set, as every POSIX tool does, else in /tmp; the name
+// goes at once, so the file lives only as long as it is open.
+FILE* OpenTemporaryFile() {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  char path[PATH_MAX];
+  const int length = std::snprintf(path, sizeof path, "%s/d88pick-XXXXXX", folder);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  const int descriptor = mkstemp(path);
+  if (descriptor == -1) return nullptr;
+  unlink(path);
+  FILE* stream = fdopen(descriptor, "w+b");
+  if (stream == nullptr) {
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+  }
+  return stream;
+}
 
 #endif

@@ -45,7 +45,9 @@ bool CanSeek(FILE* stream);
 int64_t ReadAtOffset(int descriptor, int64_t offset, uint8_t* buffer, int32_t length);
 
 // A new, empty temporary file open for reading and writing in binary mode,
-// which goes away when it is closed; nullptr when none can be made.
+// which goes away when it is closed; nullptr, with errno set, when none can be
+// made. It is made in $TMPDIR when that is set, else in /tmp; on Windows in
+// the temporary folder that the system gives.
 FILE* OpenTemporaryFile();
 
 #endif  // D88PICK_IMAGE_HOST_FILE_H

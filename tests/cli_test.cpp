@@ -97,12 +97,6 @@ std::function<void(const fs::path&)> CopyImageTo(const std::string& to) {
 
 Files NoFiles() { return {}; }
 
-std::string Repeated(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
 // A user disk whose last read (M9's first sector) starts with the user-disk
 // mark, so that a stale buffer would make the next disk look like one too.
 Disk UserDiskEndingIn2() {
@@ -160,6 +154,38 @@ void AddImageAsOutputCases(std::vector<CliCase>& cases) {
                        fs::create_hard_link(dir.parent_path() / "image.d88", dir / name);
                      }});
   }
+}
+
+// A disk that holds no record at all gives nothing and takes nothing away: an
+// unformatted disk of a set, zero padding after the last disk and the repeats
+// of its header. The image cut off after a disk's header is damage, and said.
+void AddBlankDiskCases(std::vector<CliCase>& cases) {
+  using namespace expected;
+  const auto program = [] { return ProgramDisk(10).Build(); };
+  const auto user = [] { return UserDisk(5).Build(); };
+  const auto blank = [] { return Disk().Build(); };
+  const auto programFiles = [] { return ProgramFiles(ProgramDisk(10)); };
+  cases.push_back({"a program disk, then an unformatted disk",
+                   [=] { return Join({program(), blank()}); }, kImageArg, kProgramFiles, "", 0,
+                   programFiles});
+  cases.push_back({"an unformatted disk, then a program disk",
+                   [=] { return Join({blank(), program()}); }, kImageArg, kProgramFiles, "", 0,
+                   programFiles});
+  cases.push_back({"a user disk, an unformatted disk, then a program disk",
+                   [=] { return Join({user(), blank(), program()}); }, kImageArg,
+                   kUserFiles + kProgramFiles, "", 0, TwoDiskFiles});
+  cases.push_back({"an unformatted disk alone", blank, kImageArg, "", "", 0, NoFiles});
+  for (const size_t zeros : {688, 689, 1024, 4096}) {
+    cases.push_back({"a good image, then " + std::to_string(zeros) + " zero bytes",
+                     [=] { return Join({TwoDiskImage(), Bytes(zeros, 0)}); }, kImageArg,
+                     kProgramFiles + kUserFiles, "", 0, TwoDiskFiles});
+  }
+  cases.push_back({"a good image, then a disk header whose tracks the end cuts off",
+                   [=] {
+                     const Bytes next = UserDisk(5).Build();
+                     return Join({TwoDiskImage(), Bytes(next.begin(), next.begin() + 0x2B0)});
+                   },
+                   kImageArg, kProgramFiles + kUserFiles, ImageEndsInDisk(2), 2, TwoDiskFiles});
 }
 
 // A FIFO beside the folder, fed with the image by a writer that gives up
@@ -355,19 +381,13 @@ std::vector<CliCase> Cases() {
          return Join({UserDisk().Build(), Salted(UserDisk(), 0x5A).Build()});
        },
        kImageArg, kUserFiles, "", 0, [] { return UserFiles(UserDisk()); }},
-      {"size field 0: 64 disks, none with a track inside its size",
+      {"size field 0: 64 disks, none with a record inside its size, all passed over",
        [] {
          Disk disk = ProgramDisk(10);
          disk.sizeField = 0;
          return disk.Build();
        },
-       kImageArg, Repeated(kProgramFiles, 64),
-       Repeated(ShortRead("DEMO", 4096, 0) + ShortRead("P1", 2048, 0) + ShortRead("P2", 2048, 0),
-                64),
-       2,
-       [] {
-         return Files{{"DEMO", Bytes(4096, 0)}, {"P1", Bytes(2048, 0)}, {"P2", Bytes(2048, 0)}};
-       }},
+       kImageArg, "", "", 0, NoFiles},
       {"user disk without track 4: M7 to M9 at full length, zero filled",
        [] { return WithoutTrack(UserDisk(), 4).Build(); }, kImageArg, kUserFiles,
        ShortRead("M7", 1792, 1536) + ShortRead("M8", 1792, 0) + ShortRead("M9", 1792, 0), 2,
@@ -427,6 +447,7 @@ std::vector<CliCase> Cases() {
        [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "P1"); }},
   };
   AddImageAsOutputCases(cases);
+  AddBlankDiskCases(cases);
   AddStreamCases(cases);
   AddWideNameCases(cases);
   return cases;

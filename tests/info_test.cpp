@@ -219,19 +219,22 @@ std::vector<InfoCase> Cases() {
       {"no argument", nullptr, {}, "", kUsage, 1},
       {"two arguments", nullptr, {"a", "b"}, "", kUsage, 1},
       {"json without an image", nullptr, {"--json"}, "", kUsage, 1},
-      {"json after the image", nullptr, {"../image.d88", "--json"}, "", kUsage, 1},
+      {"json twice", nullptr, {"--json", "--json", "../image.d88"}, "", kUsage, 1},
+      {"an option after the image", nullptr, {"../image.d88", "-x"}, "", kUsage, 1},
+      {"two images", nullptr, {"--json", "a.d88", "b.d88"}, "", kUsage, 1},
       {"image that does not exist",
        nullptr,
        {"missing.d88"},
        "",
-       "d88info: cannot open missing.d88\n",
+       "d88info: cannot open missing.d88: No such file or directory\n",
        1},
       {"json of an image that does not exist",
        nullptr,
        {"--json", "missing.d88"},
        "",
-       "d88info: cannot open missing.d88\n",
+       "d88info: cannot open missing.d88: No such file or directory\n",
        1},
+
       {"no disk",
        [] { return Bytes(100, 0); },
        {"../image.d88"},
@@ -307,6 +310,29 @@ TEST_P(InfoTest, ReportsExactlyAndWritesNothing) {
   EXPECT_EQ(result.out, c.out);
   EXPECT_EQ(result.err, c.err);
   EXPECT_TRUE(fs::is_empty(work)) << "d88info wrote a file";
+}
+
+// Options may stand on either side of the image.
+TEST(InfoCommandLine, JsonAfterTheImageIsTheSameReport) {
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
+  const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  const RunResult before = RunIn(scratch.work, command, {"--json", "../image.d88"});
+  const RunResult after = RunIn(scratch.work, command, {"../image.d88", "--json"});
+  EXPECT_EQ(after.status, 0);
+  EXPECT_EQ(after.err, "");
+  EXPECT_EQ(after.out, before.out);
+  EXPECT_EQ(after.out.rfind("{", 0), 0u) << after.out;
+}
+
+// The open error names the system's reason, here that of the first read.
+TEST(InfoCommandLine, AFolderAsTheImageSaysWhy) {
+  if (UnderEmulator()) GTEST_SKIP() << "Windows refuses to open a folder before any read";
+  const Scratch scratch;
+  const RunResult result = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {".."});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "d88info: cannot open ..: Is a directory\n");
 }
 
 // Windows opens a name outside the ANSI code page only by its wide spelling.
@@ -427,41 +453,37 @@ std::vector<ReasonCase> ReasonCases() {
         {"/disks/0/media_name", R"("1D")"},
         {"/disks/0/notes",
          R"(["records on even slots only (one side); d88pick reads both sides, slot = 2 x cylinder + head"])"}}},
-      {"a blank program disk after a good one leaves its empty files",
+      {"a blank disk after a good one is passed over",
        [] {
          return Join({ProgramDisk(10).Build(), reason::Blank().Build()});
        },
        "2 disks\n" + kLegend + DiskLine(0, 0, program10, "PROGRAM") + kMapHead + Rows(0, 9) +
            "  slots without records: 10-163\n" + kProgramVerdict + ProgramFiles(4096, 2048, 2048) +
            DiskLine(1, program10, kHeader, "BLANK") + "  slots without records: 0-163\n" +
-           UnreadIdentifyingSector("slot 1 holds no records") +
-           ProgramFiles(0, 0, 0, "slot 2 R1: slot 2 holds no records",
-                        "slot 0 R8: slot 0 holds no records") +
-           ProgramLeaves(0, 0, 0, 1, "disk 0"),
+           "  d88pick: blank disk: holds no record; d88pick passes it over\n" +
+           ProgramLeaves(4096, 2048, 2048),
        {{"/disks/1/tracks", "[]"},
-        {"/disks/1/kind", R"("program")"},
+        {"/disks/1/kind", R"("blank")"},
+        {"/disks/1/files", "[]"},
         {"/result/files",
-         R"([{"name": "DEMO", "disk": 1, "length": 4096, "read": 0, "replaced": [0]},
-             {"name": "P1", "disk": 1, "length": 2048, "read": 0, "replaced": [0]},
-             {"name": "P2", "disk": 1, "length": 2048, "read": 0, "replaced": [0]}])"},
-        {"/result/status", "2"}}},
-      {"a size field of 0 repeats one header: shown once",
+         R"([{"name": "DEMO", "disk": 0, "length": 4096, "read": 4096, "replaced": []},
+             {"name": "P1", "disk": 0, "length": 2048, "read": 2048, "replaced": []},
+             {"name": "P2", "disk": 0, "length": 2048, "read": 2048, "replaced": []}])"},
+        {"/result/status", "0"}}},
+      {"a size field of 0 repeats one header: shown once, passed over",
        [] { return reason::SizeFieldZero().Build(); },
        "64 disks\n" + kLegend + DiskLine("disks 0-63", 0, 0, "PROGRAM") +
            "  the same header 64 times: a size field of 0 leads back to it\n" +
            "  slots without records: 3-163\n  slots beyond the disk's size field: 0-2\n" +
-           "  d88pick, on each: program disk, as the identifying sector is not read in full:\n"
-           "                    slot 1 R1: slot 1 lies beyond the disk's size field\n" +
-           ProgramFiles(0, 0, 0, "slot 2 R1: slot 2 lies beyond the disk's size field",
-                        "slot 0 R8: slot 0 lies beyond the disk's size field") +
-           ProgramLeaves(0, 0, 0, 63, "disks 0-62"),
+           "  d88pick, on each: blank disk: holds no record; d88pick passes it over\n" +
+           "\nd88pick leaves no file\nd88pick ends with status 0\n",
        {{"/disks/0/size", "0"},
         {"/disks/0/same_offset_as", "null"},
         {"/disks/63/same_offset_as", "0"},
         {"/disks/63/offset", "0"},
+        {"/disks/63/kind", R"("blank")"},
         {"/disks/0/slots_outside_disk", "[0, 1, 2]"},
-        {"/result/files/0/disk", "63"},
-        {"/result/files/0/replaced/62", "62"}}},
+        {"/result/files", "[]"}}},
       {"the image ends inside a record header",
        [] { return reason::CutInsideHeader(); },
        "1 disk\n" + kLegend + DiskLine(0, 0, small, "PROGRAM") + kMapHead + Rows(0, 1) +

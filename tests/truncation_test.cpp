@@ -101,9 +101,17 @@ struct Expected {
 Expected Model(size_t length) {
   Expected expected;
   bool userDone = false;
-  for (const DiskLayout& disk : kDisks) {
+  for (size_t index = 0; index < kDisks.size(); ++index) {
+    const DiskLayout& disk = kDisks[index];
     if (disk.start + kHeader > length) break;  // not indexed
     const ReadOutcome id = ModelRead(length, disk, 1, 1, 1);
+    // No whole record header at all: the image ends where the disk's tracks
+    // should be, which is said, and nothing is cut from it.
+    if (id.got == 0 && RecordAt(disk, 0, 1) + 16 > length) {
+      expected.err += expected::ImageEndsInDisk(static_cast<int>(index));
+      expected.status = 2;
+      continue;
+    }
     const bool user = id.bytes[0] == '2';
     if (user && userDone) continue;
     expected.out += user ? expected::kUserDisk : expected::kProgramDisk;

@@ -34,26 +34,38 @@ bool Is(const char* arg, const char* option) { return std::strcmp(arg, option) =
 // The answer is the whole output of such a run: losing it is a failure.
 int Answered(const CommandTexts& texts) {
   if (StandardOutputWritten()) return 0;
-  std::fputs(texts.outputLost, stderr);
+  PutText(texts.outputLost, stderr);
   return kExitOutputLost;
 }
 
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 }  // namespace
 
+bool IsHelpOption(const char* arg) {
+  return Is(arg, "-h") || Is(arg, "--help") || (kWindows && Is(arg, "/?"));
+}
+
+bool IsOption(const char* arg) { return arg[0] == '-' || (kWindows && Is(arg, "/?")); }
+
 int AnswerOptions(int argc, char** argv, const CommandTexts& texts) {
-  if (argc != 2 || argv[1][0] != '-') return kNotAnOption;
+  if (argc != 2 || !IsOption(argv[1])) return kNotAnOption;
   const char* arg = argv[1];
-  if (Is(arg, "-h") || Is(arg, "--help")) {
-    std::fputs(texts.usage, stdout);
-    std::fputs(texts.description, stdout);
-    std::fputs(kOptions, stdout);
+  if (IsHelpOption(arg)) {
+    PutText(texts.usage, stdout);
+    PutText(texts.description, stdout);
+    PutText(kOptions, stdout);
     return Answered(texts);
   }
   if (Is(arg, "--version")) {
     std::printf("%s %s\n", texts.name, D88PICK_VERSION);
     return Answered(texts);
   }
-  std::fputs(texts.usage, stderr);
+  PutText(texts.usage, stderr);
   return kExitUsage;
 }
 

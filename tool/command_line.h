@@ -1,4 +1,4 @@
-// What both commands make of their command line before they open an image:
+// What the commands make of their command line before they open an image:
 // the options every command-line tool answers, and the image path spelt the
 // way D88Image::Open takes it.
 #ifndef D88PICK_TOOL_COMMAND_LINE_H
@@ -14,12 +14,19 @@ struct CommandTexts {
 // Returned by AnswerOptions when the command line is not one it answers.
 constexpr int kNotAnOption = -1;
 
-// A single argument that begins with '-': -h and --help print the usage, the
+// Whether arg asks for the help: -h, --help, and on Windows also /?.
+bool IsHelpOption(const char* arg);
+
+// Whether arg is to be taken as an option: it begins with '-' (an image whose
+// name begins with '-' is given as ./-name), or it is Windows' /?.
+bool IsOption(const char* arg);
+
+// A single argument that is an option: -h and --help print the usage, the
 // description and the options on standard output, --version the name and the
 // version; both end with status 0, or 2 when standard output is lost (with
-// texts.outputLost on standard error). Any other such argument is a wrong command
-// line: the usage on standard error, status 1 (an image whose name begins with
-// '-' is given as ./-name). Returns kNotAnOption for every other command line.
+// texts.outputLost on standard error). Any other such argument is a wrong
+// command line: the usage on standard error, status 1. Returns kNotAnOption
+// for every other command line.
 int AnswerOptions(int argc, char** argv, const CommandTexts& texts);
 
 // argv[index] as D88Image::Open takes it. On Windows main's arguments are in

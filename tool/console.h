@@ -1,12 +1,45 @@
-// The end of a command's console output.
+// The commands' console streams. Their Japanese texts are Shift_JIS bytes;
+// a terminal that reads another charset gets them converted to it, and a
+// pipe or a file gets the bytes as they are, which scripts and stored logs
+// rely on.
 #ifndef D88PICK_TOOL_CONSOLE_H
 #define D88PICK_TOOL_CONSOLE_H
 
 #include <cstdio>
 
+// The charset that Shift_JIS text is converted to for a terminal whose locale
+// has the character set codeset (nl_langinfo(CODESET)): nullptr for Shift_JIS
+// itself (nothing to convert), UTF-8 for the C and POSIX locales, whose ASCII
+// says nothing of the terminal, and codeset for every other.
+const char* TerminalCharset(const char* codeset);
+
+// Looks once at each of standard output and standard error: which of them is
+// a terminal (on Windows, a console), and in which charset it reads. Called
+// at the start of each command, before anything is written.
+void SetUpConsole();
+
+// Writes text, in Shift_JIS, to stream as the stream reads it: converted for
+// a terminal of another charset (on Windows, through the console's wide
+// output), and as it is for a pipe or a file, or where the terminal's charset
+// cannot hold its characters.
+void PutText(const char* text, FILE* stream);
+
+// PutText of the text that printf would make of format and its arguments.
+void PrintText(FILE* stream, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+#if defined(_WIN32)
+// Writes UTF-16 text (a path, say) to stream: through the console's wide
+// output where the stream is a console, else as code page 932 bytes.
+void PutWideText(const wchar_t* text, FILE* stream);
+#endif
+
 // Whether everything written to standard output reached it: the last buffered
 // bytes are flushed here, and an earlier failed write (a full disk, a closed
 // pipe, /dev/full) leaves the stream's error flag set.
-inline bool StandardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+bool StandardOutputWritten();
 
 #endif  // D88PICK_TOOL_CONSOLE_H

@@ -1,5 +1,6 @@
 // d88info IMAGE: shows the disks of a D88 image as d88pick reads them, and
 // what d88pick would cut from each. Writes no file.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "tool/command_line.h"
 #include "tool/console.h"
 #include "tool/disk_report.h"
+#include "tool/explorer_start.h"
 
 namespace {
 
@@ -21,23 +23,43 @@ constexpr char kUsage[] =
 // The usage says what the command does already.
 constexpr CommandTexts kTexts = {"d88info", kUsage, "", "d88info: cannot write standard output\n"};
 
+constexpr char kPressEnter[] = "Press Enter to close this window.\n";
+
 bool IsJson(const char* arg) { return std::strcmp(arg, "--json") == 0; }
 
-}  // namespace
+// The command line: --json anywhere, and exactly one image; false for any
+// other option or number of names.
+bool ReadCommandLine(int argc, char** argv, bool& json, int& imageIndex) {
+  json = false;
+  imageIndex = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (IsJson(argv[i]) && !json) {
+      json = true;
+    } else if (IsOption(argv[i]) || imageIndex != 0) {
+      return false;
+    } else {
+      imageIndex = i;
+    }
+  }
+  return imageIndex != 0;
+}
 
-int main(int argc, char** argv) {
+// The system's reason, for the open error; a read error of the first bytes
+// that the reader could not tell more of reads as such.
+const char* Reason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
+
+int Report(int argc, char** argv) {
   const int answered = AnswerOptions(argc, argv, kTexts);
   if (answered != kNotAnOption) return answered;
-  // The image path is the last argument; one that begins with '-' is an
-  // option, not an image (./-name is).
-  const bool json = argc == 3 && IsJson(argv[1]);
-  if ((argc != 2 && !json) || argv[argc - 1][0] == '-') {
+  bool json = false;
+  int imageIndex = 0;
+  if (!ReadCommandLine(argc, argv, json, imageIndex)) {
     std::fputs(kUsage, stderr);
     return 1;
   }
-  const char* path = argv[argc - 1];
-  if (!image.Open(ImagePath(argc, argv, argc - 1))) {
-    std::fprintf(stderr, "d88info: cannot open %s\n", path);
+  const char* path = argv[imageIndex];
+  if (!image.Open(ImagePath(argc, argv, imageIndex))) {
+    std::fprintf(stderr, "d88info: cannot open %s: %s\n", path, Reason(image.GetSystemError()));
     return 1;
   }
   if (json) {
@@ -56,5 +78,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "d88info: %s could not be read in full\n", path);
     status = 2;
   }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetUpConsole();
+  const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
+  const int status = Report(argc, argv);
+  if (start.ownWindow) ShowFolderAndWait(nullptr, kPressEnter);
   return status;
 }

@@ -11,6 +11,7 @@
 #include "image/d88_image.h"
 #include "tool/command_line.h"
 #include "tool/console.h"
+#include "tool/explorer_start.h"
 #include "tool/extract.h"
 #include "tool/messages.h"
 
@@ -28,23 +29,39 @@ constexpr CommandTexts kTexts = {
     "M1 to M9 out of its first user or scenario disk, into the current folder.\n",
     msg::kStdoutError};
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run itself; path is the image's, already spelt for Open.
+int Cut(int argc, char** argv, const char* path, const StartPlan& start, bool& cut) {
   const int answered = AnswerOptions(argc, argv, kTexts);
   if (answered != kNotAnOption) return answered;
   if (argc != 2) {
-    std::fputs(msg::kUsage, stderr);
+    PutText(msg::kUsage, stderr);
     return kExitUsageOrOpen;
   }
-  if (!image.Open(ImagePath(argc, argv, 1))) {
-    std::fputs(msg::kOpenError, stderr);
+  if (!image.Open(path)) {
+    PutText(msg::kOpenError, stderr);
     return kExitUsageOrOpen;
   }
+  // The image opens first, by the path as given; then the files go beside it.
+  // Where that folder cannot be entered they stay here, and the last line
+  // says which folder it is either way.
+  if (start.folderLength > 0) MoveToImageFolder(path, start.folderLength);
+  cut = true;
   bool complete = ExtractAllDisks(image);
   if (!StandardOutputWritten()) {
-    std::fputs(kTexts.outputLost, stderr);
+    PutText(kTexts.outputLost, stderr);
     complete = false;
   }
   return complete ? 0 : kExitIncomplete;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetUpConsole();
+  const char* path = argc == 2 && !IsOption(argv[1]) ? ImagePath(argc, argv, 1) : nullptr;
+  const StartPlan start = PlanStart(ConsoleProcessCount(), path);
+  bool cut = false;
+  const int status = Cut(argc, argv, path, start, cut);
+  if (start.ownWindow) ShowFolderAndWait(cut ? msg::kOutputFolder : nullptr, msg::kPressEnter);
+  return status;
 }

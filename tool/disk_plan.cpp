@@ -50,7 +50,8 @@ int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]) {
       for (int32_t i = 0; i < kProgramFileCount; ++i) files[i] = ExtractionPlan[i];
       return kProgramFileCount;
     case DiskKind::kUser: return PlanUserFiles(files);
-    case DiskKind::kSecondUser: break;
+    case DiskKind::kSecondUser:
+    case DiskKind::kBlank: break;
   }
   return 0;
 }

@@ -12,6 +12,7 @@ enum class DiskKind {
   kProgram,     // any identifying byte but '2': DEMO, P1, P2
   kUser,        // the first user or scenario disk: M1 to M9
   kSecondUser,  // a later user or scenario disk: passed over
+  kBlank,       // holds no record at all: passed over
 };
 
 // One output file: its name and the run of sectors it holds.

@@ -14,6 +14,13 @@ DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
   image.SetSectorRange(kFirstSector, kLastSector);
   disk.identifyingRead = ReadRegion(image, kIdentifyingSector, transferBuffer) == kSectorSize;
   disk.kind = ClassifyByMark(transferBuffer[0], userDiskDone);
+  // Only a disk whose identifying sector is not there can be blank, so an
+  // ordinary disk costs no look at its other slots.
+  if (!disk.identifyingRead) {
+    const DiskRecords records = image.FindAnyRecord();
+    if (records != DiskRecords::kSome) disk.kind = DiskKind::kBlank;
+    disk.imageEndsInside = records == DiskRecords::kImageEnds;
+  }
   return disk;
 }
 

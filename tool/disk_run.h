@@ -17,6 +17,9 @@ struct DiskStep {
   bool selected;  // its header could be read
   DiskKind kind;
   bool identifyingRead;  // the identifying sector was read in full
+  // A blank disk whose slots lead past the end of the image: the image was
+  // cut off inside it, which is damage rather than an unformatted disk.
+  bool imageEndsInside;
 };
 
 // One file of a disk, read.
@@ -29,7 +32,9 @@ struct FileStep {
   int32_t read;  // bytes of the whole sectors read
 };
 
-// Selects disk index with the sector range 1 to 16 and classifies it.
+// Selects disk index with the sector range 1 to 16 and classifies it. A disk
+// whose identifying sector reads nothing and whose track table leads to no
+// record at all is blank: it gives no file and is not the user disk.
 DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone);
 
 // Reads one planned file of the selected disk into the run's buffer.

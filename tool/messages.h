@@ -55,10 +55,27 @@ constexpr const char kImageReadError[] =
     "\x83\x43\x83\x81\x81\x5b\x83\x57\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x88\xea\x95\x94"
     "\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd.\n";
 
+// "イメージファイルがディスク N の途中で終わっています.\n" (the image file ends
+// inside disk N: its tracks should follow its header), split around the number.
+constexpr const char kImageEndsInDisk[] =
+    "\x83\x43\x83\x81\x81\x5b\x83\x57\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x83\x66\x83\x42"
+    "\x83\x58\x83\x4e ";
+constexpr const char kImageEndsInDiskEnd[] =
+    " \x82\xcc\x93\x72\x92\x86\x82\xc5\x8f\x49\x82\xed\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7.\n";
+
 // "標準出力に書き込めません.\n" (standard output cannot be written)
 constexpr const char kStdoutError[] =
     "\x95\x57\x8f\x80\x8f\x6f\x97\xcd\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9"
     "\x82\xf1.\n";
+
+// A run in a console window of its own (started from Explorer): the folder
+// that the files went to, and the wait before the window closes.
+// "ファイルの出力先: " (where the files were written)
+constexpr const char kOutputFolder[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x6f\x97\xcd\x90\xe6: ";
+// "Enter キーを押すと閉じます.\n" (press Enter to close)
+constexpr const char kPressEnter[] =
+    "Enter \x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x95\xc2\x82\xb6\x82\xdc\x82\xb7.\n";
 
 static_assert(sizeof kOpenError - 1 == 30, "open error is 30 bytes");
 static_assert(sizeof kUserDisk - 1 == 64, "user-disk message is 64 bytes");

@@ -15,6 +15,9 @@
 namespace {
 
 #if defined(_WIN32)
+int CreateNew(const char* name) {
+  return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
 int OpenWithoutTruncating(const char* name) {
   return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
@@ -26,6 +29,7 @@ int CloseDescriptor(int descriptor) { return _close(descriptor); }
 // Windows has no FIFOs that a plain open could wait on.
 bool MakeBlocking(int) { return true; }
 #else
+int CreateNew(const char* name) { return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 // Non-blocking only for the open: a FIFO without a reader fails at once
 // instead of waiting for ever.
 int OpenWithoutTruncating(const char* name) {
@@ -64,10 +68,24 @@ OutputResult Replace(int descriptor, const FileFacts& facts, const uint8_t* data
   return WriteAll(descriptor, data, length) ? OutputResult::kWritten : OutputResult::kCannotWrite;
 }
 
+// A failed close can lose what was written: the file is then not written.
+OutputResult Closed(int descriptor, OutputResult result) {
+  const bool closed = CloseDescriptor(descriptor) == 0;
+  if (result == OutputResult::kWritten && !closed) return OutputResult::kCannotWrite;
+  return result;
+}
+
 }  // namespace
 
 OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t length,
                              const FileIdentity& image) {
+  // A file that did not exist cannot be the image: it needs no check.
+  const int created = CreateNew(name);
+  if (created != -1) {
+    return Closed(created, WriteAll(created, data, length) ? OutputResult::kWritten
+                                                           : OutputResult::kCannotWrite);
+  }
+  if (errno != EEXIST) return OutputResult::kCannotCreate;
   const int descriptor = OpenWithoutTruncating(name);
   if (descriptor == -1) return OutputResult::kCannotCreate;
   FileFacts facts;
@@ -77,7 +95,5 @@ OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t leng
     result = facts.identity.SameFileAs(image) ? OutputResult::kIsTheImage
                                               : Replace(descriptor, facts, data, length);
   }
-  const bool closed = CloseDescriptor(descriptor) == 0;
-  if (result == OutputResult::kWritten && !closed) return OutputResult::kCannotWrite;
-  return result;
+  return Closed(descriptor, result);
 }

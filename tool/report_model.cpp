@@ -294,6 +294,7 @@ DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<DiskV
   disk.selected = step.selected;
   disk.kind = step.kind;
   disk.identifyingRead = step.identifyingRead;
+  disk.imageEndsInside = step.imageEndsInside;
   if (step.selected) {
     disk.offset = image.GetDiskStart();
     disk.size = image.GetDiskSize();
@@ -361,7 +362,10 @@ struct ReportRecorder {
   D88Image& image;
   ImageReport& report;
 
-  void OnDisk(const DiskStep& step) { report.disks.push_back(ViewDisk(image, step, report.disks)); }
+  void OnDisk(const DiskStep& step) {
+    report.disks.push_back(ViewDisk(image, step, report.disks));
+    if (step.imageEndsInside) report.status = 2;
+  }
 
   void OnFile(const FileStep& step) {
     DiskView& disk = report.disks.back();
@@ -398,6 +402,7 @@ const char* KindName(DiskKind kind) {
     case DiskKind::kProgram: return "program";
     case DiskKind::kUser: return "user";
     case DiskKind::kSecondUser: return "second-user";
+    case DiskKind::kBlank: return "blank";
   }
   return "";
 }

@@ -57,6 +57,7 @@ struct DiskView {
   int32_t sameOffsetAs = -1;
   DiskKind kind = DiskKind::kProgram;
   bool identifyingRead = false;
+  bool imageEndsInside = false;  // blank because the image ends where its records should be
   std::string identifyingReason;   // why the identifying sector is not read, if it is not
   std::vector<std::string> notes;  // the disk's geometry, where it is not what d88pick reads
   std::vector<TrackView> slots;    // every slot, 0 to 163, with records or not
@@ -83,7 +84,7 @@ struct ImageReport {
 ImageReport BuildImageReport(D88Image& image);
 
 const char* MediaName(int32_t mediaType);
-const char* KindName(DiskKind kind);  // "program", "user", "second-user"
+const char* KindName(DiskKind kind);  // "program", "user", "second-user", "blank"
 
 // Ranges of ascending numbers as "0, 3-7, 9".
 std::string NumberRanges(const std::vector<int32_t>& numbers);

@@ -79,23 +79,41 @@ void PrintSectorMap(const DiskView& disk, FILE* out) {
       [](const TrackView& t) { return t.records == 0 && t.end == ListingEnd::kImageEnds; }, out);
 }
 
-const char* Verdict(DiskKind kind) {
-  switch (kind) {
+const char* Verdict(const DiskView& disk) {
+  switch (disk.kind) {
     case DiskKind::kProgram: return "program disk";
     case DiskKind::kUser: return "user or scenario disk";
     case DiskKind::kSecondUser: return "second user or scenario disk, passed over";
+    case DiskKind::kBlank:
+      return disk.imageEndsInside
+                 ? "blank disk: the image ends where its records should be, which d88pick reports"
+                 : "blank disk: holds no record; d88pick passes it over";
   }
   return "";
 }
 
+// Why the verdict is what it is when the identifying sector is not read in
+// full: for a program disk, that is the reason; a user disk's sector is short
+// but starts with '2' all the same.
+const char* UnreadIdentifyingSector(DiskKind kind) {
+  switch (kind) {
+    case DiskKind::kProgram: return ", as the identifying sector is not read in full";
+    case DiskKind::kUser:
+    case DiskKind::kSecondUser:
+      return ": the identifying sector is not read in full, but its first byte is '2'";
+    case DiskKind::kBlank: break;
+  }
+  return nullptr;
+}
+
 void PrintVerdict(const DiskView& disk, const std::string& who, FILE* out) {
-  std::fprintf(out, "  %s: %s", who.c_str(), Verdict(disk.kind));
-  if (disk.identifyingRead) {
+  std::fprintf(out, "  %s: %s", who.c_str(), Verdict(disk));
+  const char* unread = disk.identifyingRead ? nullptr : UnreadIdentifyingSector(disk.kind);
+  if (unread == nullptr) {
     std::fputc('\n', out);
   } else {
-    std::fprintf(out, ", as the identifying sector is not read in full:\n%*sslot %d R%d: %s\n",
-                 static_cast<int>(who.size()) + 4, "", kIdentifyingSector.t, kIdentifyingSector.r,
-                 disk.identifyingReason.c_str());
+    std::fprintf(out, "%s:\n%*sslot %d R%d: %s\n", unread, static_cast<int>(who.size()) + 4, "",
+                 kIdentifyingSector.t, kIdentifyingSector.r, disk.identifyingReason.c_str());
   }
   for (const FileView& file : disk.files) {
     const Region& f = file.region;

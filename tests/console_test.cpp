@@ -1,0 +1,140 @@
+// The console's rules as functions: which charset a terminal gets the
+// Shift_JIS texts in, the conversion itself, and what a run started from
+// Explorer does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/case_name.h"
+#include "tool/console.h"
+#include "tool/explorer_start.h"
+#include "tool/shift_jis.h"
+
+namespace {
+
+// プログラム in code page 932, UTF-8 and EUC-JP.
+const std::string kSjis = "\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80.\n";
+const std::string kUtf8 = "\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xa9\xe3\x83\xa0.\n";
+const std::string kEucJp = "\xa5\xd7\xa5\xed\xa5\xb0\xa5\xe9\xa5\xe0.\n";
+
+struct CharsetCase {
+  std::string what;
+  const char* codeset;  // as nl_langinfo(CODESET) gives it
+  const char* charset;  // what the texts are converted to; nullptr: left as they are
+  std::string text;     // kSjis as the terminal then gets it
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.what; }
+
+class TerminalCharsetTest : public ::testing::TestWithParam<CharsetCase> {};
+
+// What PutText writes to a terminal of that locale: the conversion, or the
+// bytes as they are where there is none or it cannot hold the text.
+std::string OnTerminal(const char* codeset, const std::string& text) {
+  const char* charset = TerminalCharset(codeset);
+  std::string converted;
+  if (charset != nullptr && ConvertShiftJis(text, charset, converted)) return converted;
+  return text;
+}
+
+TEST_P(TerminalCharsetTest, ConvertsTheTextsAsTheLocaleReads) {
+  const CharsetCase& c = GetParam();
+  const char* charset = TerminalCharset(c.codeset);
+  if (c.charset == nullptr) {
+    EXPECT_EQ(charset, nullptr);
+  } else {
+    ASSERT_NE(charset, nullptr);
+    EXPECT_STREQ(charset, c.charset);
+  }
+  EXPECT_EQ(OnTerminal(c.codeset, kSjis), c.text);
+  EXPECT_EQ(OnTerminal(c.codeset, "DEMO\n"), "DEMO\n") << "ASCII stays ASCII";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, TerminalCharsetTest,
+    ::testing::Values(CharsetCase{"UTF-8 locale", "UTF-8", "UTF-8", kUtf8},
+                      CharsetCase{"EUC-JP locale", "EUC-JP", "EUC-JP", kEucJp},
+                      CharsetCase{"C locale: UTF-8", "ANSI_X3.4-1968", "UTF-8", kUtf8},
+                      CharsetCase{"no codeset: UTF-8", "", "UTF-8", kUtf8},
+                      CharsetCase{"Shift_JIS locale: as they are", "SHIFT_JIS", nullptr, kSjis},
+                      CharsetCase{"CP932 locale: as they are", "cp932", nullptr, kSjis},
+                      CharsetCase{"Latin-1 cannot hold them: as they are", "ISO-8859-1",
+                                  "ISO-8859-1", kSjis}),
+    CaseName());
+
+struct ConvertCase {
+  std::string what;
+  std::string bytes;
+  bool converts;
+  std::string utf8;
+};
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.what; }
+
+class ShiftJisTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ShiftJisTest, DecodesWholeSequencesOnly) {
+  const ConvertCase& c = GetParam();
+  std::string utf8 = "left over";
+  EXPECT_EQ(DecodeShiftJis(c.bytes, utf8), c.converts);
+  EXPECT_EQ(utf8, c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ShiftJisTest,
+    ::testing::Values(ConvertCase{"empty", "", true, ""},
+                      ConvertCase{"ascii", "GAME", true, "GAME"},
+                      ConvertCase{"katakana", kSjis, true, kUtf8},
+                      ConvertCase{"a lead byte cut off", "AB\x83", false, ""},
+                      ConvertCase{"a byte that is no character", "\xa0\xfd", false, ""}),
+    CaseName());
+
+// After a text that fails, the next converts from a clean state.
+TEST(ShiftJisConverter, ATextThatFailsLeavesNothingBehind) {
+  ShiftJisConverter converter;
+  ASSERT_TRUE(converter.Open("UTF-8"));
+  char out[64];
+  EXPECT_EQ(converter.Convert("\x83", 1, out, sizeof out), -1);
+  const long length = converter.Convert(kSjis.data(), kSjis.size(), out, sizeof out);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(length)), kUtf8);
+  EXPECT_EQ(converter.Convert(kSjis.data(), kSjis.size(), out, 4), -1) << "too little room";
+}
+
+struct StartCase {
+  std::string what;
+  unsigned long processes;  // attached to the console
+  const char* image;
+  bool ownWindow;
+  std::string folder;  // the leading part of the image path worked in
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.what; }
+
+class ExplorerStartTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(ExplorerStartTest, WorksBesideTheImageOnlyInAWindowOfItsOwn) {
+  const StartCase& c = GetParam();
+  const StartPlan plan = PlanStart(c.processes, c.image);
+  EXPECT_EQ(plan.ownWindow, c.ownWindow);
+  const std::string image = c.image == nullptr ? "" : c.image;
+  EXPECT_EQ(image.substr(0, plan.folderLength), c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ExplorerStartTest,
+    ::testing::Values(
+        StartCase{"dropped on the exe", 1, "C:\\Games\\Disks\\game.d88", true, "C:\\Games\\Disks\\"},
+        StartCase{"dropped from a drive's root", 1, "D:\\game.d88", true, "D:\\"},
+        StartCase{"dropped from a network share", 1, "\\\\server\\share\\game.d88", true,
+                  "\\\\server\\share\\"},
+        StartCase{"forward slashes", 1, "C:/Games/game.d88", true, "C:/Games/"},
+        StartCase{"a drive's current folder", 1, "D:game.d88", true, "D:"},
+        StartCase{"no folder in the name: stays", 1, "game.d88", true, ""},
+        StartCase{"a double click without an image", 1, nullptr, true, ""},
+        StartCase{"from cmd: two processes", 2, "C:\\Games\\game.d88", false, ""},
+        StartCase{"from a script: many processes", 5, "C:\\Games\\game.d88", false, ""},
+        StartCase{"no console: wine without a terminal", 0, "C:\\Games\\game.d88", false, ""}),
+    CaseName());
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "tool/console.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstring>
+#include <cwchar>
+#include <initializer_list>
+
+#include "tool/shift_jis.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#endif
+
+namespace {
+
+bool SameName(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+bool AnyOf(const char* name, std::initializer_list<const char*> names) {
+  for (const char* candidate : names) {
+    if (SameName(name, candidate)) return true;
+  }
+  return false;
+}
+
+// Standard output is stream 0, standard error stream 1; any other stream
+// gets the bytes as they are.
+constexpr int kStreams = 2;
+
+int StreamIndex(FILE* stream) {
+  if (stream == stdout) return 0;
+  if (stream == stderr) return 1;
+  return -1;
+}
+
+// Every text of the commands is far shorter; a longer one would go out as
+// its bytes.
+constexpr size_t kLongestText = 1024;
+
+#if defined(_WIN32)
+
+// Whether each stream is a console, which takes UTF-16 text whatever its code
+// page; and whether a write to it failed.
+bool wideConsole[kStreams] = {false, false};
+bool consoleLost[kStreams] = {false, false};
+
+HANDLE HandleOf(int index) {
+  return GetStdHandle(index == 0 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool PutWide(int index, const char* text, size_t length, FILE* stream) {
+  wchar_t wide[kLongestText];
+  const long units = DecodeShiftJisWide(text, length, wide, kLongestText);
+  if (units < 0) return false;
+  // What stdio holds of the stream goes first, so that lines keep their order.
+  std::fflush(stream);
+  DWORD written = 0;
+  const auto count = static_cast<DWORD>(units);
+  if (!WriteConsoleW(HandleOf(index), wide, count, &written, nullptr) || written != count) {
+    consoleLost[index] = true;
+  }
+  return true;
+}
+
+#else
+
+// The converter of each stream that is a terminal of another charset.
+ShiftJisConverter toTerminal[kStreams];
+
+bool PutConverted(int index, const char* text, size_t length, FILE* stream) {
+  char converted[ConvertedRoom(kLongestText)];
+  const long convertedLength = toTerminal[index].Convert(text, length, converted, sizeof converted);
+  if (convertedLength < 0) return false;
+  std::fwrite(converted, 1, static_cast<size_t>(convertedLength), stream);
+  return true;
+}
+
+#endif
+
+}  // namespace
+
+const char* TerminalCharset(const char* codeset) {
+  if (codeset == nullptr || *codeset == '\0' ||
+      AnyOf(codeset, {"ANSI_X3.4-1968", "ASCII", "US-ASCII", "646"})) {
+    return "UTF-8";
+  }
+  if (AnyOf(codeset, {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"})) {
+    return nullptr;
+  }
+  return codeset;
+}
+
+#if defined(_WIN32)
+
+void SetUpConsole() {
+  for (int index = 0; index < kStreams; ++index) {
+    DWORD mode = 0;
+    wideConsole[index] = GetConsoleMode(HandleOf(index), &mode) != 0;
+  }
+}
+
+void PutText(const char* text, FILE* stream) {
+  const int index = StreamIndex(stream);
+  const size_t length = std::strlen(text);
+  if (index >= 0 && wideConsole[index] && length <= kLongestText &&
+      PutWide(index, text, length, stream)) {
+    return;
+  }
+  std::fwrite(text, 1, length, stream);
+}
+
+void PutWideText(const wchar_t* text, FILE* stream) {
+  const int index = StreamIndex(stream);
+  const auto units = static_cast<DWORD>(std::wcslen(text));
+  if (index >= 0 && wideConsole[index]) {
+    std::fflush(stream);
+    DWORD written = 0;
+    if (!WriteConsoleW(HandleOf(index), text, units, &written, nullptr) || written != units) {
+      consoleLost[index] = true;
+    }
+    return;
+  }
+  char bytes[4 * kLongestText];
+  const int length = WideCharToMultiByte(932, 0, text, static_cast<int>(units), bytes,
+                                         static_cast<int>(sizeof bytes), nullptr, nullptr);
+  if (length > 0) std::fwrite(bytes, 1, static_cast<size_t>(length), stream);
+}
+
+bool StandardOutputWritten() {
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) && !consoleLost[0];
+}
+
+#else
+
+void SetUpConsole() {
+  const bool terminal[kStreams] = {isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1};
+  if (!terminal[0] && !terminal[1]) return;
+  // Only a terminal needs the locale, so a run into pipes or files never
+  // reads the locale's files.
+  std::setlocale(LC_CTYPE, "");
+  const char* charset = TerminalCharset(nl_langinfo(CODESET));
+  if (charset == nullptr) return;
+  for (int index = 0; index < kStreams; ++index) {
+    if (terminal[index]) toTerminal[index].Open(charset);
+  }
+}
+
+void PutText(const char* text, FILE* stream) {
+  const int index = StreamIndex(stream);
+  const size_t length = std::strlen(text);
+  if (index >= 0 && toTerminal[index].IsOpen() && length <= kLongestText &&
+      PutConverted(index, text, length, stream)) {
+    return;
+  }
+  std::fwrite(text, 1, length, stream);
+}
+
+bool StandardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+#endif
+
+void PrintText(FILE* stream, const char* format, ...) {
+  char text[kLongestText + 1];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  PutText(text, stream);
+}
