@@ -75,6 +75,7 @@ D88Image::D88Image() noexcept
       diskName(),
       readError(false),
       systemError(0),
+      copyFailed(false),
       fileIdentity(),
       memos(),
       nextMemo(0),
@@ -109,6 +110,7 @@ void D88Image::ResetToNewState() {
   std::memset(diskName, 0, sizeof diskName);
   readError = false;
   systemError = 0;
+  copyFailed = false;
   fileIdentity = FileIdentity();
   recordsWalked = 0;
 }
@@ -145,7 +147,10 @@ bool D88Image::NoteSystemError() {
 // and any position a walk can reach reads as from the same bytes in a file.
 bool D88Image::StartCopy() {
   FILE* copy = OpenTemporaryFile();
-  if (copy == nullptr) return NoteSystemError();
+  if (copy == nullptr) {
+    copyFailed = true;
+    return NoteSystemError();
+  }
   std::setvbuf(copy, nullptr, _IONBF, 0);
   source = file;
   file = copy;
@@ -161,14 +166,18 @@ bool D88Image::StartCopy() {
 // error of the image.
 void D88Image::CopyUpTo(int64_t end) {
   if (source == nullptr || copiedEnd >= end) return;
+  // Pipes deliver 64 KiB at a time, which a chunk of that size takes in one read.
+  constexpr int64_t kChunk = 64 * 1024;
+  static_assert(kChunk <= kWindowSize, "a chunk of the copy passes through the window");
   const int64_t goal = (end + copyStretch - 1) / copyStretch * copyStretch;
   bool failed = false;
   bool ended = false;
   while (copiedEnd < goal && !failed && !ended) {
-    const auto wanted = static_cast<size_t>(std::min<int64_t>(kWindowSize, goal - copiedEnd));
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(kChunk, goal - copiedEnd));
     const size_t got = std::fread(window, 1, wanted, source);
     const size_t kept = got > 0 ? std::fwrite(window, 1, got, file) : 0;
     copiedEnd += static_cast<int64_t>(kept);
+    copyFailed = copyFailed || kept < got;
     failed = kept < got || (got < wanted && std::ferror(source));
     ended = got < wanted;
     if (failed) NoteSystemError();

@@ -59,8 +59,11 @@ class D88Image {
   int32_t GetDiskCount() const { return diskCount; }
 
   // The system's reason (an errno value) for the last failure of Open or of a
-  // read of the image, or 0.
+  // read of the image, or 0; and whether that failure was one of the
+  // temporary copy of a stream (none could be made, or it could not be
+  // written), not of the image itself.
   int GetSystemError() const { return systemError; }
+  bool CopyFailed() const { return copyFailed; }
 
   // How many bytes a stream that cannot seek is copied on by at least, each
   // time a read reaches past what has been copied so far.
@@ -194,6 +197,7 @@ class D88Image {
   char diskName[ImageHeader::kNameFieldSize];
   bool readError;
   int systemError;
+  bool copyFailed;
   FileIdentity fileIdentity;
 
   // The tracks walked since Open, replaced in turn; nextMemo is the one that

@@ -15,6 +15,7 @@
 #include "support/case_name.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
+#include "support/run_on_terminal.h"
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, Bytes>;
@@ -70,6 +71,7 @@ struct CliCase {
   Streams streams = Streams::kSeparate;
   std::string pipeFrom = "";  // standard input: this file through a pipe
   bool nativeOnly = false;    // needs what only the native build has (pipes, FIFOs)
+  std::string environment = "";  // assignments for the command's environment
 };
 
 const std::vector<std::string> kImageArg = {"../image.d88"};
@@ -233,6 +235,62 @@ void AddStreamCases(std::vector<CliCase>& cases) {
                    Streams::kSeparate,
                    "",
                    true});
+  // More than the stretch that the copy first takes of a pipe (1 MiB): the
+  // last disk's files come from past it.
+  const auto largeSet = [] {
+    return Join({ProgramDisk().Build(), UserDisk().Build(), Salted(ProgramDisk(), 0x5A).Build()});
+  };
+  cases.push_back({"a set of over 1 MiB through a pipe: as from a regular file", largeSet,
+                   kImageArg, kProgramFiles + kUserFiles + kProgramFiles, "", 0,
+                   [] {
+                     return Merge(ProgramFiles(Salted(ProgramDisk(), 0x5A)), UserFiles(UserDisk()));
+                   }});
+  cases.push_back({"the same set through a pipe", largeSet,
+                   {"/dev/stdin"},
+                   kProgramFiles + kUserFiles + kProgramFiles,
+                   "",
+                   0,
+                   [] {
+                     return Merge(ProgramFiles(Salted(ProgramDisk(), 0x5A)), UserFiles(UserDisk()));
+                   },
+                   nullptr,
+                   Streams::kSeparate,
+                   "../image.d88",
+                   true});
+  cases.push_back({"/dev/zero as the image: 64 blank disks, at once",
+                   nullptr,
+                   {"/dev/zero"},
+                   "",
+                   "",
+                   0,
+                   NoFiles,
+                   nullptr,
+                   Streams::kSeparate,
+                   "",
+                   true});
+  cases.push_back({"/dev/zero through a pipe: copied only as far as read, at once",
+                   nullptr,
+                   {"/dev/stdin"},
+                   "",
+                   "",
+                   0,
+                   NoFiles,
+                   nullptr,
+                   Streams::kSeparate,
+                   "/dev/zero",
+                   true});
+  cases.push_back({"a pipe with no temporary folder to copy it into: cannot be opened",
+                   TwoDiskImage,
+                   {"/dev/stdin"},
+                   "",
+                   kOpenError,
+                   1,
+                   NoFiles,
+                   nullptr,
+                   Streams::kSeparate,
+                   "../image.d88",
+                   true,
+                   "TMPDIR=/nonexistent/folder"});
   cases.push_back({"standard output lost: the files are cut, the loss reported", TwoDiskImage,
                    kImageArg, "", kStdoutError, 2, TwoDiskFiles, nullptr, Streams::kOutputLost});
   // Standard output is buffered in a file and standard error is not: each
@@ -477,8 +535,8 @@ TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
   }
   if (c.prepare) c.prepare(work);
 
-  const RunResult result =
-      RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), c.args, c.streams, c.pipeFrom);
+  const RunResult result = RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), c.args,
+                                 c.streams, c.pipeFrom, c.environment);
 
   if (c.image) {
     EXPECT_TRUE(ReadBytes(scratch.root.File("image.d88")) == c.image()) << "the image changed";
@@ -511,5 +569,51 @@ TEST(CliStreams, EachComplaintFollowsItsFileNameWhenStreamsAreMerged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(D88pick, CliTest, ::testing::ValuesIn(Cases()), CaseName());
+
+// On a terminal the Japanese messages come in the locale's charset (UTF-8 in
+// the C locale, which tells nothing of the terminal); into pipes and files
+// they stay Shift_JIS bytes, which the rows above hold.
+struct TerminalCase {
+  std::string what;
+  std::string environment;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.what; }
+
+class CliTerminalTest : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(CliTerminalTest, MessagesArriveInTheTerminalsCharset) {
+  if (UnderEmulator()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), WithoutTrack(UserDisk(), 4).Build()})));
+  const RunResult result = RunOnTerminal(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH),
+                                         {"../image.d88"}, GetParam().environment);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out,
+            "プログラムディスクからファイルを切り出します.\nDEMO\nP1\nP2\n"
+            "ユーザディスクまたはシナリオディスクからファイルを切り出します.\n"
+            "M1\nM2\nM3\nM4\nM5\nM6\nM7\nM8\nM9\n");
+  EXPECT_EQ(result.err,
+            "M7: 1792 バイトのうち 1536 バイトしか読み込めませんでした.\n"
+            "M8: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n"
+            "M9: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n");
+  EXPECT_EQ(RegularFilesIn(scratch.work).size(), 12u);
+}
+
+TEST(CliTerminal, AnOpenErrorArrivesInTheTerminalsCharset) {
+  if (UnderEmulator()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
+  const Scratch scratch;
+  const RunResult result = RunOnTerminal(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH),
+                                         {"missing.d88"}, "LANG=C.UTF-8");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "ファイルをオープンできません.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(D88pick, CliTerminalTest,
+                         ::testing::Values(TerminalCase{"UTF-8 locale", "LANG=C.UTF-8"},
+                                           TerminalCase{"C locale", "LC_ALL=C"},
+                                           TerminalCase{"no locale at all", ""}),
+                         CaseName());
 
 }  // namespace

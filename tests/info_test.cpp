@@ -496,6 +496,15 @@ std::vector<ReasonCase> ReasonCases() {
          R"({"slot": 2, "records": 1, "end": "image-ends", "cells": "#eeeeeeeeeeeeeee",
              "odd_ids": [],
              "notes": ["the image ends after record 1, before the 16 records the counts give"]})"}}},
+      {"the image ends one byte before a record header is whole",
+       [] { return reason::CutOneByteInsideHeader(); },
+       "1 disk\n" + kLegend + DiskLine(0, 0, small, "PROGRAM") + kMapHead + Rows(0, 1) +
+           Row(2, "#eeeeeeeeeeeeeee", 1) +
+           Note("the image ends after record 1, before the 16 records the counts give") + short3 +
+           kProgramVerdict +
+           ProgramFiles(256, 2048, 0, "slot 2 R2: the image ends before it is whole") +
+           ProgramLeaves(256, 2048, 0),
+       {{"/disks/0/tracks/2/records", "1"}, {"/disks/0/tracks/2/end", R"("image-ends")"}}},
       {"the image ends inside a sector's data",
        [] { return reason::CutInsideData(); },
        "1 disk\n" + kLegend + DiskLine(0, 0, small, "PROGRAM") + kMapHead + Rows(0, 1) +

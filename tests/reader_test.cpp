@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -165,26 +168,99 @@ Bytes EverythingRead(D88Image& image) {
   return all;
 }
 
-TEST_F(ReaderTest, AFifoReadsLikeTheSameBytesInAFile) {
-  // Two disks, the second cut short inside a track: the end must fall where
-  // it falls in the file.
-  const Bytes whole = Join({ProgramDisk(6).Build(), UserDisk(6).Build()});
+// Writes bytes into a new FIFO at path from a thread of its own, once a reader
+// opens it; join() waits for the writer to be done, which it is when the
+// reader has read all or closed the FIFO: close the reader first.
+class FifoWriter {
+ public:
+  FifoWriter(const std::string& path, const Bytes& bytes) {
+    // A reader that closes the FIFO before its end makes the write fail.
+    std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    writer = std::thread([path, bytes] {
+      FILE* out = std::fopen(path.c_str(), "wb");  // waits until the reader opens it
+      if (out == nullptr) return;
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      std::fclose(out);
+    });
+  }
+  ~FifoWriter() { join(); }
+  void join() {
+    if (writer.joinable()) writer.join();
+  }
+
+ private:
+  std::thread writer;
+};
+
+// A FIFO is copied only as far as the reads reach, a stretch at a time; the
+// reads must not tell, whatever the stretch: every read gives what the same
+// bytes give from a file, down to where the image ends.
+class FifoStretchTest : public ReaderTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(FifoStretchTest, AFifoReadsLikeTheSameBytesInAFile) {
+  // Two disks of more than one read window, the second cut short inside a
+  // track: the end must fall where it falls in the file.
+  const Bytes whole = Join({ProgramDisk(16).Build(), UserDisk(16).Build()});
   const Bytes bytes(whole.begin(), whole.end() - 1000);
   const Bytes fromFile = EverythingRead(OpenBytes(bytes));
-  const std::string fifo = dir.File("image.fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    FILE* out = std::fopen(fifo.c_str(), "wb");  // waits until the reader opens it
-    if (out == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
-  });
+  FifoWriter writer(dir.File("image.fifo"), bytes);
   auto fromFifo = std::make_unique<D88Image>();
-  const bool opened = fromFifo->Open(fifo.c_str());
-  writer.join();
-  ASSERT_TRUE(opened);
+  fromFifo->SetCopyStretch(GetParam());
+  ASSERT_TRUE(fromFifo->Open(dir.File("image.fifo").c_str()));
   EXPECT_EQ(fromFifo->GetDiskCount(), 2);
   EXPECT_EQ(EverythingRead(*fromFifo), fromFile);
+  fromFifo.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Copy, FifoStretchTest,
+                         ::testing::Values(1, 1000, 65552, D88Image::kDefaultCopyStretch));
+
+// A walk that runs on past every stretch copied so far: each step of it
+// copies the stream further, and finds what the file gives.
+TEST_F(ReaderTest, AWalkPastWhatIsCopiedCopiesFurther) {
+  Disk disk = ProgramDisk(30);
+  for (SectorRecord& record : disk.tracks[0]) record.count = 0xFFFF;
+  const Bytes bytes = disk.Build();
+  D88Image& image = OpenDisk(disk);
+  Bytes fromFile(256), fromFifo(256);
+  ASSERT_EQ(image.ReadSector(0, 14, 1, 9, 1, fromFile.data(), 256), 256) << "in slot 29";
+  FifoWriter writer(dir.File("image.fifo"), bytes);
+  auto copy = std::make_unique<D88Image>();
+  copy->SetCopyStretch(4096);
+  ASSERT_TRUE(copy->Open(dir.File("image.fifo").c_str()));
+  ASSERT_TRUE(copy->SelectDisk(0));
+  EXPECT_EQ(copy->ReadSector(0, 14, 1, 9, 1, fromFifo.data(), 256), 256);
+  EXPECT_EQ(fromFifo, fromFile);
+  EXPECT_EQ(fromFifo, disk.SectorData(29, 9));
+  copy.reset();
+}
+
+// The copy goes where TMPDIR says; where no file can be made there, the
+// stream cannot be opened, and the reader says it was the copy that failed.
+TEST_F(ReaderTest, TheCopyOfAStreamIsMadeInTmpdir) {
+  const Bytes bytes = ProgramDisk(3).Build();
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before == nullptr ? "" : before;
+  std::filesystem::create_directory(dir.path() / "tmp");
+  for (const bool usable : {false, true}) {
+    const std::string folder = (dir.path() / (usable ? "tmp" : "no-such-folder")).string();
+    ASSERT_EQ(setenv("TMPDIR", folder.c_str(), 1), 0);
+    const std::string fifo = dir.File(usable ? "usable.fifo" : "unusable.fifo");
+    FifoWriter writer(fifo, bytes);
+    auto image = std::make_unique<D88Image>();
+    const bool opened = image->Open(fifo.c_str());
+    EXPECT_EQ(opened, usable) << folder;
+    EXPECT_EQ(image->CopyFailed(), !usable);
+    EXPECT_EQ(image->GetSystemError(), usable ? 0 : ENOENT);
+    EXPECT_EQ(image->GetDiskCount(), usable ? 1 : 0);
+    image.reset();
+  }
+  if (before == nullptr) {
+    unsetenv("TMPDIR");
+  } else {
+    setenv("TMPDIR", kept.c_str(), 1);
+  }
 }
 
 // A used reader: a disk selected, sectors read, then a failed open that left
@@ -593,6 +669,74 @@ TEST_F(ReaderTest, ASectorRangeWiderThanAnyMemo) {
     ASSERT_EQ(image.ReadSector(0, 0, 0, r, 1, buffer.data(), 256), 256) << r;
     EXPECT_EQ(buffer, disk.SectorData(0, r)) << r;
   }
+}
+
+// Sector ranges at the edges of what one walk notes: as wide as the memo and
+// one wider, starting below 0, ending above 255. Every sector reads as in a
+// plain walk whatever the order of the reads, and so does a run.
+struct RangeCase {
+  std::string what;
+  int32_t first, last;      // the sector range
+  int lowest, highest;      // the sector numbers the track holds
+  std::vector<int32_t> reads;  // sector numbers read one by one, in this order
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.what; }
+
+class SectorRangeEdgeTest : public ReaderTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(SectorRangeEdgeTest, EverySectorReadsAsAPlainWalkFindsIt) {
+  const RangeCase& c = GetParam();
+  Disk disk = ProgramDisk(2);
+  disk.tracks[0].clear();
+  for (int r = c.lowest; r <= c.highest; ++r) {
+    disk.tracks[0].push_back(Record(static_cast<uint8_t>(r), 256, static_cast<uint8_t>(r * 7)));
+  }
+  D88Image& image = OpenDisk(disk);
+  image.SetSectorRange(c.first, c.last);
+  Bytes buffer(256);
+  for (const int32_t r : c.reads) {
+    const Bytes expected = r >= c.lowest && r <= c.highest ? disk.SectorData(0, r) : Bytes();
+    ASSERT_EQ(image.ReadSector(0, 0, 0, r, 1, buffer.data(), 256),
+              static_cast<int32_t>(expected.size()))
+        << "sector " << r;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin())) << "sector " << r;
+  }
+  // A run within the range, which wraps to the next slot after its last.
+  const int runFirst = std::max(c.lowest, c.first);
+  const int runLast = std::min(c.highest, c.last);
+  if (runFirst > runLast) return;
+  Bytes run(static_cast<size_t>(runLast - runFirst + 1) * 256);
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, runFirst, 1, run.data(), static_cast<int32_t>(run.size())),
+            static_cast<int32_t>(run.size()));
+  Bytes expected;
+  for (int r = runFirst; r <= runLast; ++r) expected = Join({expected, disk.SectorData(0, r)});
+  EXPECT_EQ(run, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memo, SectorRangeEdgeTest,
+    ::testing::Values(
+        RangeCase{"a span of 32 sectors", 1, 32, 1, 33, {32, 1, 33, 16, 32, 2}},
+        RangeCase{"a span of 33 sectors", 1, 33, 1, 33, {33, 1, 32, 2, 33, 17, 1}},
+        RangeCase{"a negative first sector", -5, 16, 0, 16, {16, 0, 1, -1, 8, 0}},
+        RangeCase{"a last sector above 255", 250, 300, 240, 255, {255, 250, 249, 251, 255, 240}},
+        RangeCase{"a range wholly above 255", 300, 310, 250, 255, {255, 250, 300, 252}}),
+    CaseName());
+
+// A size code of 23 still makes a positive chunk (1 GiB); 24 would not, and
+// reads nothing.
+TEST_F(ReaderTest, RunsAtTheLargestSizeCode) {
+  Disk disk = ProgramDisk(2);
+  disk.tracks[0] = {Record(1, 256, 0x23), Record(2, 256, 0x24)};
+  disk.tracks[0][0].n = 23;
+  disk.tracks[0][1].n = 24;
+  D88Image& image = OpenDisk(disk);
+  Bytes buffer(256);
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, 1, 23, buffer.data(), 256), 256);
+  EXPECT_EQ(buffer, Filled(256, 0x23));
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, 2, 24, buffer.data(), 256), 0);
+  EXPECT_EQ(image.ReadSectors(0, 0, 0, 1, -1, buffer.data(), 256), 0);
 }
 
 // What the reader knew of one file never answers a read of another, whether

@@ -48,6 +48,12 @@ bool ReadCommandLine(int argc, char** argv, bool& json, int& imageIndex) {
 // that the reader could not tell more of reads as such.
 const char* Reason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
 
+void SayCannotOpen(const char* path) {
+  const char* copy = image.CopyFailed() ? "cannot copy it into a temporary file: " : "";
+  std::fprintf(stderr, "d88info: cannot open %s: %s%s\n", path, copy,
+               Reason(image.GetSystemError()));
+}
+
 int Report(int argc, char** argv) {
   const int answered = AnswerOptions(argc, argv, kTexts);
   if (answered != kNotAnOption) return answered;
@@ -59,17 +65,18 @@ int Report(int argc, char** argv) {
   }
   const char* path = argv[imageIndex];
   if (!image.Open(ImagePath(argc, argv, imageIndex))) {
-    std::fprintf(stderr, "d88info: cannot open %s: %s\n", path, Reason(image.GetSystemError()));
+    SayCannotOpen(path);
     return 1;
   }
-  if (json) {
-    PrintImageJson(image, stdout);
-  } else {
-    PrintImageReport(image, stdout);
-  }
+  const bool namesDecoded = json ? PrintImageJson(image, stdout) : true;
+  if (!json) PrintImageReport(image, stdout);
   // The report is the whole of d88info's work: a report of an image that
   // could not be read in full, or one that was lost, is a failure.
   int status = 0;
+  if (!namesDecoded) {
+    std::fputs("d88info: disk names cannot be decoded: no Shift_JIS converter\n", stderr);
+    status = 2;
+  }
   if (!StandardOutputWritten()) {
     std::fputs(kTexts.outputLost, stderr);
     status = 2;

@@ -11,7 +11,9 @@ class D88Image;
 // Writes the report for every disk of an open image to out, in ASCII only.
 void PrintImageReport(D88Image& image, FILE* out);
 
-// Writes the same report to out as one JSON document, in UTF-8.
-void PrintImageJson(D88Image& image, FILE* out);
+// Writes the same report to out as one JSON document, in UTF-8. False when a
+// disk name could not be decoded because the system has no converter for
+// Shift_JIS (its name is null then, as for bytes that do not decode).
+bool PrintImageJson(D88Image& image, FILE* out);
 
 #endif  // D88PICK_TOOL_DISK_REPORT_H

@@ -67,11 +67,29 @@ Json FileJson(const FileView& file) {
   return json;
 }
 
-Json NameJson(const std::string& raw) {
-  std::string decoded;
-  if (!DecodeShiftJis(raw, decoded)) return nullptr;
-  return decoded;
-}
+// The disk names of one document, decoded through one converter, which is
+// opened only for a name that needs it: one of plain ASCII is its own UTF-8.
+// A converter that cannot be opened is a fault of the system, not of the name.
+class NameDecoder {
+ public:
+  Json Decode(const std::string& raw) {
+    std::string decoded;
+    if (IsAscii(raw)) return raw;
+    if (!opened && !converter.Open("UTF-8")) {
+      missing = true;
+      return nullptr;
+    }
+    opened = true;
+    if (!ConvertWith(converter, raw, decoded)) return nullptr;
+    return decoded;
+  }
+  bool ConverterMissing() const { return missing; }
+
+ private:
+  ShiftJisConverter converter;
+  bool opened = false;
+  bool missing = false;
+};
 
 // The slots whose table entry is not 0 but which give no records, by why.
 Json EmptySlots(const DiskView& disk, ListingEnd end) {
@@ -82,12 +100,12 @@ Json EmptySlots(const DiskView& disk, ListingEnd end) {
   return Json(slots);
 }
 
-Json DiskJson(const DiskView& disk) {
+Json DiskJson(const DiskView& disk, NameDecoder& names) {
   Json json{{"index", disk.index}, {"header_read", disk.selected}};
   if (disk.selected) {
     json["offset"] = disk.offset;
     json["size"] = disk.size;
-    json["name"] = NameJson(disk.name);
+    json["name"] = names.Decode(disk.name);
     json["name_hex"] = Hex(disk.name);
     json["media"] = disk.media;
     json["media_name"] = MediaName(disk.media);
@@ -128,10 +146,14 @@ Json ResultJson(const ImageReport& report) {
 
 }  // namespace
 
-void PrintImageJson(D88Image& image, FILE* out) {
+bool PrintImageJson(D88Image& image, FILE* out) {
   const ImageReport report = BuildImageReport(image);
-  const Json document{{"disks", ArrayOf(report.disks, DiskJson)}, {"result", ResultJson(report)}};
+  NameDecoder names;
+  Json disks = Json::array();
+  for (const DiskView& disk : report.disks) disks.push_back(DiskJson(disk, names));
+  const Json document{{"disks", disks}, {"result", ResultJson(report)}};
   const std::string text =
       document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + "\n";
   std::fwrite(text.data(), 1, text.size(), out);
+  return !names.ConverterMissing();
 }

@@ -47,17 +47,36 @@ class ShiftJisConverter {
 long DecodeShiftJisWide(const char* text, size_t length, wchar_t* out, size_t outRoom);
 #endif
 
-// Converts code page 932 bytes into charset in one go; false, with out empty,
-// as Convert says or when the conversion cannot be opened.
-inline bool ConvertShiftJis(const std::string& bytes, const char* charset, std::string& out) {
+// Whether every byte is below 0x80: code page 932 spells those as ASCII, and
+// every charset the commands convert to as well, so they need no converter.
+inline bool IsAscii(const std::string& bytes) {
+  for (const char ch : bytes) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Converts code page 932 bytes into out with an open converter; false, with
+// out empty, as Convert says.
+inline bool ConvertWith(ShiftJisConverter& converter, const std::string& bytes, std::string& out) {
   out.clear();
-  ShiftJisConverter converter;
-  if (!converter.Open(charset)) return false;
   std::string room(ConvertedRoom(bytes.size()), '\0');
   const long length = converter.Convert(bytes.data(), bytes.size(), &room[0], room.size());
   if (length < 0) return false;
   out.assign(room.data(), static_cast<size_t>(length));
   return true;
+}
+
+// Converts code page 932 bytes into charset in one go; false, with out empty,
+// as Convert says or when the conversion cannot be opened.
+inline bool ConvertShiftJis(const std::string& bytes, const char* charset, std::string& out) {
+  out.clear();
+  if (IsAscii(bytes)) {
+    out = bytes;
+    return true;
+  }
+  ShiftJisConverter converter;
+  return converter.Open(charset) && ConvertWith(converter, bytes, out);
 }
 
 // Decodes code page 932 bytes into UTF-8; false, with utf8 left empty, when

@@ -93,6 +93,13 @@ inline Bytes CutInsideHeader() {
   return image;
 }
 
+// The same, with the header one byte short of whole.
+inline Bytes CutOneByteInsideHeader() {
+  Bytes image = ProgramDisk(3).Build();
+  image.resize(kHeader + 2 * kTrack + kRecord + 15);
+  return image;
+}
+
 // The image ends inside the data of slot 2's third record.
 inline Bytes CutInsideData() {
   Bytes image = ProgramDisk(3).Build();
@@ -111,6 +118,7 @@ inline std::vector<std::pair<std::string, Bytes>> All() {
       {"program-then-blank", Join({ProgramDisk(10).Build(), Blank().Build()})},
       {"size-field-zero", SizeFieldZero().Build()},
       {"cut-inside-header", CutInsideHeader()},
+      {"cut-one-byte-inside-header", CutOneByteInsideHeader()},
       {"cut-inside-data", CutInsideData()},
   };
 }

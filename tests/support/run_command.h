@@ -87,13 +87,15 @@ enum class Streams { kSeparate, kMerged, kOutputLost };
 // Runs command with args in workDir; captures go beside workDir so that they
 // never count among the files the command leaves. Standard input is empty, or
 // with pipeFrom the bytes of that file through a pipe (cat FILE | command).
+// environment: assignments put before the command ("TMPDIR=/x").
 inline RunResult RunIn(const std::filesystem::path& workDir, const std::string& command,
                        const std::vector<std::string>& args, Streams streams = Streams::kSeparate,
-                       const std::string& pipeFrom = "") {
+                       const std::string& pipeFrom = "", const std::string& environment = "") {
   const std::filesystem::path outPath = workDir.parent_path() / "captured.out";
   const std::filesystem::path errPath = workDir.parent_path() / "captured.err";
   std::string line = "cd " + ShellQuote(workDir.string()) + " && ";
   if (!pipeFrom.empty()) line += "cat " + ShellQuote(pipeFrom) + " | ";
+  if (!environment.empty()) line += environment + " ";
   line += command;
   for (const std::string& arg : args) line += " " + ShellQuote(arg);
   if (pipeFrom.empty()) line += " </dev/null";

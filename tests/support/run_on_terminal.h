@@ -1,0 +1,90 @@
+// Runs a built command with its standard output and standard error each on a
+// pseudo-terminal of its own, as in a terminal window, and captures what
+// arrives there. The terminals are raw, so the bytes are the command's own.
+#ifndef D88PICK_TESTS_SUPPORT_RUN_ON_TERMINAL_H
+#define D88PICK_TESTS_SUPPORT_RUN_ON_TERMINAL_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+
+  bool Open() {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    termios raw{};
+    if (tcgetattr(slave, &raw) != 0) return false;
+    cfmakeraw(&raw);
+    return tcsetattr(slave, TCSANOW, &raw) == 0;
+  }
+  ~Terminal() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+};
+
+// Reads both masters until the command has closed both terminals.
+inline void ReadUntilClosed(int out, int err, std::string& outText, std::string& errText) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  std::string* texts[2] = {&outText, &errText};
+  int open = 2;
+  while (open > 0 && poll(fds, 2, 30000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(got));
+      } else {
+        fds[i].fd = -1;  // EIO once the last writer has closed it
+        --open;
+      }
+    }
+  }
+}
+
+// environment: assignments for the command, after the locale variables of
+// this process are taken away ("LANG=C.UTF-8").
+inline RunResult RunOnTerminal(const std::filesystem::path& workDir, const std::string& command,
+                               const std::vector<std::string>& args,
+                               const std::string& environment) {
+  RunResult result;
+  Terminal out, err;
+  if (!out.Open() || !err.Open()) return result;
+  std::string line = "exec env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANG " + environment + " " +
+                     command;
+  for (const std::string& arg : args) line += " " + ShellQuote(arg);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(out.slave, 1) < 0 || dup2(err.slave, 2) < 0 ||
+        chdir(workDir.c_str()) != 0) {
+      _exit(127);
+    }
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out.slave);
+  close(err.slave);
+  out.slave = err.slave = -1;
+  ReadUntilClosed(out.master, err.master, result.out, result.err);
+  int raw = 0;
+  if (child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw)) {
+    result.status = WEXITSTATUS(raw);
+  }
+  return result;
+}
+
+#endif  // D88PICK_TESTS_SUPPORT_RUN_ON_TERMINAL_H
