@@ -167,7 +167,7 @@ bool D88Image::StartCopy() {
 void D88Image::CopyUpTo(int64_t end) {
   if (source == nullptr || copiedEnd >= end) return;
   // Pipes deliver 64 KiB at a time, which a chunk of that size takes in one read.
-  constexpr int64_t kChunk = 64 * 1024;
+  constexpr int64_t kChunk = int64_t{64} * 1024;
   static_assert(kChunk <= kWindowSize, "a chunk of the copy passes through the window");
   const int64_t goal = (end + copyStretch - 1) / copyStretch * copyStretch;
   bool failed = false;

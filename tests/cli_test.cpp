@@ -69,8 +69,8 @@ struct CliCase {
   std::function<Files()> files;                            // regular files left in the folder
   std::function<void(const fs::path&)> prepare = nullptr;  // runs in the folder before
   Streams streams = Streams::kSeparate;
-  std::string pipeFrom = "";  // standard input: this file through a pipe
-  bool nativeOnly = false;    // needs what only the native build has (pipes, FIFOs)
+  std::string pipeFrom = "";     // standard input: this file through a pipe
+  bool nativeOnly = false;       // needs what only the native build has (pipes, FIFOs)
   std::string environment = "";  // assignments for the command's environment
 };
 
@@ -168,19 +168,27 @@ void AddBlankDiskCases(std::vector<CliCase>& cases) {
   const auto blank = [] { return Disk().Build(); };
   const auto programFiles = [] { return ProgramFiles(ProgramDisk(10)); };
   cases.push_back({"a program disk, then an unformatted disk",
-                   [=] { return Join({program(), blank()}); }, kImageArg, kProgramFiles, "", 0,
-                   programFiles});
+                   [=] {
+                     return Join({program(), blank()});
+                   },
+                   kImageArg, kProgramFiles, "", 0, programFiles});
   cases.push_back({"an unformatted disk, then a program disk",
-                   [=] { return Join({blank(), program()}); }, kImageArg, kProgramFiles, "", 0,
-                   programFiles});
+                   [=] {
+                     return Join({blank(), program()});
+                   },
+                   kImageArg, kProgramFiles, "", 0, programFiles});
   cases.push_back({"a user disk, an unformatted disk, then a program disk",
-                   [=] { return Join({user(), blank(), program()}); }, kImageArg,
-                   kUserFiles + kProgramFiles, "", 0, TwoDiskFiles});
+                   [=] {
+                     return Join({user(), blank(), program()});
+                   },
+                   kImageArg, kUserFiles + kProgramFiles, "", 0, TwoDiskFiles});
   cases.push_back({"an unformatted disk alone", blank, kImageArg, "", "", 0, NoFiles});
   for (const size_t zeros : {688, 689, 1024, 4096}) {
     cases.push_back({"a good image, then " + std::to_string(zeros) + " zero bytes",
-                     [=] { return Join({TwoDiskImage(), Bytes(zeros, 0)}); }, kImageArg,
-                     kProgramFiles + kUserFiles, "", 0, TwoDiskFiles});
+                     [=] {
+                       return Join({TwoDiskImage(), Bytes(zeros, 0)});
+                     },
+                     kImageArg, kProgramFiles + kUserFiles, "", 0, TwoDiskFiles});
   }
   cases.push_back({"a good image, then a disk header whose tracks the end cuts off",
                    [=] {
@@ -241,22 +249,21 @@ void AddStreamCases(std::vector<CliCase>& cases) {
     return Join({ProgramDisk().Build(), UserDisk().Build(), Salted(ProgramDisk(), 0x5A).Build()});
   };
   cases.push_back({"a set of over 1 MiB through a pipe: as from a regular file", largeSet,
-                   kImageArg, kProgramFiles + kUserFiles + kProgramFiles, "", 0,
-                   [] {
+                   kImageArg, kProgramFiles + kUserFiles + kProgramFiles, "", 0, [] {
                      return Merge(ProgramFiles(Salted(ProgramDisk(), 0x5A)), UserFiles(UserDisk()));
                    }});
-  cases.push_back({"the same set through a pipe", largeSet,
-                   {"/dev/stdin"},
-                   kProgramFiles + kUserFiles + kProgramFiles,
-                   "",
-                   0,
-                   [] {
-                     return Merge(ProgramFiles(Salted(ProgramDisk(), 0x5A)), UserFiles(UserDisk()));
-                   },
-                   nullptr,
-                   Streams::kSeparate,
-                   "../image.d88",
-                   true});
+  cases.push_back(
+      {"the same set through a pipe",
+       largeSet,
+       {"/dev/stdin"},
+       kProgramFiles + kUserFiles + kProgramFiles,
+       "",
+       0,
+       [] { return Merge(ProgramFiles(Salted(ProgramDisk(), 0x5A)), UserFiles(UserDisk())); },
+       nullptr,
+       Streams::kSeparate,
+       "../image.d88",
+       true});
   cases.push_back({"/dev/zero as the image: 64 blank disks, at once",
                    nullptr,
                    {"/dev/zero"},
@@ -585,7 +592,8 @@ class CliTerminalTest : public ::testing::TestWithParam<TerminalCase> {};
 TEST_P(CliTerminalTest, MessagesArriveInTheTerminalsCharset) {
   if (UnderEmulator()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
   const Scratch scratch;
-  ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), WithoutTrack(UserDisk(), 4).Build()})));
+  ASSERT_TRUE(
+      scratch.PutImage(Join({ProgramDisk(10).Build(), WithoutTrack(UserDisk(), 4).Build()})));
   const RunResult result = RunOnTerminal(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH),
                                          {"../image.d88"}, GetParam().environment);
   EXPECT_EQ(result.status, 2);

@@ -1,12 +1,13 @@
 // The console's rules as functions: which charset a terminal gets the
 // Shift_JIS texts in, the conversion itself, and what a run started from
 // Explorer does.
+#include "tool/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/case_name.h"
-#include "tool/console.h"
 #include "tool/explorer_start.h"
 #include "tool/shift_jis.h"
 
@@ -80,14 +81,14 @@ TEST_P(ShiftJisTest, DecodesWholeSequencesOnly) {
   EXPECT_EQ(utf8, c.utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Console, ShiftJisTest,
-    ::testing::Values(ConvertCase{"empty", "", true, ""},
-                      ConvertCase{"ascii", "GAME", true, "GAME"},
-                      ConvertCase{"katakana", kSjis, true, kUtf8},
-                      ConvertCase{"a lead byte cut off", "AB\x83", false, ""},
-                      ConvertCase{"a byte that is no character", "\xa0\xfd", false, ""}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Console, ShiftJisTest,
+                         ::testing::Values(ConvertCase{"empty", "", true, ""},
+                                           ConvertCase{"ascii", "GAME", true, "GAME"},
+                                           ConvertCase{"katakana", kSjis, true, kUtf8},
+                                           ConvertCase{"a lead byte cut off", "AB\x83", false, ""},
+                                           ConvertCase{"a byte that is no character", "\xa0\xfd",
+                                                       false, ""}),
+                         CaseName());
 
 // After a text that fails, the next converts from a clean state.
 TEST(ShiftJisConverter, ATextThatFailsLeavesNothingBehind) {
@@ -124,7 +125,8 @@ TEST_P(ExplorerStartTest, WorksBesideTheImageOnlyInAWindowOfItsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Console, ExplorerStartTest,
     ::testing::Values(
-        StartCase{"dropped on the exe", 1, "C:\\Games\\Disks\\game.d88", true, "C:\\Games\\Disks\\"},
+        StartCase{"dropped on the exe", 1, "C:\\Games\\Disks\\game.d88", true,
+                  "C:\\Games\\Disks\\"},
         StartCase{"dropped from a drive's root", 1, "D:\\game.d88", true, "D:\\"},
         StartCase{"dropped from a network share", 1, "\\\\server\\share\\game.d88", true,
                   "\\\\server\\share\\"},

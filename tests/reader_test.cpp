@@ -676,8 +676,8 @@ TEST_F(ReaderTest, ASectorRangeWiderThanAnyMemo) {
 // plain walk whatever the order of the reads, and so does a run.
 struct RangeCase {
   std::string what;
-  int32_t first, last;      // the sector range
-  int lowest, highest;      // the sector numbers the track holds
+  int32_t first, last;         // the sector range
+  int lowest, highest;         // the sector numbers the track holds
   std::vector<int32_t> reads;  // sector numbers read one by one, in this order
 };
 

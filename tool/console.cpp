@@ -1,7 +1,7 @@
 #include "tool/console.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
@@ -31,25 +31,19 @@ bool SameName(const char* a, const char* b) {
 }
 
 bool AnyOf(const char* name, std::initializer_list<const char*> names) {
-  for (const char* candidate : names) {
-    if (SameName(name, candidate)) return true;
-  }
-  return false;
+  return std::any_of(names.begin(), names.end(),
+                     [name](const char* candidate) { return SameName(name, candidate); });
 }
 
 // Standard output is stream 0, standard error stream 1; any other stream
 // gets the bytes as they are.
 constexpr int kStreams = 2;
 
-int StreamIndex(FILE* stream) {
+int StreamIndex(const FILE* stream) {
   if (stream == stdout) return 0;
   if (stream == stderr) return 1;
   return -1;
 }
-
-// Every text of the commands is far shorter; a longer one would go out as
-// its bytes.
-constexpr size_t kLongestText = 1024;
 
 #if defined(_WIN32)
 
@@ -172,12 +166,3 @@ void PutText(const char* text, FILE* stream) {
 bool StandardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 #endif
-
-void PrintText(FILE* stream, const char* format, ...) {
-  char text[kLongestText + 1];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  PutText(text, stream);
-}

@@ -5,6 +5,7 @@
 #ifndef D88PICK_TOOL_CONSOLE_H
 #define D88PICK_TOOL_CONSOLE_H
 
+#include <cstddef>
 #include <cstdio>
 
 // The charset that Shift_JIS text is converted to for a terminal whose locale
@@ -24,12 +25,18 @@ void SetUpConsole();
 // cannot hold its characters.
 void PutText(const char* text, FILE* stream);
 
-// PutText of the text that printf would make of format and its arguments.
-void PrintText(FILE* stream, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
+// Every text of the commands is far shorter; a longer one goes out as its
+// bytes (PutText), or cut (PrintText).
+constexpr size_t kLongestText = 1024;
+
+// PutText of the text that printf would make of format and its numbers and
+// strings.
+template <typename... Values>
+void PrintText(FILE* stream, const char* format, Values... values) {
+  char text[kLongestText + 1];
+  std::snprintf(text, sizeof text, format, values...);
+  PutText(text, stream);
+}
 
 #if defined(_WIN32)
 // Writes UTF-16 text (a path, say) to stream: through the console's wide

@@ -29,7 +29,9 @@ int CloseDescriptor(int descriptor) { return _close(descriptor); }
 // Windows has no FIFOs that a plain open could wait on.
 bool MakeBlocking(int) { return true; }
 #else
-int CreateNew(const char* name) { return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+int CreateNew(const char* name) {
+  return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
 // Non-blocking only for the open: a FIFO without a reader fails at once
 // instead of waiting for ever.
 int OpenWithoutTruncating(const char* name) {

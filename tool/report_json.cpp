@@ -149,8 +149,8 @@ Json ResultJson(const ImageReport& report) {
 bool PrintImageJson(D88Image& image, FILE* out) {
   const ImageReport report = BuildImageReport(image);
   NameDecoder names;
-  Json disks = Json::array();
-  for (const DiskView& disk : report.disks) disks.push_back(DiskJson(disk, names));
+  const Json disks =
+      ArrayOf(report.disks, [&names](const DiskView& disk) { return DiskJson(disk, names); });
   const Json document{{"disks", disks}, {"result", ResultJson(report)}};
   const std::string text =
       document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + "\n";

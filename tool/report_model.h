@@ -57,7 +57,7 @@ struct DiskView {
   int32_t sameOffsetAs = -1;
   DiskKind kind = DiskKind::kProgram;
   bool identifyingRead = false;
-  bool imageEndsInside = false;  // blank because the image ends where its records should be
+  bool imageEndsInside = false;    // blank because the image ends where its records should be
   std::string identifyingReason;   // why the identifying sector is not read, if it is not
   std::vector<std::string> notes;  // the disk's geometry, where it is not what d88pick reads
   std::vector<TrackView> slots;    // every slot, 0 to 163, with records or not

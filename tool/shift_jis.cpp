@@ -81,8 +81,8 @@ long ShiftJisConverter::Convert(const char* text, size_t length, char* out, size
   size_t inLeft = length;
   char* outNext = out;
   size_t outLeft = outRoom;
-  const bool done = iconv(handle, &inNext, &inLeft, &outNext, &outLeft) != kFailed &&
-                    inLeft == 0 && iconv(handle, nullptr, nullptr, &outNext, &outLeft) != kFailed;
+  const bool done = iconv(handle, &inNext, &inLeft, &outNext, &outLeft) != kFailed && inLeft == 0 &&
+                    iconv(handle, nullptr, nullptr, &outNext, &outLeft) != kFailed;
   // A failed conversion may leave the converter in the middle of a
   // character: the next text starts afresh.
   iconv(handle, nullptr, nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #ifndef D88PICK_TOOL_SHIFT_JIS_H
 #define D88PICK_TOOL_SHIFT_JIS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -50,10 +51,8 @@ long DecodeShiftJisWide(const char* text, size_t length, wchar_t* out, size_t ou
 // Whether every byte is below 0x80: code page 932 spells those as ASCII, and
 // every charset the commands convert to as well, so they need no converter.
 inline bool IsAscii(const std::string& bytes) {
-  for (const char ch : bytes) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return false;
-  }
-  return true;
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
 // Converts code page 932 bytes into out with an open converter; false, with

@@ -62,8 +62,8 @@ inline RunResult RunOnTerminal(const std::filesystem::path& workDir, const std::
   RunResult result;
   Terminal out, err;
   if (!out.Open() || !err.Open()) return result;
-  std::string line = "exec env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANG " + environment + " " +
-                     command;
+  std::string line =
+      "exec env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANG " + environment + " " + command;
   for (const std::string& arg : args) line += " " + ShellQuote(arg);
   const pid_t child = fork();
   if (child == 0) {
