@@ -45,6 +45,14 @@ int StreamIndex(const FILE* stream) {
   return -1;
 }
 
+// Standard error goes out at once, so that a complaint keeps its place among
+// the lines of standard output when both go to one place; Windows' C runtime
+// would otherwise hold what fwrite gives it until the end.
+void PutBytes(const char* bytes, size_t length, FILE* stream) {
+  std::fwrite(bytes, 1, length, stream);
+  if (stream == stderr) std::fflush(stream);
+}
+
 #if defined(_WIN32)
 
 // Whether each stream is a console, which takes UTF-16 text whatever its code
@@ -79,7 +87,7 @@ bool PutConverted(int index, const char* text, size_t length, FILE* stream) {
   char converted[ConvertedRoom(kLongestText)];
   const long convertedLength = toTerminal[index].Convert(text, length, converted, sizeof converted);
   if (convertedLength < 0) return false;
-  std::fwrite(converted, 1, static_cast<size_t>(convertedLength), stream);
+  PutBytes(converted, static_cast<size_t>(convertedLength), stream);
   return true;
 }
 
@@ -114,7 +122,7 @@ void PutText(const char* text, FILE* stream) {
       PutWide(index, text, length, stream)) {
     return;
   }
-  std::fwrite(text, 1, length, stream);
+  PutBytes(text, length, stream);
 }
 
 void PutWideText(const wchar_t* text, FILE* stream) {
@@ -131,7 +139,7 @@ void PutWideText(const wchar_t* text, FILE* stream) {
   char bytes[4 * kLongestText];
   const int length = WideCharToMultiByte(932, 0, text, static_cast<int>(units), bytes,
                                          static_cast<int>(sizeof bytes), nullptr, nullptr);
-  if (length > 0) std::fwrite(bytes, 1, static_cast<size_t>(length), stream);
+  if (length > 0) PutBytes(bytes, static_cast<size_t>(length), stream);
 }
 
 bool StandardOutputWritten() {
@@ -160,7 +168,7 @@ void PutText(const char* text, FILE* stream) {
       PutConverted(index, text, length, stream)) {
     return;
   }
-  std::fwrite(text, 1, length, stream);
+  PutBytes(text, length, stream);
 }
 
 bool StandardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
