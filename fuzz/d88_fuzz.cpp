@@ -17,7 +17,7 @@
 
 #include "image/d88_image.h"
 #include "image/d88_layout.h"
-#include "tool/disk_report.h"
+#include "tool/report_views.h"
 #include "tool/extract.h"
 
 namespace {

@@ -2,15 +2,17 @@
 // back to back in the file, selects one, and reads sectors of the selected
 // disk by their ID. It only ever reads the image, and it allocates nothing:
 // the index, the selected disk's header data, the read window and the memo of
-// the tracks walked all live in the object.
+// the tracks walked all live in the object. Every rule of the format's walks
+// lives here: where a search, a run or a listing of a track ends, and why.
 #ifndef D88PICK_IMAGE_D88_IMAGE_H
 #define D88PICK_IMAGE_D88_IMAGE_H
 
 #include <cstdint>
-#include <cstdio>
 
 #include "image/d88_layout.h"
 #include "image/host_file.h"
+#include "image/image_file.h"
+#include "image/track_memo.h"
 
 // One record of a track as a walk over the track meets it: its sector ID and
 // the two header fields that steer a walk.
@@ -26,11 +28,46 @@ struct TrackRecord {
 
 // Why a listing of a track's records ended.
 enum class ListingEnd {
-  kNoTrack,      // no disk selected, no such slot, or its table entry is 0
-  kOutsideDisk,  // the table entry lies beyond the disk's size field
-  kLastRecord,   // a record whose own count says that it is the last
-  kFull,         // there was room for no more records
-  kImageEnds,    // the image ends before the next record's header is whole
+  kNoTrack,       // no disk selected, no such slot, or its table entry is 0
+  kOutsideDisk,   // the table entry lies beyond the disk's size field
+  kLastRecord,    // a record whose own count says that it is the last
+  kLimitReached,  // as many records were listed as were asked for
+  kImageEnds,     // the image ends before the next record's header is whole
+};
+
+// A listing of a track's records.
+struct TrackListing {
+  int32_t records = 0;  // how many were listed
+  ListingEnd end = ListingEnd::kNoTrack;
+  // The first record listed at which every search of the track stops before
+  // it compares the record's ID (a count of 0), or records when none does.
+  int32_t searchStop = 0;
+};
+
+// Why a run of sectors stopped before its length.
+enum class RunStop {
+  kNone,      // it did not: the run was read in full
+  kNotFound,  // the walk of the sector's track has no record with its ID
+  kShort,     // found, with less data than a sector of the run's size code
+  kCutOff,    // found, but the image ends (or cannot be read) inside its data
+};
+
+// Where the bytes of one sector of a run lie in the image file.
+struct SectorPlace {
+  int64_t position;
+  int32_t length;  // as many as the run took from there
+};
+
+// What a run of sectors read, and where it stopped.
+struct RunResult {
+  int32_t bytes = 0;  // of the whole sectors read
+  RunStop stop = RunStop::kNone;
+  // The sector that was not read in full, when stop is not kNone.
+  int32_t stopT = -1;
+  int32_t stopC = -1;
+  int32_t stopH = -1;
+  int32_t stopR = -1;
+  int32_t placeCount = 0;  // SectorPlaces filled in, one for each sector that gave bytes
 };
 
 // Whether the selected disk holds a record at all.
@@ -42,8 +79,11 @@ enum class DiskRecords {
 
 class D88Image {
  public:
+  // The reader's read window, against which a test can lay out records.
+  static constexpr int32_t kReadWindowSize = ImageFile::kWindowSize;
+
   D88Image() noexcept;
-  ~D88Image();
+  ~D88Image() { Close(); }
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
@@ -51,33 +91,32 @@ class D88Image {
   // file cannot be opened or its first read fails (a folder, say). An image
   // without a single whole header still opens (with no disks). A pipe or other
   // stream that cannot seek is read through a temporary file into which it is
-  // copied as far as the reads reach. A path always starts from a new reader's state:
-  // no disk selected, no read error. nullptr closes the image instead and
-  // returns true, keeping the selected disk's name. On Windows path is UTF-8,
-  // so that every file name can be spelt.
+  // copied as far as the reads reach. A path always starts from a new
+  // reader's state: no disk selected, no read error. nullptr closes the image
+  // instead (Close) and returns true. On Windows path is UTF-8, so that every
+  // file name can be spelt.
   bool Open(const char* path);
+  // Closes the image, keeping the selected disk's name.
+  void Close();
   int32_t GetDiskCount() const { return diskCount; }
-
-  // The system's reason (an errno value) for the last failure of Open or of a
-  // read of the image, or 0; and whether that failure was one of the
-  // temporary copy of a stream (none could be made, or it could not be
-  // written), not of the image itself.
-  int GetSystemError() const { return systemError; }
-  bool CopyFailed() const { return copyFailed; }
-
-  // How many bytes a stream that cannot seek is copied on by at least, each
-  // time a read reaches past what has been copied so far.
-  static constexpr int32_t kDefaultCopyStretch = 1 << 20;
-  void SetCopyStretch(int32_t bytes) { copyStretch = bytes > 0 ? bytes : 1; }
 
   // Whether some read or seek of the image failed since Open: the stream
   // reported an error, as distinct from the image simply ending. The reads
   // that met it delivered what they could.
-  bool HasReadError() const { return readError; }
-
+  bool HasReadError() const { return file.HasReadError(); }
+  // The system's reason (an errno value) for the last failure of Open or of a
+  // read of the image, or 0; and whether that failure was one of the
+  // temporary copy of a stream (none could be made, or it could not be
+  // written), not of the image itself.
+  int GetSystemError() const { return file.GetSystemError(); }
+  bool CopyFailed() const { return file.CopyFailed(); }
   // Which file the image is, as opened from its path (for a pipe, the pipe
   // itself, not its temporary copy); unknown before an Open.
-  const FileIdentity& GetFileIdentity() const { return fileIdentity; }
+  const FileIdentity& GetFileIdentity() const { return file.GetFileIdentity(); }
+
+  static constexpr int32_t kDefaultCopyStretch = ImageFile::kDefaultCopyStretch;
+  void SetCopyStretch(int32_t bytes) { file.SetCopyStretch(bytes); }
+  void SetReadFunction(ImageFile::ReadFunction read) { file.SetReadFunction(read); }
 
   // Makes disk index the one that the reads work on. A failed selection leaves
   // no disk selected, so every read fails until the next good one.
@@ -108,6 +147,12 @@ class D88Image {
   int32_t ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
                      int32_t maxLength);
 
+  // Where the record that ReadSector reads lies: the file position of its
+  // data and the data size its header announces (the image may hold fewer).
+  // False when there is no such record.
+  bool LocateSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, int64_t& dataPosition,
+                    int32_t& dataSize);
+
   // Reads length bytes of consecutive sectors of size 128 << n starting at
   // (t, c, h, r), carrying on to the next track after the last sector of the
   // range. Returns the bytes of the whole sectors read before the first one
@@ -115,77 +160,41 @@ class D88Image {
   int32_t ReadSectors(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
                       int32_t length);
 
+  // ReadSectors, telling also where and why the run stopped, and, given room
+  // for maxPlaces of them, where in the file the bytes of each sector it
+  // delivered lie (the part of the sector it stopped at included).
+  RunResult ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
+                    int32_t length, SectorPlace* places = nullptr, int32_t maxPlaces = 0);
+
   // Stores the C, H, R, N of each record of track t, 4 bytes a record, while a
   // whole ID fits in the buffer. Returns the bytes stored.
   int32_t ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength);
 
   // Lists the records of track t as ReadTrackIds walks them, up to maxRecords
-  // of them, with their counts and data sizes, and says why the walk ended.
-  // Returns the records stored.
-  int32_t ListTrackRecords(int32_t t, TrackRecord* records, int32_t maxRecords, ListingEnd& end);
+  // of them, with their counts and data sizes, and says why the walk ended
+  // and where a search of the track stops.
+  TrackListing ListTrackRecords(int32_t t, TrackRecord* records, int32_t maxRecords);
 
   // Record headers that the track walks have read since Open: what the reads
   // cost, for benchmarks and tests.
   int64_t GetRecordsWalked() const { return recordsWalked; }
 
  private:
-  // Image reads go through this window: a walk over a track's records then
-  // costs arithmetic, not a system call per record. Large enough for the
-  // largest sector data (a 16-bit size) in one piece.
-  static constexpr int32_t kWindowSize = 64 * 1024 + SectorHeader::kSize;
-  static_assert(kWindowSize >= 0xFFFF && kWindowSize >= ImageHeader::kSize,
-                "one read of sector data or of a disk header fits in the window");
-
-  // Where a search found its record's data.
-  struct FoundSector {
-    int64_t dataPosition;
-    int32_t dataSize;
-  };
-
-  // What one walk of a track found, for the reads that follow: for each
-  // sector number from firstR to lastR, where the first record with the ID
-  // (c, h, R, n) lies on the walk from trackPosition, the walk that a search
-  // for that ID would make. The facts belong to the file position, not to a
-  // disk or a track slot: every slot that leads there shares them.
-  static constexpr int32_t kMemoSectors = 32;
   static constexpr int32_t kMemoTracks = 8;
-  struct TrackMemo {
-    int64_t trackPosition = -1;  // -1: holds nothing
-    uint8_t c = 0, h = 0, n = 0, firstR = 0, lastR = 0;
-    int64_t dataPositions[kMemoSectors] = {};  // -1: no such record on the walk
-    uint16_t dataSizes[kMemoSectors] = {};
 
-    bool Holds(int64_t position, int32_t idC, int32_t idH, int32_t idR, int32_t idN) const;
-    void Begin(int64_t position, int32_t idC, int32_t idH, int32_t idN, int32_t first,
-               int32_t last);
-    bool Find(int32_t r, FoundSector& found) const;
-  };
-
-  void Close();
   void ResetToNewState();
-  bool OpenStream(const char* path);
-  bool NoteSystemError();
-  bool StartCopy();
-  void CopyUpTo(int64_t end);
   void IndexDisks();
   void ResetSelection();
   int64_t TrackPosition(int32_t t) const;
   template <typename Take>
   int32_t ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take);
   bool FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
+  bool FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
   void SpanFor(int32_t r, int32_t& first, int32_t& last) const;
   void WalkTrack(TrackMemo& memo);
   const uint8_t* RecordHeaderAt(int64_t position);
-  int32_t ReadAt(int64_t position, uint8_t* destination, int32_t length);
-  int32_t BringIntoWindow(int64_t position, int32_t length);
-  void FillWindow(int64_t position);
 
-  // The image, or the temporary copy of a stream that cannot seek, which is
-  // copied from source as far as the reads reach: copiedEnd bytes so far.
-  FILE* file;
-  FILE* source;
-  int64_t copiedEnd;
-  int32_t copyStretch;
+  ImageFile file;
   int32_t diskCount;
   int32_t firstSector;
   int32_t lastSector;
@@ -195,25 +204,12 @@ class D88Image {
   int32_t trackOffsets[TrackTable::kTrackCount];
   int32_t mediaType;
   char diskName[ImageHeader::kNameFieldSize];
-  bool readError;
-  int systemError;
-  bool copyFailed;
-  FileIdentity fileIdentity;
 
   // The tracks walked since Open, replaced in turn; nextMemo is the one that
   // the next walk overwrites.
   TrackMemo memos[kMemoTracks];
   int32_t nextMemo;
   int64_t recordsWalked;
-
-  // The window holds windowLength bytes of the file from windowStart on.
-  // fileEnd is where the file ended when it was opened, as far as known (for
-  // a copy, once its source has ended): a window refill that reaches it needs
-  // no further read to find that end.
-  int64_t windowStart;
-  int32_t windowLength;
-  int64_t fileEnd;
-  uint8_t window[kWindowSize];
 };
 
 #endif  // D88PICK_IMAGE_D88_IMAGE_H

@@ -76,4 +76,25 @@ static_assert(SectorHeader::kDataSizeOffset + 2 == SectorHeader::kSize,
 // The most disks one image file is indexed for.
 constexpr int32_t kMaxDisks = 64;
 
+// The values of the media-type byte (ImageHeader::kMediaTypeOffset).
+namespace media {
+constexpr int32_t k2D = 0x00;
+constexpr int32_t k2DD = 0x10;
+constexpr int32_t k2HD = 0x20;
+constexpr int32_t k1D = 0x30;
+constexpr int32_t k1DD = 0x40;
+}  // namespace media
+
+// The name of a media-type byte's value, "unknown" for any other.
+inline const char* MediaName(int32_t mediaType) {
+  switch (mediaType) {
+    case media::k2D: return "2D";
+    case media::k2DD: return "2DD";
+    case media::k2HD: return "2HD";
+    case media::k1D: return "1D";
+    case media::k1DD: return "1DD";
+    default: return "unknown";
+  }
+}
+
 #endif  // D88PICK_IMAGE_D88_LAYOUT_H

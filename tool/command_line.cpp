@@ -20,9 +20,6 @@ extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment
 
 namespace {
 
-constexpr int kExitUsage = 1;
-constexpr int kExitOutputLost = 2;
-
 constexpr char kOptions[] =
     "\n"
     "  -h, --help   print this help\n"
@@ -32,10 +29,10 @@ constexpr char kOptions[] =
 bool Is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
 
 // The answer is the whole output of such a run: losing it is a failure.
-int Answered(const CommandTexts& texts) {
-  if (StandardOutputWritten()) return 0;
+ExitStatus Answered(const CommandTexts& texts) {
+  if (StandardOutputWritten()) return ExitStatus::kDone;
   PutText(texts.outputLost, stderr);
-  return kExitOutputLost;
+  return ExitStatus::kIncomplete;
 }
 
 #if defined(_WIN32)
@@ -52,21 +49,22 @@ bool IsHelpOption(const char* arg) {
 
 bool IsOption(const char* arg) { return arg[0] == '-' || (kWindows && Is(arg, "/?")); }
 
-int AnswerOptions(int argc, char** argv, const CommandTexts& texts) {
-  if (argc != 2 || !IsOption(argv[1])) return kNotAnOption;
+bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status) {
+  if (argc != 2 || !IsOption(argv[1])) return false;
   const char* arg = argv[1];
   if (IsHelpOption(arg)) {
     PutText(texts.usage, stdout);
     PutText(texts.description, stdout);
     PutText(kOptions, stdout);
-    return Answered(texts);
-  }
-  if (Is(arg, "--version")) {
+    status = Answered(texts);
+  } else if (Is(arg, "--version")) {
     std::printf("%s %s\n", texts.name, D88PICK_VERSION);
-    return Answered(texts);
+    status = Answered(texts);
+  } else {
+    PutText(texts.usage, stderr);
+    status = ExitStatus::kNothingDone;
   }
-  PutText(texts.usage, stderr);
-  return kExitUsage;
+  return true;
 }
 
 #if defined(_WIN32)

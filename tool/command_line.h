@@ -4,15 +4,14 @@
 #ifndef D88PICK_TOOL_COMMAND_LINE_H
 #define D88PICK_TOOL_COMMAND_LINE_H
 
+#include "tool/exit_status.h"
+
 struct CommandTexts {
   const char* name;         // as --version prints it
   const char* usage;        // printed on standard error for a wrong command line
   const char* description;  // what --help prints after the usage
   const char* outputLost;   // printed on standard error when standard output is lost
 };
-
-// Returned by AnswerOptions when the command line is not one it answers.
-constexpr int kNotAnOption = -1;
 
 // Whether arg asks for the help: -h, --help, and on Windows also /?.
 bool IsHelpOption(const char* arg);
@@ -21,13 +20,14 @@ bool IsHelpOption(const char* arg);
 // name begins with '-' is given as ./-name), or it is Windows' /?.
 bool IsOption(const char* arg);
 
-// A single argument that is an option: -h and --help print the usage, the
+// Answers a command line of a single argument that is an option, and then
+// gives the run's status in status: -h and --help print the usage, the
 // description and the options on standard output, --version the name and the
-// version; both end with status 0, or 2 when standard output is lost (with
+// version; both are done, or incomplete when standard output is lost (with
 // texts.outputLost on standard error). Any other such argument is a wrong
-// command line: the usage on standard error, status 1. Returns kNotAnOption
-// for every other command line.
-int AnswerOptions(int argc, char** argv, const CommandTexts& texts);
+// command line: the usage on standard error, nothing done. False for every
+// other command line, which it leaves to the command.
+bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status);
 
 // argv[index] as D88Image::Open takes it. On Windows main's arguments are in
 // the ANSI code page, which cannot spell every file name; the path is taken

@@ -7,7 +7,7 @@
 #include "image/d88_image.h"
 #include "tool/command_line.h"
 #include "tool/console.h"
-#include "tool/disk_report.h"
+#include "tool/report_views.h"
 #include "tool/explorer_start.h"
 
 namespace {
@@ -54,36 +54,36 @@ void SayCannotOpen(const char* path) {
                Reason(image.GetSystemError()));
 }
 
-int Report(int argc, char** argv) {
-  const int answered = AnswerOptions(argc, argv, kTexts);
-  if (answered != kNotAnOption) return answered;
+ExitStatus Report(int argc, char** argv) {
+  ExitStatus answered = ExitStatus::kDone;
+  if (AnswerOptions(argc, argv, kTexts, answered)) return answered;
   bool json = false;
   int imageIndex = 0;
   if (!ReadCommandLine(argc, argv, json, imageIndex)) {
     std::fputs(kUsage, stderr);
-    return 1;
+    return ExitStatus::kNothingDone;
   }
   const char* path = argv[imageIndex];
   if (!image.Open(ImagePath(argc, argv, imageIndex))) {
     SayCannotOpen(path);
-    return 1;
+    return ExitStatus::kNothingDone;
   }
   const bool namesDecoded = json ? PrintImageJson(image, stdout) : true;
   if (!json) PrintImageReport(image, stdout);
   // The report is the whole of d88info's work: a report of an image that
   // could not be read in full, or one that was lost, is a failure.
-  int status = 0;
+  ExitStatus status = ExitStatus::kDone;
   if (!namesDecoded) {
     std::fputs("d88info: disk names cannot be decoded: no Shift_JIS converter\n", stderr);
-    status = 2;
+    status = ExitStatus::kIncomplete;
   }
   if (!StandardOutputWritten()) {
     std::fputs(kTexts.outputLost, stderr);
-    status = 2;
+    status = ExitStatus::kIncomplete;
   }
   if (image.HasReadError()) {
     std::fprintf(stderr, "d88info: %s could not be read in full\n", path);
-    status = 2;
+    status = ExitStatus::kIncomplete;
   }
   return status;
 }
@@ -93,7 +93,7 @@ int Report(int argc, char** argv) {
 int main(int argc, char** argv) {
   SetUpConsole();
   const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
-  const int status = Report(argc, argv);
+  const ExitStatus status = Report(argc, argv);
   if (start.ownWindow) ShowFolderAndWait(nullptr, kPressEnter);
-  return status;
+  return ExitCode(status);
 }

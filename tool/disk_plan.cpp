@@ -34,9 +34,9 @@ int32_t PlanUserFiles(Region (&files)[kMaxFilesPerDisk]) {
 
 }  // namespace
 
-int32_t ReadRegion(D88Image& image, const Region& region, uint8_t* buffer) {
+RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer) {
   std::memset(buffer, 0, static_cast<size_t>(region.length));
-  return image.ReadSectors(region.t, region.c, region.h, region.r, region.n, buffer, region.length);
+  return image.ReadRun(region.t, region.c, region.h, region.r, region.n, buffer, region.length);
 }
 
 DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class D88Image;
+#include "image/d88_image.h"
 
 enum class DiskKind {
   kProgram,     // any identifying byte but '2': DEMO, P1, P2
@@ -34,10 +34,12 @@ constexpr int32_t kFirstSector = 1;
 constexpr int32_t kLastSector = 16;
 constexpr int32_t kSectorsPerTrack = kLastSector - kFirstSector + 1;
 
-// Byte 0 of this sector ('2') marks a user or scenario disk.
+// Byte 0 of this sector ('2') marks a user or scenario disk; any other value
+// a program disk.
 constexpr Region kIdentifyingSector = {"", 1, 0, 1, 1, kSizeCode, kSectorSize};
 constexpr uint8_t kUserDiskMark = 50;
 
+// The files of a program disk, in the order they are written.
 constexpr int32_t kProgramFileCount = 3;
 extern const Region ExtractionPlan[kProgramFileCount];
 
@@ -46,7 +48,9 @@ constexpr int32_t kUserFileSectors = 7;
 constexpr int32_t kUserFileLength = kUserFileSectors * kSectorSize;
 constexpr int32_t kMaxFilesPerDisk = kUserFileCount;
 
-// The buffer every read of a run goes through; the largest run is DEMO's.
+// The buffer every read of a run goes into and every file is written from.
+// It keeps the 327,680 bytes (0x50000) that the tool has always given it;
+// the longest run, DEMO's, fills 4,096 of them.
 constexpr int32_t kTransferBufferSize = 0x50000;
 
 // The kind of a disk whose identifying sector starts with identifyingByte. An
@@ -58,7 +62,8 @@ DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone);
 int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]);
 
 // Reads a region's run of sectors into buffer, which it clears first so that
-// bytes the run does not reach are zero. Returns the bytes read in full sectors.
-int32_t ReadRegion(D88Image& image, const Region& region, uint8_t* buffer);
+// bytes the run does not reach are zero: the bytes read in full sectors, and
+// where and why the run stopped.
+RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer);
 
 #endif  // D88PICK_TOOL_DISK_PLAN_H

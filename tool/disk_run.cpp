@@ -12,7 +12,8 @@ DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
   disk.index = index;
   disk.selected = image.SelectDisk(index);
   image.SetSectorRange(kFirstSector, kLastSector);
-  disk.identifyingRead = ReadRegion(image, kIdentifyingSector, transferBuffer) == kSectorSize;
+  disk.identifyingRead =
+      ReadRegion(image, kIdentifyingSector, transferBuffer).bytes == kSectorSize;
   disk.kind = ClassifyByMark(transferBuffer[0], userDiskDone);
   // Only a disk whose identifying sector is not there can be blank, so an
   // ordinary disk costs no look at its other slots.
@@ -24,7 +25,7 @@ DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
   return disk;
 }
 
-FileStep ReadFile(D88Image& image, int32_t disk, const Region& region) {
-  const int32_t read = ReadRegion(image, region, transferBuffer);
-  return {disk, region, transferBuffer, read};
+FileStep ReadPlannedFile(D88Image& image, int32_t disk, const Region& region) {
+  const RunResult run = ReadRegion(image, region, transferBuffer);
+  return {disk, region, transferBuffer, run.bytes, run};
 }

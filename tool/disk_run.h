@@ -30,6 +30,7 @@ struct FileStep {
   // end of the image held, then zeros.
   const uint8_t* data;
   int32_t read;  // bytes of the whole sectors read
+  RunResult run;  // where and why the run stopped, when it did
 };
 
 // Selects disk index with the sector range 1 to 16 and classifies it. A disk
@@ -38,7 +39,7 @@ struct FileStep {
 DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone);
 
 // Reads one planned file of the selected disk into the run's buffer.
-FileStep ReadFile(D88Image& image, int32_t disk, const Region& region);
+FileStep ReadPlannedFile(D88Image& image, int32_t disk, const Region& region);
 
 // Walks the disks of an open image, calling handler.OnDisk(const DiskStep&)
 // for each disk and then handler.OnFile(const FileStep&) for each of its files,
@@ -53,7 +54,7 @@ void RunDisks(D88Image& image, Handler& handler) {
     handler.OnDisk(disk);
     Region files[kMaxFilesPerDisk];
     const int32_t fileCount = PlanFiles(disk.kind, files);
-    for (int32_t i = 0; i < fileCount; ++i) handler.OnFile(ReadFile(image, j, files[i]));
+    for (int32_t i = 0; i < fileCount; ++i) handler.OnFile(ReadPlannedFile(image, j, files[i]));
     if (disk.kind == DiskKind::kUser) userDiskDone = true;
   }
 }

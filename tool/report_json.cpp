@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tool/disk_report.h"
+#include "tool/report_views.h"
 #include "tool/report_model.h"
 #include "tool/shift_jis.h"
 
@@ -35,7 +35,7 @@ const char* EndName(ListingEnd end) {
     case ListingEnd::kNoTrack: return "no-track";
     case ListingEnd::kOutsideDisk: return "outside-disk";
     case ListingEnd::kLastRecord: return "last-record";
-    case ListingEnd::kFull: return "full";
+    case ListingEnd::kLimitReached: return "full";
     case ListingEnd::kImageEnds: return "image-ends";
   }
   return "";
@@ -141,7 +141,7 @@ Json ResultFileJson(const ResultFile& file) {
 Json ResultJson(const ImageReport& report) {
   return Json{{"files", ArrayOf(report.files, ResultFileJson)},
               {"read_error", report.readError},
-              {"status", report.status}};
+              {"status", ExitCode(report.status)}};
 }
 
 }  // namespace

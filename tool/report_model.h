@@ -10,31 +10,8 @@
 
 #include "image/d88_image.h"
 #include "tool/disk_plan.h"
-
-// The cells of a sector map: what ReadSector finds as sector r of a slot, and
-// when it finds nothing whole, why.
-namespace cell {
-constexpr char kAsExpected = '#';  // a 256-byte sector, read in full
-constexpr char kDuplicate = 'd';   // read in full; a later record has the same ID
-constexpr char kOddSize = 's';     // found, with a data size other than 256
-constexpr char kMissing = '.';     // no record has that number
-constexpr char kOtherId = 'c';     // that number only with another C, H or N
-constexpr char kWalkEnds = 'w';    // the walk ends before it: a count of 0 or an earlier count
-constexpr char kCutOff = 'e';      // the image ends before it is whole
-constexpr char kNotListed = '?';   // past the records listed
-}  // namespace cell
-
-// The most records listed for one track; a walk that never ends stops here.
-constexpr int32_t kMaxListedRecords = 512;
-
-struct TrackView {
-  int32_t slot = 0;
-  int32_t records = 0;  // records listed
-  ListingEnd end = ListingEnd::kNoTrack;
-  std::string cells;                // one cell for each of the sectors 1 to 16
-  std::vector<std::string> oddIds;  // records numbered outside 1..16 or with another C/H/N
-  std::vector<std::string> notes;   // where and why the walk of the track ends
-};
+#include "tool/exit_status.h"
+#include "tool/track_view.h"
 
 struct FileView {
   Region region{};
@@ -77,13 +54,13 @@ struct ImageReport {
   std::vector<DiskView> disks;
   std::vector<ResultFile> files;  // in the order in which they are first written
   bool readError = false;
-  int32_t status = 0;  // d88pick's exit status on these bytes, every file writable
+  // d88pick's exit status on these bytes, every file writable.
+  ExitStatus status = ExitStatus::kDone;
 };
 
 // Runs the disk loop over an open image and records it.
 ImageReport BuildImageReport(D88Image& image);
 
-const char* MediaName(int32_t mediaType);
 const char* KindName(DiskKind kind);  // "program", "user", "second-user", "blank"
 
 // Ranges of ascending numbers as "0, 3-7, 9".

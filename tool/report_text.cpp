@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tool/disk_report.h"
+#include "tool/report_views.h"
 #include "tool/report_model.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::string Joined(const std::vector<std::string>& parts) {
 void PrintTrack(const TrackView& track, FILE* out) {
   const int32_t t = track.slot;
   std::fprintf(out, "  %4d %3d %2d  %s  %d%s%s\n", t, t >> 1, t & 1, track.cells.c_str(),
-               track.records, track.end == ListingEnd::kFull ? "+" : "",
+               track.records, track.end == ListingEnd::kLimitReached ? "+" : "",
                Joined(track.oddIds).c_str());
   for (const std::string& note : track.notes)
     std::fprintf(out, "%s%s\n", kNoteIndent, note.c_str());
@@ -208,7 +208,7 @@ void PrintResult(const ImageReport& report, FILE* out) {
                  "read error: the image could not be read in full; what it shows above "
                  "is what could be read\n");
   }
-  std::fprintf(out, "d88pick ends with status %d\n", report.status);
+  std::fprintf(out, "d88pick ends with status %d\n", ExitCode(report.status));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// d88info's views of an image: every indexed disk's header, a map of the
+// d88info's two views of an image: every indexed disk's header, a map of the
 // sectors its tracks hold and why they read as they do, and what d88pick
 // makes of each disk and of the whole image, from the disk loop d88pick runs.
-#ifndef D88PICK_TOOL_DISK_REPORT_H
-#define D88PICK_TOOL_DISK_REPORT_H
+#ifndef D88PICK_TOOL_REPORT_VIEWS_H
+#define D88PICK_TOOL_REPORT_VIEWS_H
 
 #include <cstdio>
 
@@ -16,4 +16,4 @@ void PrintImageReport(D88Image& image, FILE* out);
 // Shift_JIS (its name is null then, as for bytes that do not decode).
 bool PrintImageJson(D88Image& image, FILE* out);
 
-#endif  // D88PICK_TOOL_DISK_REPORT_H
+#endif  // D88PICK_TOOL_REPORT_VIEWS_H

@@ -1,0 +1,191 @@
+#include "image/image_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min, not the macro
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+// Windows' fopen takes a path in the ANSI code page, which cannot spell every
+// file name; there the path is UTF-8 and opens by its wide spelling.
+std::FILE* OpenForReading(const char* path) {
+#if defined(_WIN32)
+  constexpr int kMaxWidePath = 32768;
+  wchar_t wide[kMaxWidePath];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) == 0) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return _wfopen(wide, L"rb");
+#else
+  return std::fopen(path, "rb");
+#endif
+}
+
+}  // namespace
+
+ImageFile::ImageFile() noexcept
+    : file(nullptr),
+      source(nullptr),
+      copiedEnd(0),
+      copyStretch(kDefaultCopyStretch),
+      readFunction(ReadAtOffset),
+      readError(false),
+      systemError(0),
+      copyFailed(false),
+      fileIdentity(),
+      windowStart(0),
+      windowLength(0),
+      fileEnd(0),
+      window() {}
+
+bool ImageFile::Open(const char* path) {
+  Close();
+  readError = false;
+  systemError = 0;
+  copyFailed = false;
+  fileIdentity = FileIdentity();
+  if (OpenStream(path)) return true;
+  Close();
+  return false;
+}
+
+void ImageFile::Close() {
+  if (file != nullptr) std::fclose(file);
+  if (source != nullptr) std::fclose(source);
+  file = nullptr;
+  source = nullptr;
+  copiedEnd = 0;
+  windowLength = 0;
+  fileEnd = 0;
+}
+
+// Opens path as a seekable stream whose first read works. A stream that
+// cannot seek is read through a temporary copy of its bytes; a file whose
+// first read fails with an error (a folder, a device that cannot be read) is
+// no image at all.
+bool ImageFile::OpenStream(const char* path) {
+  file = OpenForReading(path);
+  if (file == nullptr) return NoteSystemError();
+  // The window is the only buffer the image needs; a stdio buffer under it
+  // would copy every byte twice.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  FileFacts facts;
+  if (!DescribeOpenFile(DescriptorOf(file), facts)) return NoteSystemError();
+  fileIdentity = facts.identity;
+  // A device that can seek has no size to tell: it is read until a read finds
+  // its end.
+  fileEnd = facts.regular ? facts.size : INT64_MAX;
+  if (!facts.regular && !CanSeek(file) && !StartCopy()) return false;
+  FillWindow(0);
+  return !readError;
+}
+
+bool ImageFile::NoteSystemError() {
+  systemError = errno;
+  return false;
+}
+
+// The stream that cannot seek becomes the source of a temporary file, which
+// the reads then read from. It is copied only as far as the reads reach (see
+// CopyUpTo), so that a stream that never ends costs only what is read of it,
+// and any position a walk can reach reads as from the same bytes in a file.
+bool ImageFile::StartCopy() {
+  FILE* copy = OpenTemporaryFile();
+  if (copy == nullptr) {
+    copyFailed = true;
+    return NoteSystemError();
+  }
+  std::setvbuf(copy, nullptr, _IONBF, 0);
+  source = file;
+  file = copy;
+  copiedEnd = 0;
+  fileEnd = INT64_MAX;  // until the stream ends
+  return true;
+}
+
+// Copies the source on until the copy holds every byte before end, or the
+// source ends, in whole stretches so that a walk forward costs few reads. The
+// window is the copy's buffer: the caller refills it afterwards. A failed read
+// of the source or write of the copy ends the copy where it stands, as a read
+// error of the image.
+void ImageFile::CopyUpTo(int64_t end) {
+  if (source == nullptr || copiedEnd >= end) return;
+  // Pipes deliver 64 KiB at a time, which a chunk of that size takes in one read.
+  constexpr int64_t kChunk = int64_t{64} * 1024;
+  static_assert(kChunk <= kWindowSize, "a chunk of the copy passes through the window");
+  const int64_t goal = (end + copyStretch - 1) / copyStretch * copyStretch;
+  bool failed = false;
+  bool ended = false;
+  while (copiedEnd < goal && !failed && !ended) {
+    const auto wanted = static_cast<size_t>(std::min<int64_t>(kChunk, goal - copiedEnd));
+    const size_t got = std::fread(window, 1, wanted, source);
+    const size_t kept = got > 0 ? std::fwrite(window, 1, got, file) : 0;
+    copiedEnd += static_cast<int64_t>(kept);
+    copyFailed = copyFailed || kept < got;
+    failed = kept < got || (got < wanted && std::ferror(source));
+    ended = got < wanted;
+    if (failed) NoteSystemError();
+  }
+  if (!failed && !ended) return;
+  readError = readError || failed;
+  std::fclose(source);
+  source = nullptr;
+  fileEnd = copiedEnd;
+}
+
+const uint8_t* ImageFile::BytesAt(int64_t position, int32_t length) {
+  if (file == nullptr || position < 0 || length <= 0 || length > kWindowSize) return nullptr;
+  if (BringIntoWindow(position, length) < length) return nullptr;
+  return window + (position - windowStart);
+}
+
+int32_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length) {
+  if (file == nullptr || position < 0 || length <= 0 || length > kWindowSize) return 0;
+  const int32_t held = BringIntoWindow(position, length);
+  if (held <= 0) return 0;
+  std::memcpy(destination, window + (position - windowStart), static_cast<size_t>(held));
+  return held;
+}
+
+// Refills the window from position on unless it already holds the length
+// bytes from there; returns how many of those bytes it then holds.
+int32_t ImageFile::BringIntoWindow(int64_t position, int32_t length) {
+  if (position < windowStart || position + length > windowStart + windowLength) {
+    FillWindow(position);
+  }
+  const int64_t held = windowStart + windowLength - position;
+  return static_cast<int32_t>(std::min<int64_t>(held, length));
+}
+
+// Positions reaching here are never negative, so a read that reports an error
+// is a fault of the file, not the end of the image: it is remembered, and the
+// window holds whatever did arrive. A read goes to the position it names, so
+// that a refill is one system call. A read that stops short of filling the
+// window is followed by another unless it reached the end the file had when
+// it was opened, where another would only find that end.
+void ImageFile::FillWindow(int64_t position) {
+  windowStart = position;
+  windowLength = 0;
+  CopyUpTo(position + kWindowSize);
+  const int descriptor = DescriptorOf(file);
+  do {
+    const int64_t got = readFunction(descriptor, position + windowLength, window + windowLength,
+                                     kWindowSize - windowLength);
+    if (got < 0) {
+      readError = true;
+      NoteSystemError();
+    }
+    if (got <= 0) return;
+    windowLength += static_cast<int32_t>(got);
+  } while (windowLength < kWindowSize && position + windowLength < fileEnd);
+}

@@ -1,0 +1,97 @@
+// The bytes of one image file as the reader takes them: through a read
+// window, so that a walk over a track's records costs arithmetic rather than
+// a system call per record, and, for a stream that cannot seek (a pipe, a
+// FIFO), through a temporary copy that is made as far as the reads reach.
+// It only ever reads the image, and it allocates nothing.
+#ifndef D88PICK_IMAGE_IMAGE_FILE_H
+#define D88PICK_IMAGE_IMAGE_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "image/d88_layout.h"
+#include "image/host_file.h"
+
+class ImageFile {
+ public:
+  // Large enough for the largest sector data (a 16-bit size) and for a disk
+  // header in one piece.
+  static constexpr int32_t kWindowSize = 64 * 1024 + SectorHeader::kSize;
+  static_assert(kWindowSize >= 0xFFFF && kWindowSize >= ImageHeader::kSize,
+                "one read of sector data or of a disk header fits in the window");
+
+  // How many bytes a stream that cannot seek is copied on by at least, each
+  // time a read reaches past what has been copied so far.
+  static constexpr int32_t kDefaultCopyStretch = 1 << 20;
+
+  // How a read of the file is made: ReadAtOffset's contract. Tests put in
+  // one that fails.
+  using ReadFunction = int64_t (*)(int descriptor, int64_t offset, uint8_t* buffer,
+                                   int32_t length);
+
+  ImageFile() noexcept;
+  ~ImageFile() { Close(); }
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
+
+  // Opens path for reading, from a new file's state (no read error); false
+  // when it cannot be opened or described, no copy of a stream can be made,
+  // or its first read fails (a folder, say). On Windows path is UTF-8, so
+  // that every file name can be spelt.
+  bool Open(const char* path);
+  void Close();
+  bool IsOpen() const { return file != nullptr; }
+
+  // Copies up to length bytes (at most kWindowSize) from position on into
+  // destination; returns how many the file holds there.
+  int32_t ReadAt(int64_t position, uint8_t* destination, int32_t length);
+
+  // The length bytes (at most kWindowSize) at position, valid until the next
+  // read; nullptr when the file holds fewer there.
+  const uint8_t* BytesAt(int64_t position, int32_t length);
+
+  // Whether some read of the file failed since Open: the stream reported an
+  // error, as distinct from the file simply ending.
+  bool HasReadError() const { return readError; }
+  // The system's reason (an errno value) for the last failure, or 0; and
+  // whether it was one of the temporary copy of a stream rather than of the
+  // file itself.
+  int GetSystemError() const { return systemError; }
+  bool CopyFailed() const { return copyFailed; }
+  // Which file it is, as opened from its path (for a pipe, the pipe itself).
+  const FileIdentity& GetFileIdentity() const { return fileIdentity; }
+
+  void SetCopyStretch(int32_t bytes) { copyStretch = bytes > 0 ? bytes : 1; }
+  void SetReadFunction(ReadFunction read) { readFunction = read; }
+
+ private:
+  bool OpenStream(const char* path);
+  bool NoteSystemError();
+  bool StartCopy();
+  void CopyUpTo(int64_t end);
+  int32_t BringIntoWindow(int64_t position, int32_t length);
+  void FillWindow(int64_t position);
+
+  // The image, or the temporary copy of a stream that cannot seek, which is
+  // copied from source as far as the reads reach: copiedEnd bytes so far.
+  FILE* file;
+  FILE* source;
+  int64_t copiedEnd;
+  int32_t copyStretch;
+  ReadFunction readFunction;
+  bool readError;
+  int systemError;
+  bool copyFailed;
+  FileIdentity fileIdentity;
+
+  // The window holds windowLength bytes of the file from windowStart on.
+  // fileEnd is where the file ended when it was opened, as far as known (for
+  // a copy, once its source has ended): a window refill that reaches it needs
+  // no further read to find that end.
+  int64_t windowStart;
+  int32_t windowLength;
+  int64_t fileEnd;
+  uint8_t window[kWindowSize];
+};
+
+#endif  // D88PICK_IMAGE_IMAGE_FILE_H

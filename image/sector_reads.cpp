@@ -1,0 +1,247 @@
+// The walks over a track's records: the search for one sector, with the memo
+// that lets one walk answer many searches, the run of consecutive sectors,
+// and the listing of a track's records.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+#include "image/d88_image.h"
+
+namespace {
+
+// 128 << n must stay a positive 32-bit size.
+constexpr int32_t kMaxSizeCode = 23;
+
+// The values a byte of a record's ID can hold; nothing else ever matches.
+constexpr int32_t kLargestIdByte = 0xFF;
+
+bool IsIdByte(int32_t value) { return value >= 0 && value <= kLargestIdByte; }
+
+// All of a record's ID but its sector number.
+bool SameCylinderHeadAndSize(const uint8_t* header, int32_t c, int32_t h, int32_t n) {
+  return header[SectorHeader::kCOffset] == c && header[SectorHeader::kHOffset] == h &&
+         header[SectorHeader::kNOffset] == n;
+}
+
+int32_t RecordCount(const uint8_t* header) {
+  return ReadLE16(header + SectorHeader::kSectorCountOffset);
+}
+
+int32_t DataSize(const uint8_t* header) { return ReadLE16(header + SectorHeader::kDataSizeOffset); }
+
+int64_t NextRecord(int64_t position, const uint8_t* header) {
+  return position + SectorHeader::kSize + DataSize(header);
+}
+
+}  // namespace
+
+int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
+                             int32_t maxLength) {
+  FoundSector found{};
+  if (!FindSector(t, c, h, r, n, found)) return 0;
+  const int32_t wanted = std::max(0, std::min(found.dataSize, maxLength));
+  return file.ReadAt(found.dataPosition, buffer, wanted);
+}
+
+bool D88Image::LocateSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
+                            int64_t& dataPosition, int32_t& dataSize) {
+  FoundSector found{};
+  if (!FindSector(t, c, h, r, n, found)) return false;
+  dataPosition = found.dataPosition;
+  dataSize = found.dataSize;
+  return true;
+}
+
+bool D88Image::FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
+                          FoundSector& found) {
+  const int64_t track = TrackPosition(t);
+  return track >= 0 && FindSector(track, c, h, r, n, found);
+}
+
+// Finds the record that a search of the track at file position track for
+// (c, h, r, n) stops at. The first search walks once for a whole span of
+// sector numbers, and the searches after it take their records from that
+// walk's memo.
+bool D88Image::FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                          FoundSector& found) {
+  if (!IsIdByte(c) || !IsIdByte(h) || !IsIdByte(r) || !IsIdByte(n)) return false;
+  const TrackMemo* known =
+      std::find_if(std::begin(memos), std::end(memos),
+                   [&](const TrackMemo& m) { return m.Holds(track, c, h, r, n); });
+  if (known != std::end(memos)) return known->Find(r, found);
+  int32_t first = r;
+  int32_t last = r;
+  SpanFor(r, first, last);
+  TrackMemo& memo = memos[nextMemo];
+  memo.Begin(track, c, h, n, first, last);
+  const bool readCleanly = !file.HasReadError();
+  WalkTrack(memo);
+  const bool located = memo.Find(r, found);
+  if (readCleanly && !file.HasReadError()) {
+    nextMemo = (nextMemo + 1) % kMemoTracks;
+  } else {
+    // A walk that met a read error may have stopped where the image goes on:
+    // it answers this search, as a walk without a memo would, and is dropped.
+    memo.Clear();
+  }
+  return located;
+}
+
+// The sector numbers that one walk looks for: the sector range, which a run
+// steps through, or the part of it from r on when it is wider than the memo;
+// r alone when r lies outside it.
+void D88Image::SpanFor(int32_t r, int32_t& first, int32_t& last) const {
+  const int32_t rangeFirst = std::max(firstSector, 0);
+  const int32_t rangeLast = std::min(lastSector, kLargestIdByte);
+  if (r < rangeFirst || r > rangeLast) return;
+  first = rangeLast - rangeFirst < TrackMemo::kSectors ? rangeFirst : r;
+  last = std::min(rangeLast, first + TrackMemo::kSectors - 1);
+}
+
+// Walks the records from the memo's track position as a search for each ID of
+// its span would, all at once, and notes the first record of each. A search
+// ends at a count of 0 before the ID is compared, at a header the image does
+// not hold whole, or after the record whose own count says it is the last;
+// when a track's counts disagree the walk runs on past its records. The walk
+// also stops once every ID of the span is found.
+void D88Image::WalkTrack(TrackMemo& memo) {
+  const int32_t c = memo.C(), h = memo.H(), n = memo.N();
+  const int32_t firstR = memo.FirstR(), lastR = memo.LastR();
+  int32_t missing = lastR - firstR + 1;
+  int64_t position = memo.TrackPosition();
+  for (int64_t i = 0; missing > 0; ++i) {
+    const uint8_t* header = RecordHeaderAt(position);
+    if (header == nullptr) return;
+    const int32_t count = RecordCount(header);
+    if (count == 0) return;
+    const int32_t r = header[SectorHeader::kROffset];
+    if (SameCylinderHeadAndSize(header, c, h, n) && r >= firstR && r <= lastR &&
+        memo.NoteFirst(r, position + SectorHeader::kSize, DataSize(header))) {
+      --missing;
+    }
+    position = NextRecord(position, header);
+    if (i == count - 1) return;
+  }
+}
+
+int32_t D88Image::ReadSectors(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
+                              uint8_t* buffer, int32_t length) {
+  return ReadRun(t, c, h, r, n, buffer, length).bytes;
+}
+
+RunResult D88Image::ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
+                            uint8_t* buffer, int32_t length, SectorPlace* places,
+                            int32_t maxPlaces) {
+  RunResult run;
+  const auto stopHere = [&](RunStop why) {
+    run.stop = why;
+    run.stopT = t;
+    run.stopC = c;
+    run.stopH = h;
+    run.stopR = r;
+    return run;
+  };
+  if (length <= 0) return run;
+  if (n < 0 || n > kMaxSizeCode) return stopHere(RunStop::kNotFound);
+  int32_t chunk = 128 << n;
+  while (run.bytes < length) {
+    chunk = std::min(chunk, length - run.bytes);
+    FoundSector found{};
+    if (!FindSector(t, c, h, r, n, found)) return stopHere(RunStop::kNotFound);
+    const int32_t wanted = std::max(0, std::min(found.dataSize, chunk));
+    const int32_t got = file.ReadAt(found.dataPosition, buffer + run.bytes, wanted);
+    if (got > 0 && run.placeCount < maxPlaces) {
+      places[run.placeCount++] = {found.dataPosition, got};
+    }
+    if (got < chunk) return stopHere(got < wanted ? RunStop::kCutOff : RunStop::kShort);
+    run.bytes += chunk;
+    if (r == lastSector) {
+      ++t;
+      if (h == 0) {
+        h = 1;
+      } else {
+        h = 0;
+        ++c;
+      }
+      r = firstSector;
+    } else {
+      ++r;
+    }
+  }
+  return run;
+}
+
+// The listing walk behind ReadTrackIds and ListTrackRecords: take(i, header,
+// next) sees record i, whose successor starts at next, and may read the image
+// (the header is not used after it). A count of 0 never ends the listing.
+template <typename Take>
+int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take) {
+  int64_t position = TrackPosition(t);
+  if (position < 0) {
+    const bool listed = file.IsOpen() && diskStart >= 0 && t >= 0 &&
+                        t < TrackTable::kTrackCount && trackOffsets[t] != 0;
+    end = listed ? ListingEnd::kOutsideDisk : ListingEnd::kNoTrack;
+    return 0;
+  }
+  for (int32_t i = 0;; ++i) {
+    if (i >= maxRecords) {
+      end = ListingEnd::kLimitReached;
+      return i;
+    }
+    const uint8_t* header = RecordHeaderAt(position);
+    if (header == nullptr) {
+      end = ListingEnd::kImageEnds;
+      return i;
+    }
+    const int32_t count = RecordCount(header);
+    const int64_t next = NextRecord(position, header);
+    take(i, header, next);
+    position = next;
+    if (i == count - 1) {
+      end = ListingEnd::kLastRecord;
+      return i + 1;
+    }
+  }
+}
+
+int32_t D88Image::ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength) {
+  ListingEnd end = ListingEnd::kNoTrack;
+  const int32_t listed =
+      ListRecords(t, bufferLength / SectorHeader::kIdSize, end,
+                  [buffer](int32_t i, const uint8_t* header, int64_t) {
+                    std::memcpy(buffer + static_cast<ptrdiff_t>(i) * SectorHeader::kIdSize,
+                                header + SectorHeader::kCOffset, SectorHeader::kIdSize);
+                  });
+  return listed * SectorHeader::kIdSize;
+}
+
+TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t maxRecords) {
+  TrackListing listing;
+  listing.searchStop = -1;
+  listing.records =
+      ListRecords(t, maxRecords, listing.end, [&](int32_t i, const uint8_t* header, int64_t next) {
+        TrackRecord& record = records[i];
+        record.c = header[SectorHeader::kCOffset];
+        record.h = header[SectorHeader::kHOffset];
+        record.r = header[SectorHeader::kROffset];
+        record.n = header[SectorHeader::kNOffset];
+        record.count = RecordCount(header);
+        record.dataSize = DataSize(header);
+        // A search stops at a count of 0 before it looks at the ID.
+        if (record.count == 0 && listing.searchStop < 0) listing.searchStop = i;
+        // The last data byte is there exactly when all of them are.
+        uint8_t last = 0;
+        record.dataWhole = record.dataSize == 0 || file.ReadAt(next - 1, &last, 1) == 1;
+      });
+  if (listing.searchStop < 0) listing.searchStop = listing.records;
+  return listing;
+}
+
+// The whole 16-byte record header at position, or nullptr when the image ends
+// before it. The pointer is valid until the next read of the image.
+const uint8_t* D88Image::RecordHeaderAt(int64_t position) {
+  const uint8_t* header = file.BytesAt(position, SectorHeader::kSize);
+  if (header != nullptr) ++recordsWalked;
+  return header;
+}
