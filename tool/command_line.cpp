@@ -8,14 +8,6 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-
-// The C runtime's own wide-character parse of the command line, the one a
-// wmain gets; msvcrt.dll exports it, and it splits the line exactly as the
-// arguments main gets. (CommandLineToArgvW would do too, but shell32.dll,
-// with all that it loads, doubles the time a run takes to start.) Its last
-// parameter points to the runtime's startup structure, which holds one int.
-extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
-                              int expandWildcards, int* newMode);
 #endif
 
 namespace {
@@ -69,23 +61,24 @@ bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus&
 
 #if defined(_WIN32)
 
-const char* ImagePath(int argc, char** argv, int index) {
-  // The longest path Windows takes is 32,767 UTF-16 units, at most 3 bytes
-  // each in UTF-8.
-  static char utf8[3 * 32768];
+char** Utf8Arguments(int argc, wchar_t** wide) {
+  // A command line holds at most 32,767 UTF-16 units, each at most 3 bytes
+  // of UTF-8, and at most one argument for every two of them.
+  constexpr int kMaxUnits = 32768;
+  static char text[3 * kMaxUnits + kMaxUnits];
+  static char* arguments[kMaxUnits / 2 + 1];
+  int used = 0;
   int count = 0;
-  wchar_t** wide = nullptr;
-  wchar_t** environment = nullptr;
-  int newMode = 0;
-  const bool converted = __wgetmainargs(&count, &wide, &environment, 0, &newMode) == 0 &&
-                         count == argc &&
-                         WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, utf8,
-                                             static_cast<int>(sizeof utf8), nullptr, nullptr) > 0;
-  return converted ? utf8 : argv[index];
+  for (; count < argc && count < kMaxUnits / 2; ++count) {
+    const int room = static_cast<int>(sizeof text) - used;
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide[count], -1, text + used, room,
+                                           nullptr, nullptr);
+    if (length <= 0) break;
+    arguments[count] = text + used;
+    used += length;
+  }
+  arguments[count] = nullptr;
+  return arguments;
 }
-
-#else
-
-const char* ImagePath(int /*argc*/, char** argv, int index) { return argv[index]; }
 
 #endif

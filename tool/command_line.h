@@ -29,9 +29,11 @@ bool IsOption(const char* arg);
 // other command line, which it leaves to the command.
 bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status);
 
-// argv[index] as D88Image::Open takes it. On Windows main's arguments are in
-// the ANSI code page, which cannot spell every file name; the path is taken
-// from the wide command line there instead, in UTF-8.
-const char* ImagePath(int argc, char** argv, int index);
+#if defined(_WIN32)
+// The arguments of wmain in UTF-8, which spells every file name as
+// D88Image::Open takes it (the ANSI code page of main's arguments cannot),
+// in storage of the run's own.
+char** Utf8Arguments(int argc, wchar_t** wide);
+#endif
 
 #endif  // D88PICK_TOOL_COMMAND_LINE_H

@@ -142,6 +142,22 @@ void PutWideText(const wchar_t* text, FILE* stream) {
   if (length > 0) PutBytes(bytes, static_cast<size_t>(length), stream);
 }
 
+void PutUtf8Text(const char* text, FILE* stream) {
+  const int index = StreamIndex(stream);
+  const size_t length = std::strlen(text);
+  wchar_t wide[kLongestText + 1];
+  if (index >= 0 && wideConsole[index] && length <= kLongestText) {
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide,
+                                          static_cast<int>(kLongestText));
+    if (units > 0) {
+      wide[units] = L'\0';
+      PutWideText(wide, stream);
+      return;
+    }
+  }
+  PutBytes(text, length, stream);
+}
+
 bool StandardOutputWritten() {
   return std::fflush(stdout) == 0 && !std::ferror(stdout) && !consoleLost[0];
 }
@@ -170,6 +186,8 @@ void PutText(const char* text, FILE* stream) {
   }
   PutBytes(text, length, stream);
 }
+
+void PutUtf8Text(const char* text, FILE* stream) { PutBytes(text, std::strlen(text), stream); }
 
 bool StandardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 

@@ -29,6 +29,11 @@ void PutText(const char* text, FILE* stream);
 // bytes (PutText), or cut (PrintText).
 constexpr size_t kLongestText = 1024;
 
+// Writes UTF-8 text (d88info's lines, which name the image by its path) to
+// stream: through the console's wide output where the stream is a Windows
+// console, as it is everywhere else.
+void PutUtf8Text(const char* text, FILE* stream);
+
 // PutText of the text that printf would make of format and its numbers and
 // strings.
 template <typename... Values>

@@ -48,10 +48,17 @@ bool ReadCommandLine(int argc, char** argv, bool& json, int& imageIndex) {
 // that the reader could not tell more of reads as such.
 const char* Reason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
 
+// A line on standard error that names the image by its path, which is UTF-8.
+template <typename... Values>
+void Complain(const char* format, Values... values) {
+  char line[kLongestText + 1];
+  std::snprintf(line, sizeof line, format, values...);
+  PutUtf8Text(line, stderr);
+}
+
 void SayCannotOpen(const char* path) {
   const char* copy = image.CopyFailed() ? "cannot copy it into a temporary file: " : "";
-  std::fprintf(stderr, "d88info: cannot open %s: %s%s\n", path, copy,
-               Reason(image.GetSystemError()));
+  Complain("d88info: cannot open %s: %s%s\n", path, copy, Reason(image.GetSystemError()));
 }
 
 ExitStatus Report(int argc, char** argv) {
@@ -64,7 +71,7 @@ ExitStatus Report(int argc, char** argv) {
     return ExitStatus::kNothingDone;
   }
   const char* path = argv[imageIndex];
-  if (!image.Open(ImagePath(argc, argv, imageIndex))) {
+  if (!image.Open(path)) {
     SayCannotOpen(path);
     return ExitStatus::kNothingDone;
   }
@@ -82,18 +89,25 @@ ExitStatus Report(int argc, char** argv) {
     status = ExitStatus::kIncomplete;
   }
   if (image.HasReadError()) {
-    std::fprintf(stderr, "d88info: %s could not be read in full\n", path);
+    Complain("d88info: %s could not be read in full\n", path);
     status = ExitStatus::kIncomplete;
   }
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// argv in UTF-8 on every system.
+int Main(int argc, char** argv) {
   SetUpConsole();
   const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
   const ExitStatus status = Report(argc, argv);
   if (start.ownWindow) ShowFolderAndWait(nullptr, kPressEnter);
   return ExitCode(status);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) { return Main(argc, Utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

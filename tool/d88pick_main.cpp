@@ -50,14 +50,21 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
   return complete ? ExitStatus::kDone : ExitStatus::kIncomplete;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// argv in UTF-8 on every system.
+int Main(int argc, char** argv) {
   SetUpConsole();
-  const char* path = argc == 2 && !IsOption(argv[1]) ? ImagePath(argc, argv, 1) : nullptr;
+  const char* path = argc == 2 && !IsOption(argv[1]) ? argv[1] : nullptr;
   const StartPlan start = PlanStart(ConsoleProcessCount(), path);
   bool cut = false;
   const ExitStatus status = Cut(argc, argv, path, start, cut);
   if (start.ownWindow) ShowFolderAndWait(cut ? msg::kOutputFolder : nullptr, msg::kPressEnter);
   return ExitCode(status);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) { return Main(argc, Utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif
