@@ -6,9 +6,10 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 0x2B0;
-constexpr size_t kTrackTable = 0x20;
-constexpr size_t kRecordHeaderSize = 16;
+// Fields of the disk header and of a record header that Build fills in.
+constexpr size_t kNameFieldSize = 17;
+constexpr size_t kWriteProtectField = 0x1A;
+constexpr size_t kMediaTypeField = 0x1B;
 
 void PutLE16(Bytes& out, size_t at, uint32_t value) {
   out[at] = static_cast<uint8_t>(value);
@@ -38,19 +39,20 @@ void AppendRecord(Bytes& out, const SectorRecord& record, size_t recordsInTrack)
 }  // namespace
 
 Bytes Disk::Build() const {
-  Bytes out(kHeaderSize, 0);
-  std::copy_n(name.begin(), std::min<size_t>(name.size(), 17), out.begin());
-  out[0x1A] = writeProtect;
-  out[0x1B] = mediaType;
+  Bytes out(kDiskHeaderSize, 0);
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), kNameFieldSize), out.begin());
+  out[kWriteProtectField] = writeProtect;
+  out[kMediaTypeField] = mediaType;
   for (const auto& [slot, records] : tracks) {
-    PutLE32(out, kTrackTable + 4 * static_cast<size_t>(slot), static_cast<uint32_t>(out.size()));
+    PutLE32(out, kTrackTableStart + 4 * static_cast<size_t>(slot),
+            static_cast<uint32_t>(out.size()));
     for (const SectorRecord& record : records) AppendRecord(out, record, records.size());
   }
   for (const auto& [slot, offset] : trackOffsetOverrides) {
-    PutLE32(out, kTrackTable + 4 * static_cast<size_t>(slot), offset);
+    PutLE32(out, kTrackTableStart + 4 * static_cast<size_t>(slot), offset);
   }
   out.insert(out.end(), tail.begin(), tail.end());
-  PutLE32(out, 0x1C, sizeField.value_or(static_cast<uint32_t>(out.size())));
+  PutLE32(out, kDiskSizeField, sizeField.value_or(static_cast<uint32_t>(out.size())));
   return out;
 }
 

@@ -13,6 +13,25 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// The layout that Build writes, for callers that name positions in its
+// images. These are the builder's own figures, kept apart from the reader's
+// on purpose: a test built on them checks the reader rather than repeating it.
+constexpr size_t kDiskHeaderSize = 0x2B0;
+constexpr size_t kDiskSizeField = 0x1C;
+constexpr size_t kTrackTableStart = 0x20;
+constexpr size_t kRecordHeaderSize = 16;
+constexpr size_t kStandardSectorSize = 256;
+// A record and a track of StandardTrack: 16 sectors of 256 bytes.
+constexpr size_t kStandardRecordSize = kRecordHeaderSize + kStandardSectorSize;
+constexpr size_t kStandardTrackSize = 16 * kStandardRecordSize;
+
+// Where record r (1 to 16) of slot t begins, in a disk at diskStart whose
+// slots from 0 on all hold standard tracks (ProgramDisk, UserDisk).
+constexpr size_t RecordOffset(size_t diskStart, int t, int r) {
+  return diskStart + kDiskHeaderSize + static_cast<size_t>(t) * kStandardTrackSize +
+         static_cast<size_t>(r - 1) * kStandardRecordSize;
+}
+
 struct SectorRecord {
   uint8_t c = 0;
   uint8_t h = 0;

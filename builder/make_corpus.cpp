@@ -70,9 +70,10 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
              User().Build()})},
       {"size-negative",
        Join({With(Program(), [](Disk& d) { d.sizeField = 0x80000000u; }).Build(), User().Build()})},
-      {"truncated-in-demo", Cut(Program().Build(), 0x2B0 + 2 * 16 * 272 + 5 * 272 + 100)},
+      {"truncated-in-demo", Cut(Program().Build(), RecordOffset(0, 2, 6) + 100)},
       {"truncated-in-header", Cut(programUser, Program().Build().size() + 300)},
-      {"truncated-in-user-run", Cut(programUser, programUser.size() - 3 * 4352 - 20)},
+      {"truncated-in-user-run",
+       Cut(programUser, programUser.size() - 3 * kStandardTrackSize - 20)},
       {"records-across-window-edge", WindowEdgeDisk().Build()},
   };
 }

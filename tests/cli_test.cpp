@@ -193,7 +193,7 @@ void AddBlankDiskCases(std::vector<CliCase>& cases) {
   cases.push_back({"a good image, then a disk header whose tracks the end cuts off",
                    [=] {
                      const Bytes next = UserDisk(5).Build();
-                     return Join({TwoDiskImage(), Bytes(next.begin(), next.begin() + 0x2B0)});
+                     return Join({TwoDiskImage(), Bytes(next.begin(), next.begin() + kDiskHeaderSize)});
                    },
                    kImageArg, kProgramFiles + kUserFiles, ImageEndsInDisk(2), 2, TwoDiskFiles});
 }
@@ -482,9 +482,8 @@ std::vector<CliCase> Cases() {
       {"image ending inside DEMO",
        [] {
          const Bytes whole = ProgramDisk(3).Build();
-         // Track 2 starts after the header and two tracks of 16 records.
-         const size_t track2 = 0x2B0 + 2 * 16 * (16 + kSector);
-         return Bytes(whole.begin(), whole.begin() + track2 + 2 * (16 + kSector) + 16 + 100);
+         const size_t cut = RecordOffset(0, 2, 3) + kRecordHeaderSize + 100;
+         return Bytes(whole.begin(), whole.begin() + static_cast<long>(cut));
        },
        kImageArg, kProgramFiles, ShortRead("DEMO", 4096, 512) + ShortRead("P2", 2048, 0), 2,
        [] {

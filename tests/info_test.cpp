@@ -372,9 +372,6 @@ void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.what; }
 const std::string kShortProgram = R"({"status": 2})";
 
 std::vector<ReasonCase> ReasonCases() {
-  using reason::kHeader;
-  using reason::kRecord;
-  using reason::kTrack;
   const size_t small = ProgramDisk(3).Build().size();
   const size_t program10 = ProgramDisk(10).Build().size();
   const std::string short3 = "  slots without records: 3-163\n";
@@ -459,7 +456,7 @@ std::vector<ReasonCase> ReasonCases() {
        },
        "2 disks\n" + kLegend + DiskLine(0, 0, program10, "PROGRAM") + kMapHead + Rows(0, 9) +
            "  slots without records: 10-163\n" + kProgramVerdict + ProgramFiles(4096, 2048, 2048) +
-           DiskLine(1, program10, kHeader, "BLANK") + "  slots without records: 0-163\n" +
+           DiskLine(1, program10, kDiskHeaderSize, "BLANK") + "  slots without records: 0-163\n" +
            "  d88pick: blank disk: holds no record; d88pick passes it over\n" +
            ProgramLeaves(4096, 2048, 2048),
        {{"/disks/1/tracks", "[]"},

@@ -69,7 +69,7 @@ class IndexTest : public ReaderTest, public ::testing::WithParamInterface<IndexC
 
 Bytes DiskOfSize(uint32_t sizeField, size_t length) {
   Disk disk;
-  disk.tail = Filled(length - 0x2B0, 0);
+  disk.tail = Filled(length - kDiskHeaderSize, 0);
   disk.sizeField = sizeField;
   return disk.Build();
 }
@@ -450,16 +450,16 @@ const SectorCase kSectorCases[] = {
      [] {
        Disk d = ProgramDisk(2);
        d.tracks.erase(1);
-       d.trackOffsetOverrides[1] = 0x2B0;  // where track 0 starts
-       d.sizeField = 0x2B0;
+       d.trackOffsetOverrides[1] = kDiskHeaderSize;  // where track 0 starts
+       d.sizeField = kDiskHeaderSize;
        return d;
      },
      1, 0, 0, 2, 1, 256, 256, [](const Disk& d) { return Sector(d, 0, 2); }},
     {"track offset past the disk size is not",
      [] {
        Disk d = ProgramDisk(2);
-       d.trackOffsetOverrides[1] = 0x2B0;
-       d.sizeField = 0x2AF;
+       d.trackOffsetOverrides[1] = kDiskHeaderSize;
+       d.sizeField = kDiskHeaderSize - 1;
        return d;
      },
      1, 0, 0, 2, 1, 256, 0, nullptr},
@@ -621,8 +621,9 @@ TEST_F(ReaderTest, OneRecordReachedFromTwoDisksWithOtherCountsBeforeIt) {
   const Bytes firstBytes = first.Build();
   const auto second = static_cast<uint32_t>(firstBytes.size());
   Disk header;
-  header.trackOffsetOverrides[0] = 0x2B0 + 272 - second;  // negative: back into disk 0
-  header.trackOffsetOverrides[1] = 0x2B0 - second;
+  // Negative: back into disk 0.
+  header.trackOffsetOverrides[0] = static_cast<uint32_t>(RecordOffset(0, 0, 2) - second);
+  header.trackOffsetOverrides[1] = static_cast<uint32_t>(RecordOffset(0, 0, 1) - second);
   D88Image& image = OpenBytes(Join({firstBytes, header.Build()}));
   uint8_t buffer[256];
   for (int pass = 0; pass < 2; ++pass) {
@@ -777,7 +778,7 @@ TEST_F(ReaderTest, ReadsOfOneTrackWalkItOnce) {
   repeated.sizeField = 0;
   for (uint32_t t : {0, 2}) {
     repeated.trackOffsetOverrides[static_cast<int>(t)] =
-        0x2B0 + t * 16 * 272 - static_cast<uint32_t>(first.size());
+        static_cast<uint32_t>(RecordOffset(0, static_cast<int>(t), 1) - first.size());
   }
   D88Image& image = OpenBytes(Join({first, repeated.Build()}));
   ASSERT_EQ(image.GetDiskCount(), 64);
@@ -793,38 +794,34 @@ TEST_F(ReaderTest, ReadsOfOneTrackWalkItOnce) {
       << "24 sectors of two tracks from 64 disks: one walk of 16 records a track";
 }
 
-// The descriptor that the next open of this process gets: the lowest free.
-int NextDescriptor() {
-  const int probe = dup(0);
-  close(probe);
-  return probe;
+// Reads of the image fail while failingReads is set: a file whose drive
+// gives errors for a while.
+bool failingReads = false;
+
+int64_t ReadUnlessFailing(int descriptor, int64_t offset, uint8_t* buffer, int32_t length) {
+  if (failingReads) {
+    errno = EIO;
+    return -1;
+  }
+  return ReadAtOffset(descriptor, offset, buffer, length);
 }
 
-// Reads of a track fail while the reader's descriptor is made to name a
-// folder. A walk that met the error may have stopped short, so nothing of it
+// A walk that met a read error may have stopped short, so nothing of it
 // answers the reads after the image reads again.
 TEST_F(ReaderTest, AWalkThatMetAReadErrorIsNotKept) {
   const Disk disk = ProgramDisk(40);  // track 30 lies beyond the first window
-  ASSERT_TRUE(WriteBytes(dir.File("image.d88"), disk.Build()));
-  const int descriptor = NextDescriptor();
-  ASSERT_TRUE(reader->Open(dir.File("image.d88").c_str()));
-  ASSERT_TRUE(reader->SelectDisk(0));
-  ASSERT_EQ(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor)),
-            std::filesystem::path(dir.File("image.d88")));
-  const int imageFile = dup(descriptor);
-  const int folder = open(dir.path().c_str(), O_RDONLY);
-  ASSERT_GE(folder, 0);
+  D88Image& image = OpenDisk(disk);
+  image.SetReadFunction(ReadUnlessFailing);
   Bytes buffer(256);
-  ASSERT_EQ(dup2(folder, descriptor), descriptor);
-  EXPECT_EQ(reader->ReadSector(30, 15, 0, 1, 1, buffer.data(), 256), 0);
-  EXPECT_TRUE(reader->HasReadError());
-  ASSERT_EQ(dup2(imageFile, descriptor), descriptor);
-  EXPECT_EQ(reader->ReadSector(30, 15, 0, 1, 1, buffer.data(), 256), 256);
+  failingReads = true;
+  EXPECT_EQ(image.ReadSector(30, 15, 0, 1, 1, buffer.data(), 256), 0);
+  failingReads = false;
+  EXPECT_TRUE(image.HasReadError());
+  EXPECT_EQ(image.GetSystemError(), EIO);
+  EXPECT_EQ(image.ReadSector(30, 15, 0, 1, 1, buffer.data(), 256), 256);
   EXPECT_EQ(buffer, disk.SectorData(30, 1));
-  EXPECT_EQ(reader->ReadSector(30, 15, 0, 2, 1, buffer.data(), 256), 256);
+  EXPECT_EQ(image.ReadSector(30, 15, 0, 2, 1, buffer.data(), 256), 256);
   EXPECT_EQ(buffer, disk.SectorData(30, 2));
-  close(folder);
-  close(imageFile);
 }
 
 // ---- The read window's edges ------------------------------------------------

@@ -12,10 +12,6 @@
 
 namespace reason {
 
-constexpr size_t kHeader = 0x2B0;
-constexpr size_t kRecord = 16 + 256;
-constexpr size_t kTrack = 16 * kRecord;
-
 // Slot 2's fifth record has count 0: the search ends there, the listing not.
 inline Disk CountZeroTrack() {
   Disk disk = ProgramDisk(3);
@@ -89,21 +85,21 @@ inline Disk SizeFieldZero() {
 // Slot 2's count says 16; the image ends inside its second record's header.
 inline Bytes CutInsideHeader() {
   Bytes image = ProgramDisk(3).Build();
-  image.resize(kHeader + 2 * kTrack + kRecord + 8);
+  image.resize(RecordOffset(0, 2, 2) + 8);
   return image;
 }
 
 // The same, with the header one byte short of whole.
 inline Bytes CutOneByteInsideHeader() {
   Bytes image = ProgramDisk(3).Build();
-  image.resize(kHeader + 2 * kTrack + kRecord + 15);
+  image.resize(RecordOffset(0, 2, 2) + kRecordHeaderSize - 1);
   return image;
 }
 
 // The image ends inside the data of slot 2's third record.
 inline Bytes CutInsideData() {
   Bytes image = ProgramDisk(3).Build();
-  image.resize(kHeader + 2 * kTrack + 2 * kRecord + 16 + 100);
+  image.resize(RecordOffset(0, 2, 3) + kRecordHeaderSize + 100);
   return image;
 }
 
