@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -17,43 +18,21 @@
 #include "builder/d88_builder.h"
 #include "support/expected_text.h"
 #include "support/reason_images.h"
+#include "support/case_name.h"
 #include "support/run_command.h"
+#include "support/sweep_cuts.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
+// An image by name, built only when its test runs: every test process
+// lists them all.
 struct NamedImage {
   std::string what;
-  Bytes bytes;
+  std::function<Bytes()> bytes;
 };
-
-// The image the truncation sweep cuts, and its cuts: every record boundary of
-// the tracks that hold what d88pick reads, one byte either side, and a
-// stride through the rest.
-Bytes SweptImage() { return Join({ProgramDisk(10).Build(), UserDisk(5).Build()}); }
-
-std::vector<size_t> SweepCuts(size_t imageSize) {
-  constexpr size_t kHeader = 0x2B0;
-  constexpr size_t kRecord = 16 + 256;
-  const std::vector<std::pair<size_t, int>> disks = {{0, 10}, {kHeader + 10 * 16 * kRecord, 5}};
-  std::set<size_t> cuts = {0, 1, imageSize - 1, imageSize};
-  const auto around = [&](size_t at) {
-    for (size_t cut = at == 0 ? 0 : at - 1; cut <= at + 1 && cut <= imageSize; ++cut) {
-      cuts.insert(cut);
-    }
-  };
-  for (const auto& [start, tracks] : disks) {
-    around(start + kHeader);
-    for (size_t record = 0; record < static_cast<size_t>(tracks) * 16; ++record) {
-      around(start + kHeader + record * kRecord);
-      around(start + kHeader + record * kRecord + 16);
-    }
-  }
-  for (size_t at = 0; at < imageSize; at += 211) cuts.insert(at);
-  return {cuts.begin(), cuts.end()};
-}
 
 Disk WithTrackCount(Disk disk, int t, int record, uint16_t count) {
   disk.tracks[t][static_cast<size_t>(record)].count = count;
@@ -62,19 +41,29 @@ Disk WithTrackCount(Disk disk, int t, int record, uint16_t count) {
 
 std::vector<NamedImage> Images() {
   std::vector<NamedImage> images;
-  for (auto& [what, bytes] : reason::All()) images.push_back({what, bytes});
-  // Two kinds of disk in both orders, and counts that end a walk early.
-  images.push_back({"program-user", Join({ProgramDisk(10).Build(), UserDisk(5).Build()})});
-  images.push_back({"user-program-user",
-                    Join({UserDisk(5).Build(), ProgramDisk(10).Build(), UserDisk(5).Build()})});
-  images.push_back({"walk ends early in M3", WithTrackCount(UserDisk(5), 2, 3, 4).Build()});
-  for (const auto& entry : fs::directory_iterator(FUZZ_CORPUS_DIR)) {
-    images.push_back({entry.path().filename().string(), ReadBytes(entry.path().string())});
+  for (auto& [what, bytes] : reason::All()) {
+    images.push_back({what, [what = what] {
+                        for (auto& [name, built] : reason::All()) {
+                          if (name == what) return built;
+                        }
+                        return Bytes();
+                      }});
   }
-  const Bytes swept = SweptImage();
-  for (const size_t cut : SweepCuts(swept.size())) {
-    images.push_back({"cut at " + std::to_string(cut),
-                      Bytes(swept.begin(), swept.begin() + static_cast<long>(cut))});
+  // Two kinds of disk in both orders, and counts that end a walk early.
+  images.push_back(
+      {"program-user", [] { return Join({ProgramDisk(10).Build(), UserDisk(5).Build()}); }});
+  images.push_back({"user-program-user", [] {
+                      return Join({UserDisk(5).Build(), ProgramDisk(10).Build(),
+                                   UserDisk(5).Build()});
+                    }});
+  images.push_back(
+      {"walk ends early in M3", [] { return WithTrackCount(UserDisk(5), 2, 3, 4).Build(); }});
+  for (const auto& entry : fs::directory_iterator(FUZZ_CORPUS_DIR)) {
+    const std::string path = entry.path().string();
+    images.push_back({entry.path().filename().string(), [path] { return ReadBytes(path); }});
+  }
+  for (const size_t cut : sweep::Cuts()) {
+    images.push_back({"cut at " + std::to_string(cut), [cut] { return sweep::CutAt(cut); }});
   }
   return images;
 }
@@ -124,9 +113,8 @@ std::map<std::string, uintmax_t> FilesIn(const fs::path& dir) {
 }
 
 void ExpectReportMatchesRun(const NamedImage& image) {
-  SCOPED_TRACE(image.what);
   const Scratch scratch;
-  ASSERT_TRUE(scratch.PutImage(image.bytes));
+  ASSERT_TRUE(scratch.PutImage(image.bytes()));
   const RunResult pick = RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH),
                                {"../image.d88"}, Streams::kMerged);
   const std::map<std::string, uintmax_t> left = FilesIn(scratch.work);
@@ -176,18 +164,16 @@ void ExpectReportMatchesRun(const NamedImage& image) {
   EXPECT_EQ(resultFiles, left);
 }
 
-constexpr int kShards = 8;
-
-class ReportPropertyTest : public ::testing::TestWithParam<int> {};
+// One image a test, so that GoogleTest's sharding spreads them.
+class ReportPropertyTest : public ::testing::TestWithParam<NamedImage> {};
 
 TEST_P(ReportPropertyTest, JsonReportAgreesWithWhatD88pickDoes) {
-  const std::vector<NamedImage> images = Images();
-  for (size_t i = static_cast<size_t>(GetParam()); i < images.size(); i += kShards) {
-    ExpectReportMatchesRun(images[i]);
-  }
+  ExpectReportMatchesRun(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, ReportPropertyTest, ::testing::Range(0, kShards));
+void PrintTo(const NamedImage& image, std::ostream* os) { *os << image.what; }
+
+INSTANTIATE_TEST_SUITE_P(Image, ReportPropertyTest, ::testing::ValuesIn(Images()), CaseName());
 
 TEST(ReportPropertySources, CoverCorpusAndSweep) {
   const std::vector<NamedImage> images = Images();

@@ -1,7 +1,7 @@
-// A good two-disk image cut at a dense spread of lengths: every record
-// boundary of the sectors the tool reads, one byte either side, and a stride
-// through the rest. Each cut must give exactly the messages, status and files
-// that the bytes still present define, as worked out here from the layout.
+// A good two-disk image cut at a dense spread of lengths (tests/support/
+// sweep_cuts.h). Each cut must give exactly the messages, status and files
+// that the bytes still present define, as worked out here from the builder's
+// layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,16 +14,13 @@
 #include "builder/d88_builder.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
+#include "support/sweep_cuts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kHeader = 0x2B0;
-constexpr size_t kRecord = 16 + 256;
-constexpr size_t kTrack = 16 * kRecord;
-constexpr int kProgramTracks = 10;
-constexpr int kUserTracks = 5;
+using sweep::DiskLayout;
 
 struct Region {
   std::string name;
@@ -43,25 +40,6 @@ std::vector<Region> UserPlan() {
   return plan;
 }
 
-struct DiskLayout {
-  size_t start;
-  int tracks;
-};
-
-const Bytes& Image() {
-  static const Bytes image =
-      Join({ProgramDisk(kProgramTracks).Build(), UserDisk(kUserTracks).Build()});
-  return image;
-}
-
-const std::vector<DiskLayout> kDisks = {{0, kProgramTracks},
-                                        {kHeader + kProgramTracks * kTrack, kUserTracks}};
-
-size_t RecordAt(const DiskLayout& disk, int t, int r) {
-  return disk.start + kHeader + static_cast<size_t>(t) * kTrack +
-         static_cast<size_t>(r - 1) * kRecord;
-}
-
 struct ReadOutcome {
   Bytes bytes;  // the region's full length, zero past what was read
   int got = 0;  // bytes of whole sectors
@@ -73,11 +51,11 @@ ReadOutcome ModelRead(size_t length, const DiskLayout& disk, int t, int r, int s
   outcome.bytes.assign(static_cast<size_t>(sectors) * 256, 0);
   for (int i = 0; i < sectors; ++i) {
     if (t >= disk.tracks) break;  // absent track
-    const size_t header = RecordAt(disk, t, r);
-    if (header + 16 > length) break;  // header cut off: not found
-    const size_t data = header + 16;
+    const size_t header = RecordOffset(disk.start, t, r);
+    if (header + kRecordHeaderSize > length) break;  // header cut off: not found
+    const size_t data = header + kRecordHeaderSize;
     const size_t available = std::min<size_t>(256, length - data);
-    std::copy_n(Image().begin() + static_cast<long>(data), available,
+    std::copy_n(sweep::Image().begin() + static_cast<long>(data), available,
                 outcome.bytes.begin() + static_cast<long>(i) * 256);
     if (available < 256) break;
     outcome.got += 256;
@@ -101,13 +79,13 @@ struct Expected {
 Expected Model(size_t length) {
   Expected expected;
   bool userDone = false;
-  for (size_t index = 0; index < kDisks.size(); ++index) {
-    const DiskLayout& disk = kDisks[index];
-    if (disk.start + kHeader > length) break;  // not indexed
+  for (size_t index = 0; index < sweep::Disks().size(); ++index) {
+    const DiskLayout& disk = sweep::Disks()[index];
+    if (disk.start + kDiskHeaderSize > length) break;  // not indexed
     const ReadOutcome id = ModelRead(length, disk, 1, 1, 1);
     // No whole record header at all: the image ends where the disk's tracks
     // should be, which is said, and nothing is cut from it.
-    if (id.got == 0 && RecordAt(disk, 0, 1) + 16 > length) {
+    if (id.got == 0 && RecordOffset(disk.start, 0, 1) + kRecordHeaderSize > length) {
       expected.err += expected::ImageEndsInDisk(static_cast<int>(index));
       expected.status = 2;
       continue;
@@ -130,70 +108,40 @@ Expected Model(size_t length) {
   return expected;
 }
 
-// Where a disk header ends, and where each record's header and data begin.
-std::vector<size_t> Boundaries() {
-  std::vector<size_t> boundaries;
-  for (const DiskLayout& disk : kDisks) {
-    boundaries.push_back(disk.start + kHeader);
-    for (int t = 0; t < disk.tracks; ++t) {
-      for (int r = 1; r <= 16; ++r) {
-        boundaries.push_back(RecordAt(disk, t, r));
-        boundaries.push_back(RecordAt(disk, t, r) + 16);
-      }
-    }
-  }
-  return boundaries;
-}
+// One cut of the sweep: a test of its own, so that GoogleTest's sharding
+// spreads the cuts over processes.
+class TruncationTest : public ::testing::TestWithParam<size_t> {};
 
-std::vector<size_t> CutLengths() {
-  std::set<size_t> lengths = {0, 1, Image().size() - 1, Image().size()};
-  for (const size_t at : Boundaries()) {
-    for (size_t d = 0; d < 3; ++d) {
-      if (at + d >= 1 && at + d - 1 <= Image().size()) lengths.insert(at + d - 1);
-    }
-  }
-  for (size_t at = 0; at < Image().size(); at += 211) lengths.insert(at);
-  return {lengths.begin(), lengths.end()};
-}
-
-constexpr int kShards = 8;
-
-class TruncationTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(TruncationTest, EveryCutGivesWhatItsBytesDefine) {
+TEST_P(TruncationTest, GivesWhatItsBytesDefine) {
+  const size_t length = GetParam();
   const Scratch scratch;
-  const fs::path& work = scratch.work;
-  const std::vector<size_t> lengths = CutLengths();
-  for (size_t i = static_cast<size_t>(GetParam()); i < lengths.size(); i += kShards) {
-    const size_t length = lengths[i];
-    SCOPED_TRACE("cut at " + std::to_string(length));
-    fs::remove_all(work);
-    fs::create_directory(work);
-    ASSERT_TRUE(
-        scratch.PutImage(Bytes(Image().begin(), Image().begin() + static_cast<long>(length))));
-    const RunResult result =
-        RunIn(work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
-    const Expected expected = Model(length);
-    ASSERT_EQ(result.status, expected.status) << "stdout:\n"
-                                              << result.out << "stderr:\n"
-                                              << result.err;
-    ASSERT_EQ(result.out, expected.out);
-    ASSERT_EQ(result.err, expected.err);
-    std::map<std::string, Bytes> left;
-    for (const auto& entry : fs::directory_iterator(work)) {
-      left[entry.path().filename().string()] = ReadBytes(entry.path().string());
-    }
-    ASSERT_TRUE(left == expected.files) << "files differ";
+  ASSERT_TRUE(scratch.PutImage(sweep::CutAt(length)));
+  const RunResult result =
+      RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
+  const Expected expected = Model(length);
+  ASSERT_EQ(result.status, expected.status) << "stdout:\n"
+                                            << result.out << "stderr:\n"
+                                            << result.err;
+  ASSERT_EQ(result.out, expected.out);
+  ASSERT_EQ(result.err, expected.err);
+  std::map<std::string, Bytes> left;
+  for (const auto& entry : fs::directory_iterator(scratch.work)) {
+    left[entry.path().filename().string()] = ReadBytes(entry.path().string());
   }
+  ASSERT_TRUE(left == expected.files) << "files differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, TruncationTest, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Cut, TruncationTest, ::testing::ValuesIn(sweep::Cuts()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return "at_" + std::to_string(info.param);
+                         });
 
 TEST(TruncationSweep, CutsAtEveryRecordBoundaryAndOneByteEitherSide) {
-  const std::vector<size_t> lengths = CutLengths();
+  const std::vector<size_t> lengths = sweep::Cuts();
   const std::set<size_t> cuts(lengths.begin(), lengths.end());
-  EXPECT_EQ(Boundaries().size(), 2 + 2u * 16 * (kProgramTracks + kUserTracks));
-  for (const size_t at : Boundaries()) {
+  EXPECT_EQ(sweep::Boundaries().size(),
+            2 + 2u * 16 * (sweep::kProgramTracks + sweep::kUserTracks));
+  for (const size_t at : sweep::Boundaries()) {
     for (const size_t cut : {at - 1, at, at + 1}) {
       EXPECT_EQ(cuts.count(cut), 1u) << "no cut at " << cut << ", beside the boundary at " << at;
     }
