@@ -72,8 +72,7 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
        Join({With(Program(), [](Disk& d) { d.sizeField = 0x80000000u; }).Build(), User().Build()})},
       {"truncated-in-demo", Cut(Program().Build(), RecordOffset(0, 2, 6) + 100)},
       {"truncated-in-header", Cut(programUser, Program().Build().size() + 300)},
-      {"truncated-in-user-run",
-       Cut(programUser, programUser.size() - 3 * kStandardTrackSize - 20)},
+      {"truncated-in-user-run", Cut(programUser, programUser.size() - 3 * kStandardTrackSize - 20)},
       {"records-across-window-edge", WindowEdgeDisk().Build()},
   };
 }

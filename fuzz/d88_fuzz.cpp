@@ -17,8 +17,8 @@
 
 #include "image/d88_image.h"
 #include "image/d88_layout.h"
-#include "tool/report_views.h"
 #include "tool/extract.h"
+#include "tool/report_views.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <iterator>
 
 D88Image::D88Image() noexcept
-    : file(),
-      diskCount(0),
+    : diskCount(0),
       firstSector(1),
       lastSector(16),
       diskOffsets(),

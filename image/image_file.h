@@ -26,8 +26,7 @@ class ImageFile {
 
   // How a read of the file is made: ReadAtOffset's contract. Tests put in
   // one that fails.
-  using ReadFunction = int64_t (*)(int descriptor, int64_t offset, uint8_t* buffer,
-                                   int32_t length);
+  using ReadFunction = int64_t (*)(int descriptor, int64_t offset, uint8_t* buffer, int32_t length);
 
   ImageFile() noexcept;
   ~ImageFile() { Close(); }

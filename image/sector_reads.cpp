@@ -130,9 +130,8 @@ int32_t D88Image::ReadSectors(int32_t t, int32_t c, int32_t h, int32_t r, int32_
   return ReadRun(t, c, h, r, n, buffer, length).bytes;
 }
 
-RunResult D88Image::ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
-                            uint8_t* buffer, int32_t length, SectorPlace* places,
-                            int32_t maxPlaces) {
+RunResult D88Image::ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
+                            int32_t length, SectorPlace* places, int32_t maxPlaces) {
   RunResult run;
   const auto stopHere = [&](RunStop why) {
     run.stop = why;
@@ -179,8 +178,8 @@ template <typename Take>
 int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take) {
   int64_t position = TrackPosition(t);
   if (position < 0) {
-    const bool listed = file.IsOpen() && diskStart >= 0 && t >= 0 &&
-                        t < TrackTable::kTrackCount && trackOffsets[t] != 0;
+    const bool listed = file.IsOpen() && diskStart >= 0 && t >= 0 && t < TrackTable::kTrackCount &&
+                        trackOffsets[t] != 0;
     end = listed ? ListingEnd::kOutsideDisk : ListingEnd::kNoTrack;
     return 0;
   }

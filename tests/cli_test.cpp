@@ -59,22 +59,54 @@ Bytes PaddedTo(Bytes bytes, size_t size) {
   return bytes;
 }
 
-struct CliCase {
-  std::string what;
-  std::function<Bytes()> image;   // written as ../image.d88; none when empty
-  std::vector<std::string> args;  // "IMAGE" stands for the image's path
-  std::string out;
-  std::string err;
-  int status;
-  std::function<Files()> files;                            // regular files left in the folder
-  std::function<void(const fs::path&)> prepare = nullptr;  // runs in the folder before
-  Streams streams = Streams::kSeparate;
-  std::string pipeFrom = "";     // standard input: this file through a pipe
-  bool nativeOnly = false;       // needs what only the native build has (pipes, FIFOs)
-  std::string environment = "";  // assignments for the command's environment
-};
+Files NoFiles() { return {}; }
 
 const std::vector<std::string> kImageArg = {"../image.d88"};
+
+// One row of the table: an image, a command line and everything the run
+// must give. Each row names what it sets; the rest is as for an ordinary run
+// on ../image.d88 that prints nothing, leaves no file and ends with 0.
+struct CliCase {
+  std::string what;
+  std::function<Bytes()> image;               // written as ../image.d88; none when empty
+  std::vector<std::string> args = kImageArg;  // the command line
+  std::string out;                            // standard output, exactly
+  std::string err;                            // standard error, exactly
+  int status = 0;
+  std::function<Files()> files = NoFiles;        // regular files left in the folder
+  std::function<void(const fs::path&)> prepare;  // runs in the folder before
+  Streams streams = Streams::kSeparate;
+  std::string pipeFrom;     // standard input: this file through a pipe
+  std::string environment;  // assignments for the command's environment
+  bool nativeOnly = false;  // needs what only the native build has (pipes, FIFOs)
+
+  CliCase& Image(std::function<Bytes()> value) { return Set(image, std::move(value)); }
+  CliCase& Args(std::vector<std::string> value) { return Set(args, std::move(value)); }
+  CliCase& Out(std::string value) { return Set(out, std::move(value)); }
+  CliCase& Err(std::string value) { return Set(err, std::move(value)); }
+  CliCase& Status(int value) { return Set(status, value); }
+  CliCase& Leaves(std::function<Files()> value) { return Set(files, std::move(value)); }
+  CliCase& Prepare(std::function<void(const fs::path&)> value) {
+    return Set(prepare, std::move(value));
+  }
+  CliCase& With(Streams value) { return Set(streams, value); }
+  CliCase& PipeFrom(std::string value) { return Set(pipeFrom, std::move(value)); }
+  CliCase& Environment(std::string value) { return Set(environment, std::move(value)); }
+  CliCase& NativeOnly() { return Set(nativeOnly, true); }
+
+ private:
+  template <typename Field, typename Value>
+  CliCase& Set(Field& field, Value value) {
+    field = std::move(value);
+    return *this;
+  }
+};
+
+CliCase Row(std::string what) {
+  CliCase row;
+  row.what = std::move(what);
+  return row;
+}
 
 // What -h and --help print on standard output.
 const std::string kHelp = expected::kUsage +
@@ -97,8 +129,6 @@ std::function<void(const fs::path&)> CopyImageTo(const std::string& to) {
   };
 }
 
-Files NoFiles() { return {}; }
-
 // A user disk whose last read (M9's first sector) starts with the user-disk
 // mark, so that a stale buffer would make the next disk look like one too.
 Disk UserDiskEndingIn2() {
@@ -116,45 +146,59 @@ Bytes TwoDiskImage() { return Join({ProgramDisk(10).Build(), UserDisk(5).Build()
 
 Files TwoDiskFiles() { return Merge(ProgramFiles(ProgramDisk(10)), UserFiles(UserDisk(5))); }
 
+Bytes FullProgram() { return ProgramDisk().Build(); }
+
+// The files of TwoDiskFiles, with name the image itself.
+std::function<Files()> TwoDiskFilesWithImageAs(const std::string& name) {
+  return [name] {
+    Files files = TwoDiskFiles();
+    files[name] = TwoDiskImage();
+    return files;
+  };
+}
+
+std::function<Files()> TwoDiskFilesWithout(const std::string& name) {
+  return [name] {
+    Files files = TwoDiskFiles();
+    files.erase(name);
+    return files;
+  };
+}
+
 // The image reached through an output's name, in each way a name can lead to
 // a file: the output is never written and the image stays as it was.
 void AddImageAsOutputCases(std::vector<CliCase>& cases) {
   using namespace expected;
   for (const std::string name : {"DEMO", "P2", "M3", "M9"}) {
-    cases.push_back({"the image itself named " + name,
-                     TwoDiskImage,
-                     {name},
-                     kProgramFiles + kUserFiles,
-                     IsTheImage(name),
-                     2,
-                     [name] {
-                       Files files = TwoDiskFiles();
-                       files[name] = TwoDiskImage();
-                       return files;
-                     },
-                     [name](const fs::path& dir) {
-                       fs::copy_file(dir.parent_path() / "image.d88", dir / name);
-                     }});
-    cases.push_back({"output " + name + " a symbolic link to the image", TwoDiskImage, kImageArg,
-                     kProgramFiles + kUserFiles, IsTheImage(name), 2,
-                     [name] {
-                       Files files = TwoDiskFiles();
-                       files.erase(name);  // the link is no regular file of the folder
-                       return files;
-                     },
-                     [name](const fs::path& dir) {
-                       fs::create_symlink(fs::path("..") / "image.d88", dir / name);
-                     }});
-    cases.push_back({"output " + name + " a hard link to the image", TwoDiskImage, kImageArg,
-                     kProgramFiles + kUserFiles, IsTheImage(name), 2,
-                     [name] {
-                       Files files = TwoDiskFiles();
-                       files[name] = TwoDiskImage();
-                       return files;
-                     },
-                     [name](const fs::path& dir) {
-                       fs::create_hard_link(dir.parent_path() / "image.d88", dir / name);
-                     }});
+    cases.push_back(Row("the image itself named " + name)
+                        .Image(TwoDiskImage)
+                        .Args({name})
+                        .Out(kProgramFiles + kUserFiles)
+                        .Err(IsTheImage(name))
+                        .Status(2)
+                        .Leaves(TwoDiskFilesWithImageAs(name))
+                        .Prepare([name](const fs::path& dir) {
+                          fs::copy_file(dir.parent_path() / "image.d88", dir / name);
+                        }));
+    cases.push_back(Row("output " + name + " a symbolic link to the image")
+                        .Image(TwoDiskImage)
+                        .Out(kProgramFiles + kUserFiles)
+                        .Err(IsTheImage(name))
+                        .Status(2)
+                        // The link is no regular file of the folder.
+                        .Leaves(TwoDiskFilesWithout(name))
+                        .Prepare([name](const fs::path& dir) {
+                          fs::create_symlink(fs::path("..") / "image.d88", dir / name);
+                        }));
+    cases.push_back(Row("output " + name + " a hard link to the image")
+                        .Image(TwoDiskImage)
+                        .Out(kProgramFiles + kUserFiles)
+                        .Err(IsTheImage(name))
+                        .Status(2)
+                        .Leaves(TwoDiskFilesWithImageAs(name))
+                        .Prepare([name](const fs::path& dir) {
+                          fs::create_hard_link(dir.parent_path() / "image.d88", dir / name);
+                        }));
   }
 }
 
@@ -167,35 +211,43 @@ void AddBlankDiskCases(std::vector<CliCase>& cases) {
   const auto user = [] { return UserDisk(5).Build(); };
   const auto blank = [] { return Disk().Build(); };
   const auto programFiles = [] { return ProgramFiles(ProgramDisk(10)); };
-  cases.push_back({"a program disk, then an unformatted disk",
-                   [=] {
-                     return Join({program(), blank()});
-                   },
-                   kImageArg, kProgramFiles, "", 0, programFiles});
-  cases.push_back({"an unformatted disk, then a program disk",
-                   [=] {
-                     return Join({blank(), program()});
-                   },
-                   kImageArg, kProgramFiles, "", 0, programFiles});
-  cases.push_back({"a user disk, an unformatted disk, then a program disk",
-                   [=] {
-                     return Join({user(), blank(), program()});
-                   },
-                   kImageArg, kUserFiles + kProgramFiles, "", 0, TwoDiskFiles});
-  cases.push_back({"an unformatted disk alone", blank, kImageArg, "", "", 0, NoFiles});
+  cases.push_back(Row("a program disk, then an unformatted disk")
+                      .Image([=] {
+                        return Join({program(), blank()});
+                      })
+                      .Out(kProgramFiles)
+                      .Leaves(programFiles));
+  cases.push_back(Row("an unformatted disk, then a program disk")
+                      .Image([=] {
+                        return Join({blank(), program()});
+                      })
+                      .Out(kProgramFiles)
+                      .Leaves(programFiles));
+  cases.push_back(Row("a user disk, an unformatted disk, then a program disk")
+                      .Image([=] {
+                        return Join({user(), blank(), program()});
+                      })
+                      .Out(kUserFiles + kProgramFiles)
+                      .Leaves(TwoDiskFiles));
+  cases.push_back(Row("an unformatted disk alone").Image(blank));
   for (const size_t zeros : {688, 689, 1024, 4096}) {
-    cases.push_back({"a good image, then " + std::to_string(zeros) + " zero bytes",
-                     [=] {
-                       return Join({TwoDiskImage(), Bytes(zeros, 0)});
-                     },
-                     kImageArg, kProgramFiles + kUserFiles, "", 0, TwoDiskFiles});
+    cases.push_back(Row("a good image, then " + std::to_string(zeros) + " zero bytes")
+                        .Image([=] {
+                          return Join({TwoDiskImage(), Bytes(zeros, 0)});
+                        })
+                        .Out(kProgramFiles + kUserFiles)
+                        .Leaves(TwoDiskFiles));
   }
-  cases.push_back({"a good image, then a disk header whose tracks the end cuts off",
-                   [=] {
-                     const Bytes next = UserDisk(5).Build();
-                     return Join({TwoDiskImage(), Bytes(next.begin(), next.begin() + kDiskHeaderSize)});
-                   },
-                   kImageArg, kProgramFiles + kUserFiles, ImageEndsInDisk(2), 2, TwoDiskFiles});
+  cases.push_back(
+      Row("a good image, then a disk header whose tracks the end cuts off")
+          .Image([] {
+            const Bytes next = UserDisk(5).Build();
+            return Join({TwoDiskImage(), Bytes(next.begin(), next.begin() + kDiskHeaderSize)});
+          })
+          .Out(kProgramFiles + kUserFiles)
+          .Err(ImageEndsInDisk(2))
+          .Status(2)
+          .Leaves(TwoDiskFiles));
 }
 
 // A FIFO beside the folder, fed with the image by a writer that gives up
@@ -213,136 +265,106 @@ void FeedFifo(const fs::path& dir) {
 
 void AddStreamCases(std::vector<CliCase>& cases) {
   using namespace expected;
-  cases.push_back({"a folder as the image",
-                   nullptr,
-                   {"folder"},
-                   "",
-                   kOpenError,
-                   1,
-                   NoFiles,
-                   [](const fs::path& dir) { fs::create_directory(dir / "folder"); }});
-  cases.push_back({"the image through a pipe: as from a regular file",
-                   TwoDiskImage,
-                   {"/dev/stdin"},
-                   kProgramFiles + kUserFiles,
-                   "",
-                   0,
-                   TwoDiskFiles,
-                   nullptr,
-                   Streams::kSeparate,
-                   "../image.d88",
-                   true});
-  cases.push_back({"the image through a FIFO: as from a regular file",
-                   TwoDiskImage,
-                   {"../fifo"},
-                   kProgramFiles + kUserFiles,
-                   "",
-                   0,
-                   TwoDiskFiles,
-                   FeedFifo,
-                   Streams::kSeparate,
-                   "",
-                   true});
+  cases.push_back(Row("a folder as the image")
+                      .Args({"folder"})
+                      .Err(kOpenError)
+                      .Status(1)
+                      .Prepare([](const fs::path& dir) { fs::create_directory(dir / "folder"); }));
+  cases.push_back(Row("the image through a pipe: as from a regular file")
+                      .Image(TwoDiskImage)
+                      .Args({"/dev/stdin"})
+                      .PipeFrom("../image.d88")
+                      .Out(kProgramFiles + kUserFiles)
+                      .Leaves(TwoDiskFiles)
+                      .NativeOnly());
+  cases.push_back(Row("the image through a FIFO: as from a regular file")
+                      .Image(TwoDiskImage)
+                      .Args({"../fifo"})
+                      .Prepare(FeedFifo)
+                      .Out(kProgramFiles + kUserFiles)
+                      .Leaves(TwoDiskFiles)
+                      .NativeOnly());
   // More than the stretch that the copy first takes of a pipe (1 MiB): the
   // last disk's files come from past it.
   const auto largeSet = [] {
     return Join({ProgramDisk().Build(), UserDisk().Build(), Salted(ProgramDisk(), 0x5A).Build()});
   };
-  cases.push_back({"a set of over 1 MiB through a pipe: as from a regular file", largeSet,
-                   kImageArg, kProgramFiles + kUserFiles + kProgramFiles, "", 0, [] {
-                     return Merge(ProgramFiles(Salted(ProgramDisk(), 0x5A)), UserFiles(UserDisk()));
-                   }});
+  const auto largeSetFiles = [] {
+    return Merge(ProgramFiles(Salted(ProgramDisk(), 0x5A)), UserFiles(UserDisk()));
+  };
+  cases.push_back(Row("a set of over 1 MiB from a regular file")
+                      .Image(largeSet)
+                      .Out(kProgramFiles + kUserFiles + kProgramFiles)
+                      .Leaves(largeSetFiles));
+  cases.push_back(Row("the same set through a pipe")
+                      .Image(largeSet)
+                      .Args({"/dev/stdin"})
+                      .PipeFrom("../image.d88")
+                      .Out(kProgramFiles + kUserFiles + kProgramFiles)
+                      .Leaves(largeSetFiles)
+                      .NativeOnly());
   cases.push_back(
-      {"the same set through a pipe",
-       largeSet,
-       {"/dev/stdin"},
-       kProgramFiles + kUserFiles + kProgramFiles,
-       "",
-       0,
-       [] { return Merge(ProgramFiles(Salted(ProgramDisk(), 0x5A)), UserFiles(UserDisk())); },
-       nullptr,
-       Streams::kSeparate,
-       "../image.d88",
-       true});
-  cases.push_back({"/dev/zero as the image: 64 blank disks, at once",
-                   nullptr,
-                   {"/dev/zero"},
-                   "",
-                   "",
-                   0,
-                   NoFiles,
-                   nullptr,
-                   Streams::kSeparate,
-                   "",
-                   true});
-  cases.push_back({"/dev/zero through a pipe: copied only as far as read, at once",
-                   nullptr,
-                   {"/dev/stdin"},
-                   "",
-                   "",
-                   0,
-                   NoFiles,
-                   nullptr,
-                   Streams::kSeparate,
-                   "/dev/zero",
-                   true});
-  cases.push_back({"a pipe with no temporary folder to copy it into: cannot be opened",
-                   TwoDiskImage,
-                   {"/dev/stdin"},
-                   "",
-                   kOpenError,
-                   1,
-                   NoFiles,
-                   nullptr,
-                   Streams::kSeparate,
-                   "../image.d88",
-                   true,
-                   "TMPDIR=/nonexistent/folder"});
-  cases.push_back({"standard output lost: the files are cut, the loss reported", TwoDiskImage,
-                   kImageArg, "", kStdoutError, 2, TwoDiskFiles, nullptr, Streams::kOutputLost});
+      Row("/dev/zero as the image: 64 blank disks, at once").Args({"/dev/zero"}).NativeOnly());
+  cases.push_back(Row("/dev/zero through a pipe: copied only as far as read, at once")
+                      .Args({"/dev/stdin"})
+                      .PipeFrom("/dev/zero")
+                      .NativeOnly());
+  cases.push_back(Row("a pipe with no temporary folder to copy it into: cannot be opened")
+                      .Image(TwoDiskImage)
+                      .Args({"/dev/stdin"})
+                      .PipeFrom("../image.d88")
+                      .Environment("TMPDIR=/nonexistent/folder")
+                      .Err(kOpenError)
+                      .Status(1)
+                      .NativeOnly());
+  cases.push_back(Row("standard output lost: the files are cut, the loss reported")
+                      .Image(TwoDiskImage)
+                      .With(Streams::kOutputLost)
+                      .Err(kStdoutError)
+                      .Status(2)
+                      .Leaves(TwoDiskFiles));
   // Standard output is buffered in a file and standard error is not: each
   // complaint still comes right after the name of the file it is about.
   cases.push_back(
-      {"merged streams: create and write complaints follow their names",
-       [] { return ProgramDisk(10).Build(); }, kImageArg,
-       kProgramDisk + "DEMO\n" + CreateError("DEMO") + "P1\n" + WriteError("P1") + "P2\n", "", 2,
-       [] {
-         return Files{{"P2", ProgramDisk(10).Run(9, 9, 8)}};
-       },
-       [](const fs::path& dir) {
-         fs::create_directory(dir / "DEMO");
-         fs::create_symlink("/dev/full", dir / "P1");
-       },
-       Streams::kMerged});
+      Row("merged streams: create and write complaints follow their names")
+          .Image([] { return ProgramDisk(10).Build(); })
+          .With(Streams::kMerged)
+          .Out(kProgramDisk + "DEMO\n" + CreateError("DEMO") + "P1\n" + WriteError("P1") + "P2\n")
+          .Status(2)
+          .Leaves([] {
+            return Files{{"P2", ProgramDisk(10).Run(9, 9, 8)}};
+          })
+          .Prepare([](const fs::path& dir) {
+            fs::create_directory(dir / "DEMO");
+            fs::create_symlink("/dev/full", dir / "P1");
+          }));
+  cases.push_back(Row("merged streams: the refusal to write the image follows its name")
+                      .Image(TwoDiskImage)
+                      .Args({"P1"})
+                      .With(Streams::kMerged)
+                      .Out(kProgramDisk + "DEMO\nP1\n" + IsTheImage("P1") + "P2\n" + kUserFiles)
+                      .Status(2)
+                      .Leaves(TwoDiskFilesWithImageAs("P1"))
+                      .Prepare([](const fs::path& dir) {
+                        fs::copy_file(dir.parent_path() / "image.d88", dir / "P1");
+                      }));
   cases.push_back(
-      {"merged streams: the refusal to write the image follows its name",
-       TwoDiskImage,
-       {"P1"},
-       kProgramDisk + "DEMO\nP1\n" + IsTheImage("P1") + "P2\n" + kUserFiles,
-       "",
-       2,
-       [] {
-         Files files = TwoDiskFiles();
-         files["P1"] = TwoDiskImage();
-         return files;
-       },
-       [](const fs::path& dir) { fs::copy_file(dir.parent_path() / "image.d88", dir / "P1"); },
-       Streams::kMerged});
-  cases.push_back({"output DEMO a FIFO without a reader: reported at once, no wait", TwoDiskImage,
-                   kImageArg, kProgramFiles + kUserFiles, CreateError("DEMO"), 2,
-                   [] {
-                     Files files = TwoDiskFiles();
-                     files.erase("DEMO");
-                     return files;
-                   },
-                   [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "DEMO").c_str(), 0600), 0); },
-                   Streams::kSeparate, "", true});
-  cases.push_back({"longer and shorter files of the same names are replaced", TwoDiskImage,
-                   kImageArg, kProgramFiles + kUserFiles, "", 0, TwoDiskFiles,
-                   [](const fs::path& dir) {
-                     WriteBytes((dir / "M1").string(), Bytes(5000, 0xAA));
-                     WriteBytes((dir / "DEMO").string(), Bytes(100, 0xAA));
-                   }});
+      Row("output DEMO a FIFO without a reader: reported at once, no wait")
+          .Image(TwoDiskImage)
+          .Out(kProgramFiles + kUserFiles)
+          .Err(CreateError("DEMO"))
+          .Status(2)
+          .Leaves(TwoDiskFilesWithout("DEMO"))
+          .Prepare([](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "DEMO").c_str(), 0600), 0); })
+          .NativeOnly());
+  cases.push_back(Row("longer and shorter files of the same names are replaced")
+                      .Image(TwoDiskImage)
+                      .Out(kProgramFiles + kUserFiles)
+                      .Leaves(TwoDiskFiles)
+                      .Prepare([](const fs::path& dir) {
+                        WriteBytes((dir / "M1").string(), Bytes(5000, 0xAA));
+                        WriteBytes((dir / "DEMO").string(), Bytes(100, 0xAA));
+                      }));
 }
 
 // Names outside the ANSI code page, which Windows opens only by their wide
@@ -356,159 +378,155 @@ void AddWideNameCases(std::vector<CliCase>& cases) {
                     {"image named in hangul", "한글.d88"},
                     {"image in a folder named in hangul", "한글/ゲーム.d88"}};
   for (const auto& wide : kWideNames) {
-    cases.push_back({wide.what,
-                     TwoDiskImage,
-                     {std::string("../") + wide.name},
-                     kProgramFiles + kUserFiles,
-                     "",
-                     0,
-                     TwoDiskFiles,
-                     CopyImageTo(wide.name)});
+    cases.push_back(Row(wide.what)
+                        .Image(TwoDiskImage)
+                        .Args({std::string("../") + wide.name})
+                        .Out(kProgramFiles + kUserFiles)
+                        .Leaves(TwoDiskFiles)
+                        .Prepare(CopyImageTo(wide.name)));
   }
 }
 
 std::vector<CliCase> Cases() {
   using namespace expected;
   std::vector<CliCase> cases = {
-      {"no argument", nullptr, {}, "", kUsage, 1, NoFiles},
-      {"two arguments",
-       [] { return ProgramDisk().Build(); },
-       {"../image.d88", "x"},
-       "",
-       kUsage,
-       1,
-       NoFiles},
-      {"image that does not exist", nullptr, {"missing.d88"}, "", kOpenError, 1, NoFiles},
-      {"help", nullptr, {"--help"}, kHelp, "", 0, NoFiles},
-      {"short help", nullptr, {"-h"}, kHelp, "", 0, NoFiles},
-      {"version", nullptr, {"--version"}, "d88pick " PROJECT_VERSION "\n", "", 0, NoFiles},
-      {"help with standard output lost",
-       nullptr,
-       {"--help"},
-       "",
-       kStdoutError,
-       2,
-       NoFiles,
-       nullptr,
-       Streams::kOutputLost},
-      {"help with an image: usage",
-       [] { return ProgramDisk().Build(); },
-       {"--help", "../image.d88"},
-       "",
-       kUsage,
-       1,
-       NoFiles},
-      {"image named -game.d88 reads as an option: usage",
-       [] { return ProgramDisk().Build(); },
-       {"-game.d88"},
-       "",
-       kUsage,
-       1,
-       [] {
-         return Files{{"-game.d88", ProgramDisk().Build()}};
-       },
-       CopyImageTo("work/-game.d88")},
-      {"image named -game.d88 given as ./-game.d88",
-       [] { return ProgramDisk().Build(); },
-       {"./-game.d88"},
-       kProgramFiles,
-       "",
-       0,
-       [] {
-         return Merge(ProgramFiles(ProgramDisk()), {{"-game.d88", ProgramDisk().Build()}});
-       },
-       CopyImageTo("work/-game.d88")},
-      {"file shorter than a header", [] { return Bytes(687, 0); }, kImageArg, "", "", 0, NoFiles},
-      {"program disk", [] { return ProgramDisk().Build(); }, kImageArg, kProgramFiles, "", 0,
-       [] { return ProgramFiles(ProgramDisk()); }},
-      {"user disk", [] { return UserDisk().Build(); }, kImageArg, kUserFiles, "", 0,
-       [] { return UserFiles(UserDisk()); }},
-      {"program disk then user disk",
-       [] {
-         return Join({ProgramDisk().Build(), UserDisk().Build()});
-       },
-       kImageArg, kProgramFiles + kUserFiles, "", 0,
-       [] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); }},
-      {"user disk then program disk",
-       [] {
-         return Join({UserDisk().Build(), ProgramDisk().Build()});
-       },
-       kImageArg, kUserFiles + kProgramFiles, "", 0,
-       [] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); }},
-      {"two program disks: the second's files remain",
-       [] {
-         return Join({ProgramDisk().Build(), Salted(ProgramDisk(), 0x5A).Build()});
-       },
-       kImageArg, kProgramFiles + kProgramFiles, "", 0,
-       [] { return ProgramFiles(Salted(ProgramDisk(), 0x5A)); }},
-      {"two user disks: the second is passed over in silence",
-       [] {
-         return Join({UserDisk().Build(), Salted(UserDisk(), 0x5A).Build()});
-       },
-       kImageArg, kUserFiles, "", 0, [] { return UserFiles(UserDisk()); }},
-      {"size field 0: 64 disks, none with a record inside its size, all passed over",
-       [] {
-         Disk disk = ProgramDisk(10);
-         disk.sizeField = 0;
-         return disk.Build();
-       },
-       kImageArg, "", "", 0, NoFiles},
-      {"user disk without track 4: M7 to M9 at full length, zero filled",
-       [] { return WithoutTrack(UserDisk(), 4).Build(); }, kImageArg, kUserFiles,
-       ShortRead("M7", 1792, 1536) + ShortRead("M8", 1792, 0) + ShortRead("M9", 1792, 0), 2,
-       [] {
-         Files files = UserFiles(UserDisk());
-         files["M7"] = PaddedTo(UserDisk().Run(3, 11, 6), 1792);
-         files["M8"] = Bytes(1792, 0);
-         files["M9"] = Bytes(1792, 0);
-         return files;
-       }},
-      {"program disk without track 9: P2 is zeros, not an earlier read's bytes",
-       [] { return WithoutTrack(ProgramDisk(), 9).Build(); }, kImageArg, kProgramFiles,
-       ShortRead("P2", 2048, 0), 2,
-       [] {
-         Files files = ProgramFiles(ProgramDisk());
-         files["P2"] = Bytes(2048, 0);
-         return files;
-       }},
-      {"unreadable identifying sector after a user disk: a program disk, not the stale byte",
-       [] {
-         return Join({UserDiskEndingIn2().Build(), WithoutTrack(UserDisk(), 1).Build()});
-       },
-       kImageArg, kUserFiles + kProgramFiles, "", 0,
-       [] {
-         return Merge(UserFiles(UserDiskEndingIn2()), ProgramFiles(WithoutTrack(UserDisk(), 1)));
-       }},
-      {"image ending inside DEMO",
-       [] {
-         const Bytes whole = ProgramDisk(3).Build();
-         const size_t cut = RecordOffset(0, 2, 3) + kRecordHeaderSize + 100;
-         return Bytes(whole.begin(), whole.begin() + static_cast<long>(cut));
-       },
-       kImageArg, kProgramFiles, ShortRead("DEMO", 4096, 512) + ShortRead("P2", 2048, 0), 2,
-       [] {
-         const Disk disk = ProgramDisk(3);
-         Bytes demo = disk.Run(2, 1, 3);
-         demo.resize(512 + 100);
-         return Files{
-             {"DEMO", PaddedTo(demo, 4096)}, {"P1", disk.Run(0, 8, 8)}, {"P2", Bytes(2048, 0)}};
-       }},
-      {"DEMO cannot be created: the others still are", [] { return ProgramDisk().Build(); },
-       kImageArg, kProgramFiles, CreateError("DEMO"), 2,
-       [] {
-         Files files = ProgramFiles(ProgramDisk());
-         files.erase("DEMO");
-         return files;
-       },
-       [](const fs::path& dir) { fs::create_directory(dir / "DEMO"); }},
-      {"P1 cannot be written", [] { return ProgramDisk().Build(); }, kImageArg, kProgramFiles,
-       WriteError("P1"), 2,
-       [] {
-         Files files = ProgramFiles(ProgramDisk());
-         files.erase("P1");
-         return files;
-       },
-       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "P1"); }},
+      Row("no argument").Args({}).Err(kUsage).Status(1),
+      Row("two arguments").Image(FullProgram).Args({"../image.d88", "x"}).Err(kUsage).Status(1),
+      Row("image that does not exist").Args({"missing.d88"}).Err(kOpenError).Status(1),
+      Row("help").Args({"--help"}).Out(kHelp),
+      Row("short help").Args({"-h"}).Out(kHelp),
+      Row("version").Args({"--version"}).Out("d88pick " PROJECT_VERSION "\n"),
+      Row("help with standard output lost")
+          .Args({"--help"})
+          .With(Streams::kOutputLost)
+          .Err(kStdoutError)
+          .Status(2),
+      Row("help with an image: usage")
+          .Image(FullProgram)
+          .Args({"--help", "../image.d88"})
+          .Err(kUsage)
+          .Status(1),
+      Row("image named -game.d88 reads as an option: usage")
+          .Image(FullProgram)
+          .Args({"-game.d88"})
+          .Prepare(CopyImageTo("work/-game.d88"))
+          .Err(kUsage)
+          .Status(1)
+          .Leaves([] {
+            return Files{{"-game.d88", FullProgram()}};
+          }),
+      Row("image named -game.d88 given as ./-game.d88")
+          .Image(FullProgram)
+          .Args({"./-game.d88"})
+          .Prepare(CopyImageTo("work/-game.d88"))
+          .Out(kProgramFiles)
+          .Leaves([] {
+            return Merge(ProgramFiles(ProgramDisk()), {{"-game.d88", FullProgram()}});
+          }),
+      Row("file shorter than a header").Image([] { return Bytes(687, 0); }),
+      Row("program disk").Image(FullProgram).Out(kProgramFiles).Leaves([] {
+        return ProgramFiles(ProgramDisk());
+      }),
+      Row("user disk").Image([] { return UserDisk().Build(); }).Out(kUserFiles).Leaves([] {
+        return UserFiles(UserDisk());
+      }),
+      Row("program disk then user disk")
+          .Image([] {
+            return Join({ProgramDisk().Build(), UserDisk().Build()});
+          })
+          .Out(kProgramFiles + kUserFiles)
+          .Leaves([] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); }),
+      Row("user disk then program disk")
+          .Image([] {
+            return Join({UserDisk().Build(), ProgramDisk().Build()});
+          })
+          .Out(kUserFiles + kProgramFiles)
+          .Leaves([] { return Merge(ProgramFiles(ProgramDisk()), UserFiles(UserDisk())); }),
+      Row("two program disks: the second's files remain")
+          .Image([] {
+            return Join({ProgramDisk().Build(), Salted(ProgramDisk(), 0x5A).Build()});
+          })
+          .Out(kProgramFiles + kProgramFiles)
+          .Leaves([] { return ProgramFiles(Salted(ProgramDisk(), 0x5A)); }),
+      Row("two user disks: the second is passed over in silence")
+          .Image([] {
+            return Join({UserDisk().Build(), Salted(UserDisk(), 0x5A).Build()});
+          })
+          .Out(kUserFiles)
+          .Leaves([] { return UserFiles(UserDisk()); }),
+      Row("size field 0: 64 disks, none with a record inside its size, all passed over").Image([] {
+        Disk disk = ProgramDisk(10);
+        disk.sizeField = 0;
+        return disk.Build();
+      }),
+      Row("user disk without track 4: M7 to M9 at full length, zero filled")
+          .Image([] { return WithoutTrack(UserDisk(), 4).Build(); })
+          .Out(kUserFiles)
+          .Err(ShortRead("M7", 1792, 1536) + ShortRead("M8", 1792, 0) + ShortRead("M9", 1792, 0))
+          .Status(2)
+          .Leaves([] {
+            Files files = UserFiles(UserDisk());
+            files["M7"] = PaddedTo(UserDisk().Run(3, 11, 6), 1792);
+            files["M8"] = Bytes(1792, 0);
+            files["M9"] = Bytes(1792, 0);
+            return files;
+          }),
+      Row("program disk without track 9: P2 is zeros, not an earlier read's bytes")
+          .Image([] { return WithoutTrack(ProgramDisk(), 9).Build(); })
+          .Out(kProgramFiles)
+          .Err(ShortRead("P2", 2048, 0))
+          .Status(2)
+          .Leaves([] {
+            Files files = ProgramFiles(ProgramDisk());
+            files["P2"] = Bytes(2048, 0);
+            return files;
+          }),
+      Row("unreadable identifying sector after a user disk: a program disk, not the stale byte")
+          .Image([] {
+            return Join({UserDiskEndingIn2().Build(), WithoutTrack(UserDisk(), 1).Build()});
+          })
+          .Out(kUserFiles + kProgramFiles)
+          .Leaves([] {
+            return Merge(UserFiles(UserDiskEndingIn2()), ProgramFiles(WithoutTrack(UserDisk(), 1)));
+          }),
+      Row("image ending inside DEMO")
+          .Image([] {
+            const Bytes whole = ProgramDisk(3).Build();
+            const size_t cut = RecordOffset(0, 2, 3) + kRecordHeaderSize + 100;
+            return Bytes(whole.begin(), whole.begin() + static_cast<long>(cut));
+          })
+          .Out(kProgramFiles)
+          .Err(ShortRead("DEMO", 4096, 512) + ShortRead("P2", 2048, 0))
+          .Status(2)
+          .Leaves([] {
+            const Disk disk = ProgramDisk(3);
+            Bytes demo = disk.Run(2, 1, 3);
+            demo.resize(512 + 100);
+            return Files{
+                {"DEMO", PaddedTo(demo, 4096)}, {"P1", disk.Run(0, 8, 8)}, {"P2", Bytes(2048, 0)}};
+          }),
+      Row("DEMO cannot be created: the others still are")
+          .Image(FullProgram)
+          .Prepare([](const fs::path& dir) { fs::create_directory(dir / "DEMO"); })
+          .Out(kProgramFiles)
+          .Err(CreateError("DEMO"))
+          .Status(2)
+          .Leaves([] {
+            Files files = ProgramFiles(ProgramDisk());
+            files.erase("DEMO");
+            return files;
+          }),
+      Row("P1 cannot be written")
+          .Image(FullProgram)
+          .Prepare([](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "P1"); })
+          .Out(kProgramFiles)
+          .Err(WriteError("P1"))
+          .Status(2)
+          .Leaves([] {
+            Files files = ProgramFiles(ProgramDisk());
+            files.erase("P1");
+            return files;
+          }),
   };
   AddImageAsOutputCases(cases);
   AddBlankDiskCases(cases);

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "support/case_name.h"
 #include "support/expected_text.h"
 #include "support/reason_images.h"
-#include "support/case_name.h"
 #include "support/run_command.h"
 #include "support/sweep_cuts.h"
 
@@ -50,12 +50,13 @@ std::vector<NamedImage> Images() {
                       }});
   }
   // Two kinds of disk in both orders, and counts that end a walk early.
-  images.push_back(
-      {"program-user", [] { return Join({ProgramDisk(10).Build(), UserDisk(5).Build()}); }});
-  images.push_back({"user-program-user", [] {
-                      return Join({UserDisk(5).Build(), ProgramDisk(10).Build(),
-                                   UserDisk(5).Build()});
+  images.push_back({"program-user", [] {
+                      return Join({ProgramDisk(10).Build(), UserDisk(5).Build()});
                     }});
+  images.push_back(
+      {"user-program-user", [] {
+         return Join({UserDisk(5).Build(), ProgramDisk(10).Build(), UserDisk(5).Build()});
+       }});
   images.push_back(
       {"walk ends early in M3", [] { return WithTrackCount(UserDisk(5), 2, 3, 4).Build(); }});
   for (const auto& entry : fs::directory_iterator(FUZZ_CORPUS_DIR)) {

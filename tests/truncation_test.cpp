@@ -139,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Cut, TruncationTest, ::testing::ValuesIn(sweep::Cuts())
 TEST(TruncationSweep, CutsAtEveryRecordBoundaryAndOneByteEitherSide) {
   const std::vector<size_t> lengths = sweep::Cuts();
   const std::set<size_t> cuts(lengths.begin(), lengths.end());
-  EXPECT_EQ(sweep::Boundaries().size(),
-            2 + 2u * 16 * (sweep::kProgramTracks + sweep::kUserTracks));
+  EXPECT_EQ(sweep::Boundaries().size(), 2 + 2u * 16 * (sweep::kProgramTracks + sweep::kUserTracks));
   for (const size_t at : sweep::Boundaries()) {
     for (const size_t cut : {at - 1, at, at + 1}) {
       EXPECT_EQ(cuts.count(cut), 1u) << "no cut at " << cut << ", beside the boundary at " << at;

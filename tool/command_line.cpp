@@ -71,8 +71,8 @@ char** Utf8Arguments(int argc, wchar_t** wide) {
   int count = 0;
   for (; count < argc && count < kMaxUnits / 2; ++count) {
     const int room = static_cast<int>(sizeof text) - used;
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide[count], -1, text + used, room,
-                                           nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide[count], -1, text + used, room, nullptr, nullptr);
     if (length <= 0) break;
     arguments[count] = text + used;
     used += length;

@@ -145,8 +145,8 @@ void PutWideText(const wchar_t* text, FILE* stream) {
 void PutUtf8Text(const char* text, FILE* stream) {
   const int index = StreamIndex(stream);
   const size_t length = std::strlen(text);
-  wchar_t wide[kLongestText + 1];
   if (index >= 0 && wideConsole[index] && length <= kLongestText) {
+    wchar_t wide[kLongestText + 1];
     const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide,
                                           static_cast<int>(kLongestText));
     if (units > 0) {

@@ -7,8 +7,8 @@
 #include "image/d88_image.h"
 #include "tool/command_line.h"
 #include "tool/console.h"
-#include "tool/report_views.h"
 #include "tool/explorer_start.h"
+#include "tool/report_views.h"
 
 namespace {
 

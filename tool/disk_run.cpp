@@ -12,8 +12,7 @@ DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
   disk.index = index;
   disk.selected = image.SelectDisk(index);
   image.SetSectorRange(kFirstSector, kLastSector);
-  disk.identifyingRead =
-      ReadRegion(image, kIdentifyingSector, transferBuffer).bytes == kSectorSize;
+  disk.identifyingRead = ReadRegion(image, kIdentifyingSector, transferBuffer).bytes == kSectorSize;
   disk.kind = ClassifyByMark(transferBuffer[0], userDiskDone);
   // Only a disk whose identifying sector is not there can be blank, so an
   // ordinary disk costs no look at its other slots.

@@ -29,7 +29,7 @@ struct FileStep {
   // region.length bytes: the sectors read, then what a sector cut off by the
   // end of the image held, then zeros.
   const uint8_t* data;
-  int32_t read;  // bytes of the whole sectors read
+  int32_t read;   // bytes of the whole sectors read
   RunResult run;  // where and why the run stopped, when it did
 };
 

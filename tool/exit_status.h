@@ -3,9 +3,9 @@
 #define D88PICK_TOOL_EXIT_STATUS_H
 
 enum class ExitStatus {
-  kDone = 0,        // everything was done
+  kDone = 0,         // everything was done
   kNothingDone = 1,  // nothing was done: a wrong command line, an image that cannot be opened
-  kIncomplete = 2,  // done, but something is missing or was not written
+  kIncomplete = 2,   // done, but something is missing or was not written
 };
 
 // The value main returns for a status.

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tool/report_views.h"
 #include "tool/report_model.h"
+#include "tool/report_views.h"
 #include "tool/shift_jis.h"
 
 namespace {

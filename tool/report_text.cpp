@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tool/report_views.h"
 #include "tool/report_model.h"
+#include "tool/report_views.h"
 
 namespace {
 

@@ -123,8 +123,8 @@ void NoteWhereTheWalkEnds(const Listing& listing, std::vector<std::string>& note
         notes.push_back(Format("the image ends inside record %d", listed));
       } else if (listed < listing.mostClaimed) {
         notes.push_back(
-            Format("the image ends after record %d, before the %d records the counts give",
-                   listed, listing.mostClaimed));
+            Format("the image ends after record %d, before the %d records the counts give", listed,
+                   listing.mostClaimed));
       } else if (runsPast) {
         notes.push_back(Format("the walk runs past the track's %d records to the end of the image",
                                trackCount));
@@ -140,8 +140,8 @@ void NoteWhereTheWalkEnds(const Listing& listing, std::vector<std::string>& note
 std::vector<std::string> WalkNotes(const Listing& listing) {
   std::vector<std::string> notes;
   if (SearchStopsWithin(listing)) {
-    notes.push_back(Format("record %d has count 0: d88pick's search ends there",
-                           listing.track.searchStop + 1));
+    notes.push_back(
+        Format("record %d has count 0: d88pick's search ends there", listing.track.searchStop + 1));
   }
   NoteWhereTheWalkEnds(listing, notes);
   return notes;
