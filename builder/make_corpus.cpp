@@ -66,7 +66,9 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
                               .Build()},
       {"size-zero", With(Program(), [](Disk& d) { d.sizeField = 0; }).Build()},
       {"size-into-next-disk",
-       Join({With(Program(), [](Disk& d) { d.sizeField = *d.sizeField + 1000; }).Build(),
+       Join({With(Program(),
+                  [](Disk& d) { d.sizeField = static_cast<uint32_t>(d.Build().size()) + 1000; })
+                 .Build(),
              User().Build()})},
       {"size-negative",
        Join({With(Program(), [](Disk& d) { d.sizeField = 0x80000000u; }).Build(), User().Build()})},
