@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "image/d88_image.h"
+#include "tool/command_entry.h"
 #include "tool/command_line.h"
 #include "tool/console.h"
 #include "tool/exit_status.h"
@@ -50,8 +51,9 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
   return complete ? ExitStatus::kDone : ExitStatus::kIncomplete;
 }
 
-// argv in UTF-8 on every system.
-int Main(int argc, char** argv) {
+}  // namespace
+
+int CommandMain(int argc, char** argv) {
   SetUpConsole();
   const char* path = argc == 2 && !IsOption(argv[1]) ? argv[1] : nullptr;
   const StartPlan start = PlanStart(ConsoleProcessCount(), path);
@@ -60,11 +62,3 @@ int Main(int argc, char** argv) {
   if (start.ownWindow) ShowFolderAndWait(cut ? msg::kOutputFolder : nullptr, msg::kPressEnter);
   return ExitCode(status);
 }
-
-}  // namespace
-
-#if defined(_WIN32)
-int wmain(int argc, wchar_t** argv) { return Main(argc, Utf8Arguments(argc, argv)); }
-#else
-int main(int argc, char** argv) { return Main(argc, argv); }
-#endif
