@@ -113,7 +113,13 @@
     }
   }
 
-  input.addEventListener("change", () => take(input.files[0]));
+  // The choice is cleared once taken, so that the same file can be chosen
+  // again (after an error, or changed on disk); the status line names it.
+  input.addEventListener("change", () => {
+    const file = input.files[0];
+    input.value = "";
+    take(file);
+  });
   downloadAll.addEventListener("click", () => {
     if (!shown) return;
     const entries = {};

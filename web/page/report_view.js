@@ -275,18 +275,28 @@ const ReportView = (() => {
     return { show, hide };
   }
 
+  // The map's keys and the cells' words, set up once for each container.
+  const wired = new WeakSet();
+  function wire(container, tip) {
+    if (wired.has(container)) return;
+    wired.add(container);
+    const tips = tipper(tip);
+    const cellOf = (event) => event.target.closest && event.target.closest("[role=gridcell]");
+    const showCell = (event) => { const cell = cellOf(event); if (cell) tips.show(cell); };
+    const hideCell = (event) => tips.hide(cellOf(event));
+    container.addEventListener("keydown", moveInGrid);
+    container.addEventListener("focusin", showCell);
+    container.addEventListener("focusout", hideCell);
+    container.addEventListener("mouseover", showCell);
+    container.addEventListener("mouseout", hideCell);
+  }
+
   function render(report, container, tip) {
+    wire(container, tip);
     container.replaceChildren();
     if (!report) return;
     container.append(renderSummary(report), renderLegend(report),
       ...(report.disks || []).map(renderDisk));
-    const tips = tipper(tip);
-    const cellOf = (event) => event.target.closest && event.target.closest("[role=gridcell]");
-    container.onkeydown = moveInGrid;
-    container.onfocusin = (event) => { const cell = cellOf(event); if (cell) tips.show(cell); };
-    container.onfocusout = (event) => tips.hide(cellOf(event));
-    container.onmouseover = (event) => { const cell = cellOf(event); if (cell) tips.show(cell); };
-    container.onmouseout = (event) => tips.hide(cellOf(event));
   }
 
   return { render, textOf };
