@@ -30,9 +30,10 @@ packages_fuzz=(clang libclang-rt-14-dev xxd)
 # bench/run_cli_bench.sh (valgrind for its instruction counts)
 packages_bench=(libbenchmark-dev hyperfine strace valgrind)
 # scripts/web.sh: the page through Debian's emscripten (its node and
-# binaryen come with it), npm for the zip library and the browser driver, and
-# the browser that the page's test runs in
-packages_web=(emscripten npm chromium)
+# binaryen come with it), npm for the zip library and the browser driver, the
+# browser that the page's test runs in, and a Japanese font for its
+# screenshots
+packages_web=(emscripten npm chromium fonts-ipafont-gothic)
 
 package_purposes=(build test package windows clang asan lint fuzz bench web)
 

@@ -82,7 +82,7 @@ const ReportView = (() => {
   function renderFacts(disk) {
     const list = element("dl", { class: "facts" });
     for (const [key, value] of Object.entries(disk)) {
-      if (kPlaced.has(key)) continue;
+      if (kPlaced.has(key) || value === null) continue;
       list.append(element("dt", { text: kLabels[key] || key.replace(/_/g, " ") }),
         element("dd", { text: factText(key, value) }));
     }
@@ -124,6 +124,8 @@ const ReportView = (() => {
     for (const [key, value] of Object.entries(track)) {
       if (["slot", "cells", "records"].includes(key)) continue;
       if (Array.isArray(value) ? value.length === 0 : value === null) continue;
+      // A walk that ends at the record that says it is the last is the rule.
+      if (key === "end" && value === "last-record") continue;
       extra.push(key === "notes" ? textOf(value) : `${key.replace(/_/g, " ")}: ${textOf(value)}`);
     }
     if (extra.length) {
@@ -160,6 +162,16 @@ const ReportView = (() => {
     return parts.length ? renderList(parts, "slot-ranges") : null;
   }
 
+  // Where a run stops, as d88info says it: "slot 9 R9: slot 9 holds no records".
+  function stopText(stop) {
+    if (stop && typeof stop === "object" && "slot" in stop && "r" in stop) {
+      const { slot, r, reason, ...rest } = stop;
+      const more = Object.keys(rest).length ? ` (${textOf(rest)})` : "";
+      return `slot ${slot} R${r}: ${textOf(reason)}${more}`;
+    }
+    return textOf(stop);
+  }
+
   function renderFiles(disk) {
     if (!Array.isArray(disk.files) || !disk.files.length) return null;
     const table = element("table", { class: "disk-files" },
@@ -169,8 +181,7 @@ const ReportView = (() => {
     const body = element("tbody");
     for (const file of disk.files) {
       const whole = file.read === file.length;
-      const read = whole ? "read in full"
-        : `${file.read} bytes read; stops at ${textOf(file.stop)}`;
+      const read = whole ? "read in full" : `${file.read} bytes read; stops at ${stopText(file.stop)}`;
       body.append(element("tr", { class: whole ? "" : "short" },
         element("th", { scope: "row", text: file.name }),
         element("td", { text: `slot ${file.slot} C${file.c} H${file.h} R${file.r}` }),
@@ -224,7 +235,7 @@ const ReportView = (() => {
     }
     const count = (report.disks || []).length;
     return element("div", { class: "summary" },
-      element("p", { text: `${count} disk${count === 1 ? "" : "s"}` }), renderList(facts, "facts"));
+      element("p", { text: [`${count} disk${count === 1 ? "" : "s"}`, ...facts].join("; ") }));
   }
 
   // Arrow keys move through a map's cells; the map is one stop of the Tab
@@ -289,6 +300,8 @@ const ReportView = (() => {
     container.addEventListener("focusout", hideCell);
     container.addEventListener("mouseover", showCell);
     container.addEventListener("mouseout", hideCell);
+    // A tip placed for another layout would point beside its cell.
+    window.addEventListener("resize", () => tips.hide(document.activeElement));
   }
 
   function render(report, container, tip) {
