@@ -277,11 +277,10 @@ const ReportView = (() => {
         window.scrollX + document.documentElement.clientWidth - tip.offsetWidth - 4);
       tip.style.left = `${Math.max(window.scrollX + 4, left)}px`;
       tip.style.top = `${box.bottom + window.scrollY + 4}px`;
-      cell.setAttribute("aria-describedby", tip.id);
     }
-    function hide(cell) {
+    // A screen reader has the same words from the cell's label.
+    function hide() {
       tip.hidden = true;
-      if (cell) cell.removeAttribute("aria-describedby");
     }
     return { show, hide };
   }
@@ -294,14 +293,14 @@ const ReportView = (() => {
     const tips = tipper(tip);
     const cellOf = (event) => event.target.closest && event.target.closest("[role=gridcell]");
     const showCell = (event) => { const cell = cellOf(event); if (cell) tips.show(cell); };
-    const hideCell = (event) => tips.hide(cellOf(event));
+    const hideCell = () => tips.hide();
     container.addEventListener("keydown", moveInGrid);
     container.addEventListener("focusin", showCell);
     container.addEventListener("focusout", hideCell);
     container.addEventListener("mouseover", showCell);
     container.addEventListener("mouseout", hideCell);
     // A tip placed for another layout would point beside its cell.
-    window.addEventListener("resize", () => tips.hide(document.activeElement));
+    window.addEventListener("resize", () => tips.hide());
   }
 
   function render(report, container, tip) {
