@@ -29,8 +29,21 @@ packages_fuzz=(clang libclang-rt-14-dev xxd)
 # build/bench/reader_bench (built when the library is there) and
 # bench/run_cli_bench.sh (valgrind for its instruction counts)
 packages_bench=(libbenchmark-dev hyperfine strace valgrind)
+# scripts/web.sh: the page through Debian's emscripten (its node and
+# binaryen come with it), npm for the zip library and the browser driver, the
+# browser that the page's test runs in, and a Japanese font for its
+# screenshots
+packages_web=(emscripten npm chromium fonts-ipafont-gothic)
 
-package_purposes=(build test package windows clang asan lint fuzz bench)
+package_purposes=(build test package windows clang asan lint fuzz bench web)
+
+# Whether a package is installed, or provided by one that is (npm comes
+# inside some vendors' nodejs package, which conflicts with Debian's npm).
+package_installed() {
+  dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null | grep -qx installed ||
+    dpkg-query -W -f='${db:Status-Status} ${Provides}\n' 2>/dev/null |
+    grep -qE "^installed (.*, )?$1( |,|\$)"
+}
 
 # The packages of the given purposes that are not installed, one a line.
 missing_packages() {
@@ -38,8 +51,7 @@ missing_packages() {
   for purpose in "$@"; do
     local -n list="packages_$purpose"
     for package in "${list[@]}"; do
-      dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed ||
-        echo "$package"
+      package_installed "$package" || echo "$package"
     done
   done | sort -u
 }

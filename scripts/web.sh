@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The web page: installs what it needs (Debian's emscripten and chromium, the
+# npm packages of web/package-lock.json), builds build-web/d88pick.html with
+# the web preset, and runs its test in headless Chromium against the native
+# commands of the default build (build/). The test's screenshots stay in
+# build-web/web-test/.
+#
+#   scripts/web.sh            build and test
+#   scripts/web.sh --build    build the page only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+need_packages build web
+# Debian's emscripten keeps the JavaScript modules its tools load (acorn) in
+# /usr/share/nodejs, where a node from elsewhere does not look.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+(cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+emcmake cmake --preset web >/dev/null
+cmake --build --preset web >/dev/null
+echo "web: built build-web/d88pick.html, $(stat -c %s build-web/d88pick.html) bytes"
+[ "${1:-}" = "--build" ] && exit 0
+
+cmake --preset default >/dev/null
+cmake --build --preset default >/dev/null
+D88_PAGE=$PWD/build-web/d88pick.html D88_NATIVE=$PWD/build D88_ARTEFACTS=$PWD/build-web/web-test \
+  node --test web/test/page_test.mjs

@@ -1,0 +1,61 @@
+// The page builder: node web/build_page.mjs BUILD/web/d88web.js OUT.html
+//
+// Puts everything the page needs into one HTML file: the styles, the zip
+// library, emscripten's loader, the WebAssembly as base64 (which the loader
+// is handed, so that it fetches nothing) and the page's own scripts. The
+// Content-Security-Policy names each inline script and style by its hash and
+// allows no connection at all.
+import { createHash } from "node:crypto";
+import { readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [loaderPath, outPath] = process.argv.slice(2);
+if (!loaderPath || !outPath) {
+  console.error("usage: node web/build_page.mjs BUILD/web/d88web.js OUT.html");
+  process.exit(2);
+}
+
+const read = (path) => readFileSync(path, "utf8");
+const page = (name) => read(join(here, "page", name));
+const wasm = readFileSync(loaderPath.replace(/\.js$/, ".wasm"));
+
+// In order: what each script uses is defined by one before it.
+const scripts = [
+  read(join(here, "node_modules", "fflate", "umd", "index.js")),
+  read(loaderPath),
+  page("engine.js"),
+  page("report_view.js"),
+  page("page.js"),
+];
+const style = page("page.css");
+
+// Inline text must not close its own element early.
+for (const [text, tag] of [...scripts.map((s) => [s, "script"]), [style, "style"]]) {
+  if (new RegExp(`</${tag}`, "i").test(text)) {
+    console.error(`build_page: a ${tag} holds "</${tag}", which would end it inside the page`);
+    process.exit(1);
+  }
+}
+
+const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
+const policy = [
+  "default-src 'none'",
+  `script-src ${scripts.map(hash).join(" ")} 'wasm-unsafe-eval'`,
+  `style-src ${hash(style)}`,
+  "connect-src 'none'",
+  "img-src 'none'",
+  "base-uri 'none'",
+  "form-action 'none'",
+].join("; ");
+
+const html = page("page.html")
+  .replace("@POLICY@", () => policy)
+  .replace("@STYLE@", () => `<style>${style}</style>`)
+  .replace("@WASM@", () =>
+    `<script type="application/octet-stream" id="d88-wasm">${wasm.toString("base64")}</script>`)
+  .replace("@SCRIPTS@", () => scripts.map((s) => `<script>${s}</script>`).join("\n"));
+writeFileSync(outPath, html);
+console.log(`page: ${outPath}, ${html.length.toLocaleString("en")} bytes ` +
+  `(WebAssembly ${wasm.length.toLocaleString("en")} bytes)`);

@@ -1,0 +1,72 @@
+// The page's benchmark: its size, and the time from choosing an image in the
+// file input to document.body.dataset.state = "done", measured in the page
+// (from the input's change event to the state's change). The first choice
+// after the page loads is shown apart from the median of the later ones.
+//
+//   node web/page_bench.mjs PAGE IMAGE...   (bench/run_web_bench.sh runs it)
+//   RUNS=N   choices of each image after the first (default 9)
+import { readFileSync, statSync } from "node:fs";
+import { basename } from "node:path";
+import { pathToFileURL } from "node:url";
+
+import { launchBrowser } from "./test/browser.mjs";
+
+const [pagePath, ...imagePaths] = process.argv.slice(2);
+const runs = Number(process.env.RUNS || 9);
+
+const html = readFileSync(pagePath, "utf8");
+const wasm = /<script type="application\/octet-stream" id="d88-wasm">([^<]*)</.exec(html)[1];
+const kb = (bytes) => `${(bytes / 1000).toFixed(1)} kB`;
+console.log(`page ${pagePath}: ${statSync(pagePath).size.toLocaleString("en")} bytes ` +
+  `(${kb(statSync(pagePath).size)}; goal under 1 MB), of which the WebAssembly ` +
+  `${kb(Buffer.from(wasm, "base64").length)} as ${kb(wasm.length)} of base64`);
+
+const { browser, close } = await launchBrowser();
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+// One choice of the image: milliseconds from the change event to "done".
+async function choose(page, path) {
+  await page.evaluate(() => {
+    document.body.dataset.state = "empty";
+    window.benchTime = new Promise((resolve) => {
+      let start = 0;
+      document.getElementById("image").addEventListener("change", () => {
+        start = performance.now();
+      }, { capture: true, once: true });
+      new MutationObserver((changes, observer) => {
+        const state = document.body.dataset.state;
+        if (state === "done" || state === "error") {
+          observer.disconnect();
+          resolve({ state, ms: performance.now() - start });
+        }
+      }).observe(document.body, { attributes: true, attributeFilter: ["data-state"] });
+    });
+  });
+  await (await page.$("#image")).uploadFile(path);
+  const { state, ms } = await page.evaluate(() => window.benchTime);
+  if (state !== "done") throw new Error(`${path}: the page says ${state}`);
+  return ms;
+}
+
+try {
+  console.log(`time from choosing the image to state "done" (first after load; median of ${runs} more):`);
+  for (const path of imagePaths) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    await page.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
+    const first = await choose(page, path);
+    const times = [];
+    for (let i = 0; i < runs; ++i) times.push(await choose(page, path));
+    const disks = await page.$$eval("#report .disk", (items) => items.length);
+    console.log(`  ${basename(path).padEnd(24)} ${(statSync(path).size / 1e6).toFixed(2).padStart(6)} MB, ` +
+      `${String(disks).padStart(2)} disks: ${first.toFixed(0).padStart(5)} ms first, ` +
+      `${median(times).toFixed(0).padStart(5)} ms median`);
+    await page.close();
+  }
+} finally {
+  await close();
+}

@@ -1,0 +1,80 @@
+// The commands' side of the page's test: the images that the project's own
+// builders write, and what the native d88pick and d88info make of each.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const shiftJis = new TextDecoder("shift_jis");
+
+function run(command, args, options = {}) {
+  const result = spawnSync(command, args, { maxBuffer: 1 << 28, ...options });
+  if (result.error) throw result.error;
+  return result;
+}
+
+function built(build, program, ...args) {
+  const result = run(join(build, program), args);
+  if (result.status !== 0) throw new Error(`${program} failed: ${result.stderr}`);
+}
+
+// Writes every image the test compares over into dir and returns their paths
+// by name: the reason images and a few ordinary ones, the fuzz seeds, the
+// multi-disk images and the sample.
+export function writeImages(build, dir) {
+  const images = [];
+  const folder = (name, program) => {
+    const path = join(dir, name);
+    run("mkdir", ["-p", path]);
+    built(build, program, path);
+    for (const file of readdirSync(path).sort()) {
+      images.push({ name: `${name}/${file}`, path: join(path, file) });
+    }
+  };
+  folder("views", "tests/write_view_images");
+  folder("corpus", "make_corpus");
+  folder("web", "web/make_web_images");
+  built(build, "make_sample", join(dir, "sample.d88"));
+  images.push({ name: "sample.d88", path: join(dir, "sample.d88") });
+  return images;
+}
+
+const lines = (bytes) => shiftJis.decode(bytes).split("\n").slice(0, -1);
+
+// d88pick's run in an empty folder (its lines in order, as with 2>&1, and
+// its standard error alone; its files; its status) and d88info --json.
+export function nativeRun(build, image) {
+  const d88pick = join(build, "d88pick");
+  const folders = [0, 1].map(() => mkdtempSync(join(tmpdir(), "d88pick-native-")));
+  try {
+    const merged = run("/bin/sh", ["-c", 'exec "$0" "$1" 2>&1', d88pick, image],
+      { cwd: folders[0] });
+    const files = new Map();
+    for (const name of readdirSync(folders[0])) {
+      files.set(name, readFileSync(join(folders[0], name)));
+    }
+    const apart = run(d88pick, [image], { cwd: folders[1] });
+    const info = run(join(build, "d88info"), ["--json", image]);
+    return {
+      status: merged.status,
+      messages: lines(merged.stdout),
+      errors: lines(apart.stderr),
+      files,
+      report: JSON.parse(info.stdout.toString("utf8")),
+    };
+  } finally {
+    for (const folder of folders) rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// How many bytes of each file d88pick read, from its own lines: a file's
+// name, then its complaint "NAME: L バイトのうち G バイト..." when G < L.
+export function readCounts(messages, files) {
+  const counts = new Map();
+  for (const line of messages) {
+    if (files.has(line)) counts.set(line, files.get(line).length);
+    const short = /^(\w+): (\d+) バイトのうち (\d+) バイト/.exec(line);
+    if (short) counts.set(short[1], Number(short[3]));
+  }
+  return counts;
+}

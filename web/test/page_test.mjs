@@ -1,0 +1,302 @@
+// The page in a real browser (headless Chromium), loaded from file://, held
+// against the native commands on every image that the project's builders
+// write: the files it lists, the bytes of d88pick.cut and of the zip, the
+// messages and d88info's whole report. Then the policy (no request after
+// load, nothing blocked), the keyboard, a dropped image and an unreadable
+// one, and screenshots in the light and dark schemes and at 200 % zoom.
+//
+//   node --test web/test/   (scripts/web.sh runs it with these set)
+//   D88_PAGE       the built page (default build-web/d88pick.html)
+//   D88_NATIVE     the native build with the commands and builders (default build)
+//   D88_ARTEFACTS  where the screenshots go (default build-web/web-test)
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { unzipSync } from "fflate";
+
+import { launchBrowser } from "./browser.mjs";
+import { nativeRun, readCounts, writeImages } from "./native.mjs";
+
+const root = resolve(fileURLToPath(import.meta.url), "../../..");
+const pagePath = resolve(process.env.D88_PAGE || join(root, "build-web/d88pick.html"));
+const build = resolve(process.env.D88_NATIVE || join(root, "build"));
+const artefacts = resolve(process.env.D88_ARTEFACTS || join(root, "build-web/web-test"));
+
+let browser;
+let closeBrowser;
+let page;
+let work;
+let images;
+let downloads;
+const afterLoad = { requests: [], problems: [] };
+
+// Every download of the page lands in a folder of the test's own, under
+// a name of the browser's; this gives the next one's name and bytes.
+function downloadWatcher(session, folder) {
+  const names = new Map();
+  let waiting = [];
+  session.on("Browser.downloadWillBegin", (event) => names.set(event.guid, event.suggestedFilename));
+  session.on("Browser.downloadProgress", (event) => {
+    if (event.state !== "completed") return;
+    const done = { name: names.get(event.guid), bytes: readFileSync(join(folder, event.guid)) };
+    waiting.forEach((resolve) => resolve(done));
+    waiting = [];
+  });
+  return () => new Promise((resolve) => waiting.push(resolve));
+}
+
+async function openPage() {
+  const opened = await browser.newPage();
+  await opened.evaluateOnNewDocument(() => {
+    window.policyViolations = [];
+    document.addEventListener("securitypolicyviolation", (event) => {
+      window.policyViolations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+    });
+  });
+  opened.on("console", (message) => {
+    if (message.type() === "error") afterLoad.problems.push(`console: ${message.text()}`);
+  });
+  opened.on("pageerror", (error) => afterLoad.problems.push(`page error: ${error.message}`));
+  await opened.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
+  opened.on("request", (request) => afterLoad.requests.push(request.url()));
+  return opened;
+}
+
+async function choose(path) {
+  await page.evaluate(() => { document.body.dataset.state = "empty"; });
+  const input = await page.$("#image");
+  await input.uploadFile(path);
+  return shownState();
+}
+
+async function shownState() {
+  await page.waitForFunction(() => ["done", "error"].includes(document.body.dataset.state),
+    { timeout: 60000 });
+  return page.evaluate(() => document.body.dataset.state);
+}
+
+// d88pick.cut in the page, with the image and the files' bytes as base64.
+async function cutInPage(path) {
+  const image = readFileSync(path).toString("base64");
+  const result = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    const cut = await window.d88pick.cut(bytes);
+    const toBase64 = (data) => {
+      let text = "";
+      for (let i = 0; i < data.length; i += 0x8000) {
+        text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      }
+      return btoa(text);
+    };
+    const files = cut.files.map((file) => ({ name: file.name, disk: file.disk,
+      isBytes: file.bytes instanceof Uint8Array, bytes: toBase64(file.bytes) }));
+    return { ...cut, files };
+  }, image);
+  for (const file of result.files) file.bytes = Buffer.from(file.bytes, "base64");
+  return result;
+}
+
+// The report but for what the page and the command may spell differently:
+// the image's path and the disk names, which the page decodes itself.
+function withoutPathAndNames(report) {
+  const copy = structuredClone(report);
+  delete copy.path;
+  for (const disk of copy.disks || []) delete disk.name;
+  return copy;
+}
+
+function sameFiles(actual, expected, what) {
+  assert.deepEqual([...actual.keys()].sort(), [...expected.keys()].sort(), `${what}: names`);
+  for (const [name, bytes] of expected) {
+    assert.ok(Buffer.from(actual.get(name)).equals(bytes), `${what}: the bytes of ${name}`);
+  }
+}
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), "d88pick-web-test-"));
+  images = writeImages(build, join(work, "images"));
+  mkdirSync(artefacts, { recursive: true });
+  ({ browser, close: closeBrowser } = await launchBrowser());
+  const session = await browser.target().createCDPSession();
+  const folder = join(work, "downloads");
+  mkdirSync(folder);
+  await session.send("Browser.setDownloadBehavior",
+    { behavior: "allowAndName", downloadPath: folder, eventsEnabled: true });
+  downloads = downloadWatcher(session, folder);
+  page = await openPage();
+});
+
+after(async () => {
+  if (closeBrowser) await closeBrowser();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test("every image: the page's files, bytes, zip, messages and report are the commands'",
+  async (t) => {
+    for (const image of images) {
+      await t.test(image.name, async () => {
+        const native = nativeRun(build, image.path);
+        assert.equal(await choose(image.path), "done");
+
+        // The list, against d88pick's files, its lines and d88info's disks.
+        const listed = await page.$$eval("#files li", (items) => items.map((item) => ({
+          ...item.dataset })));
+        const counts = readCounts(native.messages, native.files);
+        assert.deepEqual(listed, native.report.result.files.map((file) => ({
+          name: file.name, disk: String(file.disk),
+          length: String(native.files.get(file.name).length),
+          read: String(counts.get(file.name)) })));
+        assert.deepEqual(listed.map((item) => item.name).sort(), [...native.files.keys()].sort());
+        const shownErrors = await page.$$eval("#messages li.stderr",
+          (items) => items.map((item) => item.textContent.replace(/^error: /, "")));
+        assert.deepEqual(shownErrors, native.errors);
+        const disks = await page.$$eval("#report .disk", (items) => items.length);
+        assert.equal(disks, native.report.disks.length);
+
+        // d88pick.cut.
+        const cut = await cutInPage(image.path);
+        assert.equal(cut.status, native.status);
+        assert.deepEqual(cut.messages, native.messages);
+        assert.ok(cut.files.every((file) => file.isBytes), "files' bytes are Uint8Arrays");
+        assert.deepEqual(cut.files.map((file) => [file.name, String(file.disk)]),
+          listed.map((item) => [item.name, item.disk]));
+        sameFiles(new Map(cut.files.map((file) => [file.name, file.bytes])), native.files,
+          "d88pick.cut");
+        assert.deepEqual(withoutPathAndNames(cut.report), withoutPathAndNames(native.report));
+        native.report.disks.forEach((disk, i) => {
+          if (typeof disk.name === "string") assert.equal(cut.report.disks[i].name, disk.name);
+        });
+
+        // The zip.
+        if (native.files.size > 0) {
+          const download = downloads();
+          await page.click("#download-all");
+          const zip = await download;
+          assert.match(zip.name, /-files\.zip$/);
+          sameFiles(new Map(Object.entries(unzipSync(new Uint8Array(zip.bytes)))), native.files,
+            "the zip");
+        }
+      });
+    }
+    t.diagnostic(`compared over ${images.length} images`);
+  });
+
+test("after load the page makes no request and breaks no policy; the policy allows no connection",
+  async () => {
+    const policy = await page.$eval("meta[http-equiv=Content-Security-Policy]",
+      (meta) => meta.content);
+    assert.match(policy, /connect-src 'none'/);
+    assert.deepEqual(afterLoad.requests, []);
+    assert.deepEqual(afterLoad.problems, []);
+    assert.deepEqual(await page.evaluate(() => window.policyViolations), []);
+    // A connection the page itself would try is refused by the policy.
+    const refused = await page.evaluate(() =>
+      fetch("data:text/plain,x").then(() => false, () => true));
+    assert.equal(refused, true);
+    assert.deepEqual(await page.evaluate(() => window.policyViolations), ["connect-src data"]);
+  });
+
+// What has the keyboard's focus, named for the assertions.
+const focused = () => page.evaluate(() => {
+  const node = document.activeElement;
+  if (node.id) return `#${node.id}`;
+  if (node.getAttribute("role") === "gridcell") return `cell ${node.dataset.tip.split(":")[0]}`;
+  return node.textContent;
+});
+
+test("by keyboard alone: choose an image, reach each download and the maps, read a cell",
+  async () => {
+    const sample = images.find((image) => image.name === "sample.d88").path;
+    const native = nativeRun(build, sample);
+    await page.reload({ waitUntil: "load" });
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press("Tab");
+    assert.equal(await focused(), "#image");
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press("Space")]);
+    await chooser.accept([sample]);
+    assert.equal(await shownState(), "done");
+
+    const stops = [];
+    for (let i = 0; i < 15; ++i) {
+      await page.keyboard.press("Tab");
+      stops.push(await focused());
+    }
+    assert.deepEqual(stops, ["#download-all",
+      ...["DEMO", "P1", "P2", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"].map(
+        (name) => `Download ${name}`),
+      "cell slot 0, C0 H0 R1", "cell slot 0, C0 H0 R1"]);
+
+    // The arrows move within the map, and the cell's words show beside it.
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    assert.equal(await focused(), "cell slot 0, C0 H0 R1");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await focused(), "cell slot 1, C0 H1 R2");
+    const tip = await page.$eval("#cell-tip", (node) => (node.hidden ? "" : node.textContent));
+    assert.equal(tip, "slot 1, C0 H1 R2: a 256-byte sector, read in full");
+
+    // Enter on a download button gives that file.
+    await page.focus("#files li[data-name=P1] button");
+    const download = downloads();
+    await page.keyboard.press("Enter");
+    const file = await download;
+    assert.equal(file.name, "P1");
+    assert.ok(file.bytes.equals(native.files.get("P1")));
+  });
+
+test("a dropped image is shown; one that cannot be read says so; the next one is shown",
+  async () => {
+    const image = images.find((entry) => entry.name === "web/japanese-names.d88");
+    await page.evaluate(async (base64) => {
+      document.body.dataset.state = "empty";
+      const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], "dropped.d88"));
+      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+    }, readFileSync(image.path).toString("base64"));
+    assert.equal(await shownState(), "done");
+    assert.equal(await page.$$eval("#files li", (items) => items.length), 12);
+    const headings = await page.$$eval("#report .disk h3", (items) => items.map((h) => h.textContent));
+    assert.deepEqual(headings, ["Disk 0: “ゲーム”", "Disk 1: “ユーザー１”"]);
+    const first = await page.$eval("#messages li", (item) => item.textContent);
+    assert.equal(first, "プログラムディスクからファイルを切り出します.");
+
+    // A file that cannot be read once chosen (gone from its folder, say).
+    await page.evaluate(() => {
+      window.realArrayBuffer = File.prototype.arrayBuffer;
+      File.prototype.arrayBuffer = () => Promise.reject(new DOMException("gone", "NotReadableError"));
+    });
+    assert.equal(await choose(image.path), "error");
+    const status = await page.$eval("#status", (node) => [node.getAttribute("role"), node.textContent]);
+    assert.deepEqual(status, ["alert", "japanese-names.d88 cannot be read: gone."]);
+    await page.evaluate(() => { File.prototype.arrayBuffer = window.realArrayBuffer; });
+    assert.equal(await choose(image.path), "done");
+    assert.equal(await page.$eval("#status", (node) => node.getAttribute("role")), "status");
+  });
+
+test("light and dark schemes and 200 % zoom: screenshots, and nothing scrolls sideways",
+  async () => {
+    const image = images.find((entry) => entry.name === "views/odd-records.d88");
+    await page.setViewport({ width: 1100, height: 1000 });
+    assert.equal(await choose(image.path), "done");
+    await page.focus("#report [role=gridcell][tabindex='0']");
+    for (let i = 0; i < 2; ++i) await page.keyboard.press("ArrowRight");
+    for (const scheme of ["light", "dark"]) {
+      await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      const back = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+      assert.equal(back, scheme === "light" ? "rgb(251, 251, 253)" : "rgb(22, 23, 27)");
+      await page.screenshot({ path: join(artefacts, `page-${scheme}.png`), fullPage: true });
+    }
+    // A window of 1280 CSS pixels at 200 %: 640 of them wide.
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+    await page.setViewport({ width: 640, height: 900, deviceScaleFactor: 2 });
+    const widths = await page.evaluate(() =>
+      [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide in ${widths[1]}`);
+    await page.screenshot({ path: join(artefacts, "page-zoom-200.png") });
+  });
