@@ -75,12 +75,14 @@ need_packages() {
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
       echo "packages for $* are missing: ${missing[*]}" >&2
-      echo "install them as root (apt-get install ${missing[*]}), or run this as root" >&2
+      echo "install them as root (apt-get install --no-install-recommends ${missing[*]})," \
+        "or run this as root or as a user who may use sudo" >&2
       return 1
     fi
     as_root=(sudo)
   fi
-  echo "installing the Debian packages for $*: ${missing[*]} (and what they depend on)"
+  echo "installing the Debian packages for $*: ${missing[*]} (and what they depend on;" \
+    "apt-get works quietly, and the first time on a new machine takes a minute or so)"
   local log started=$SECONDS
   log=$(mktemp)
   if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >"$log" 2>&1 ||

@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 need_packages build
 
-echo "configuring and building d88pick (build/)"
+echo "configuring and building the commands (build/)"
 cmake --preset default >/dev/null
-cmake --build --preset default --target d88pick make_sample
+cmake --build --preset default --target d88pick d88info make_sample
 echo "cutting build/sample/sample.d88:"
 cmake --build --preset sample -- --quiet
 echo "files: $(cd build/sample && ls -m)"
