@@ -103,7 +103,7 @@ int32_t D88Image::GetTableSlots() const {
     if (offset != 0 && (lowest == 0 || offset < lowest)) lowest = offset;
   }
   return lowest == TrackTable::kOlderFirstTrackOffset ? TrackTable::kOlderTrackCount
-                                                       : TrackTable::kTrackCount;
+                                                      : TrackTable::kTrackCount;
 }
 
 void D88Image::SetSectorRange(int32_t first, int32_t last) {

@@ -21,7 +21,10 @@ constexpr Signature kSignatures[] = {
     {PackedFormat::kGzip, 0, "\x1F\x8B", 2, -1},
     {PackedFormat::kSevenZip, 0, "7z\xBC\xAF\x27\x1C", 6, -1},
     {PackedFormat::kLha, 2, "-lh?-", 5, 3},
-    {PackedFormat::kXz, 0, "\xFD" "7zXZ\x00", 6, -1},
+    {PackedFormat::kXz, 0,
+     "\xFD"
+     "7zXZ\x00",
+     6, -1},
     {PackedFormat::kBzip2, 0, "BZh", 3, -1},
 };
 
@@ -67,8 +70,7 @@ ImageFileFacts D88Image::DescribeFile() {
   if (facts.headerWhole) {
     facts.sizeField = ReadLE32(header + ImageHeader::kDiskSizeOffset);
     uint8_t last = 0;
-    facts.sizeWithinFile =
-        facts.sizeField > 0 && file.ReadAt(facts.sizeField - 1, &last, 1) == 1;
+    facts.sizeWithinFile = facts.sizeField > 0 && file.ReadAt(facts.sizeField - 1, &last, 1) == 1;
     const uint8_t* field = header + ImageHeader::kNameOffset;
     const uint8_t* fieldEnd = field + ImageHeader::kNameFieldSize;
     const uint8_t* nameEnd = std::find(field, fieldEnd, 0);

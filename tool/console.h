@@ -14,6 +14,13 @@
 // says nothing of the terminal, and codeset for every other.
 const char* TerminalCharset(const char* codeset);
 
+// The charset in which d88info's text view spells disk names for a stream
+// whose locale has the character set codeset: a terminal's as for the
+// texts (TerminalCharset), its names left in code page 932 where that is the
+// terminal's own; a pipe's or file's the locale's as well, but none (nullptr:
+// names escaped beyond ASCII) in the C and POSIX locales.
+const char* NameCharset(const char* codeset, bool terminal);
+
 // Looks once at each of standard output and standard error: which of them is
 // a terminal (on Windows, a console), and in which charset it reads. Called
 // at the start of each command, before anything is written.
@@ -33,6 +40,17 @@ constexpr size_t kLongestText = 1024;
 // stream: through the console's wide output where the stream is a Windows
 // console, as it is everywhere else.
 void PutUtf8Text(const char* text, FILE* stream);
+
+// The charset of d88info's text view on stream (NameCharset); it reads the
+// locale where the stream is not a terminal, which d88pick never needs. On
+// Windows, UTF-8: a console gets it through its wide output (PutViewText),
+// a pipe or a file as the UTF-8 in which the commands name paths there.
+const char* ViewCharset(FILE* stream);
+
+// Writes d88info's text view, in the charset of ViewCharset(stream): on a
+// Windows console through its wide output, line by line, and as it is
+// everywhere else.
+void PutViewText(const char* text, size_t length, FILE* stream);
 
 // PutText of the text that printf would make of format and its numbers and
 // strings.

@@ -1,15 +1,42 @@
-// printf into a std::string, for d88info's short texts of numbers.
+// printf into a std::string, for d88info's short texts of numbers, and the
+// lists of numbers that those texts hold.
 #ifndef D88PICK_TOOL_TEXT_FORMAT_H
 #define D88PICK_TOOL_TEXT_FORMAT_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Every text made so is one short line of the report.
 template <typename... Numbers>
 std::string Format(const char* format, Numbers... numbers) {
   char text[160];
   std::snprintf(text, sizeof text, format, numbers...);
+  return text;
+}
+
+// Ranges of ascending numbers as "0, 3-7, 9".
+inline std::string NumberRanges(const std::vector<int32_t>& numbers) {
+  std::string ranges;
+  for (size_t i = 0; i < numbers.size();) {
+    size_t last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    if (!ranges.empty()) ranges += ", ";
+    ranges += std::to_string(numbers[i]);
+    if (last > i) ranges += "-" + std::to_string(numbers[last]);
+    i = last + 1;
+  }
+  return ranges;
+}
+
+// Items as a sentence lists them: "a", "a and b", "a, b and c".
+inline std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
   return text;
 }
 
