@@ -52,6 +52,14 @@ const char* PackedFormatName(PackedFormat format) {
   return "";
 }
 
+int32_t LowestTrackOffset(const int32_t* offsets) {
+  int32_t lowest = 0;
+  for (int32_t t = 0; t < TrackTable::kOlderTrackCount; ++t) {
+    if (offsets[t] != 0 && (lowest == 0 || offsets[t] < lowest)) lowest = offsets[t];
+  }
+  return lowest;
+}
+
 PackedFormat RecognisePackedFormat(const uint8_t* start, int32_t length) {
   const Signature* found =
       std::find_if(std::begin(kSignatures), std::end(kSignatures),
@@ -77,6 +85,13 @@ ImageFileFacts D88Image::DescribeFile() {
     std::copy(field, nameEnd, facts.name);
     facts.nameLength = static_cast<int32_t>(nameEnd - field);
     facts.namePadded = std::all_of(nameEnd, fieldEnd, [](uint8_t byte) { return byte == 0; });
+    int32_t offsets[TrackTable::kOlderTrackCount];
+    for (int32_t t = 0; t < TrackTable::kOlderTrackCount; ++t) {
+      offsets[t] = ReadLE32(header + ImageHeader::kTrackTableOffset + t * TrackTable::kEntrySize);
+    }
+    const int32_t lowest = LowestTrackOffset(offsets);
+    facts.tracksFollowHeader =
+        lowest == ImageHeader::kSize || lowest == TrackTable::kOlderFirstTrackOffset;
   }
   facts.size = file.KnownSize();
   return facts;

@@ -29,6 +29,13 @@ struct ImageFileFacts {
   uint8_t name[ImageHeader::kNameFieldSize] = {};
   int32_t nameLength = 0;
   bool namePadded = false;
+  // Whether the first track starts where the header ends, as writers of the
+  // format lay disks out (for either form of the track table).
+  bool tracksFollowHeader = false;
 };
+
+// The lowest offset other than 0 of the first kOlderTrackCount entries of a
+// track table, which both forms of the table hold; 0 when all are 0.
+int32_t LowestTrackOffset(const int32_t* offsets);
 
 #endif  // D88PICK_IMAGE_IMAGE_FACTS_H

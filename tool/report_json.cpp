@@ -46,7 +46,7 @@ Json EndJson(ListingEnd end) {
     case ListingEnd::kLastRecord:
       return NoteJson({"last-record", "a record's count says that it is the track's last"});
     case ListingEnd::kLimitReached:
-      return NoteJson({"limit-reached", "as many records were listed as are listed at most"});
+      return NoteJson({"limit-reached", "the listing stops at the most records it lists"});
     case ListingEnd::kImageEnds:
       return NoteJson({"image-ends", "the image ends before the next record's header is whole"});
   }

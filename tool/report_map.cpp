@@ -12,8 +12,11 @@ namespace {
 constexpr char kNoteIndent[] = "               ";
 
 // How wide the records named after a row or under it may run.
-constexpr size_t kIdsWidth = 48;
-constexpr size_t kMarksWidth = 60;
+constexpr size_t kIdsWidth = 50;
+constexpr size_t kMarksWidth = 40;
+
+// The columns that lists of slots are wrapped within.
+constexpr size_t kWidth = 79;
 
 struct LegendEntry {
   char letter;
@@ -34,18 +37,20 @@ constexpr LegendEntry kLegend[] = {
     {cell::kNotListed, "not listed (past the 512 records listed)"},
 };
 
-// Items after one another, as far as width allows, then "...".
+// Items after one another, as far as width allows, then "..." for the rest.
 std::string Within(const std::vector<std::string>& items, bool more, size_t width,
                    const char* between) {
   std::string text;
   for (const std::string& item : items) {
-    if (text.size() >= width) {
+    const std::string next = text.empty() ? item : text + between + item;
+    if (next.size() > width) {
       more = true;
       break;
     }
-    text += (text.empty() ? "" : between) + item;
+    text = next;
   }
-  return more ? text + (text.empty() ? "..." : std::string(between) + "...") : text;
+  if (!more) return text;
+  return text.empty() ? "..." : text + between + "...";
 }
 
 std::string OddIds(const TrackView& track) {
@@ -135,7 +140,8 @@ void PutSlots(const char* label, const DiskView& disk, bool (*wanted)(const Trac
   for (const TrackView& track : disk.slots) {
     if (wanted(track)) slots.push_back(track.slot);
   }
-  if (!slots.empty()) view.Line(std::string("  ") + label + ": " + NumberRanges(slots));
+  if (!slots.empty())
+    view.text += Wrapped(std::string("  ") + label + ": ", NumberRanges(slots), kWidth);
 }
 
 }  // namespace

@@ -68,9 +68,8 @@ std::vector<std::string> HeaderDoubts(const ImageFileFacts& facts) {
   if (facts.sizeField == 0) {
     doubts.emplace_back("the size field is 0");
   } else if (!facts.sizeWithinFile) {
-    doubts.push_back(Format("the size field gives %u bytes, more than the file's %lld",
-                            static_cast<uint32_t>(facts.sizeField),
-                            static_cast<long long>(facts.size)));
+    doubts.push_back(Format("the size field gives %u bytes, more than the file holds",
+                            static_cast<uint32_t>(facts.sizeField)));
   }
   if (!IsText(facts.name, facts.nameLength) || !facts.namePadded) {
     doubts.emplace_back("the name field holds bytes that are neither text nor zero padding");
@@ -117,7 +116,7 @@ Note WhyUnread(const DiskView& disk, int32_t t, int32_t r) {
 Note KindReason(const DiskView& disk) {
   const Region& sector = kIdentifyingSector;
   switch (disk.kind) {
-    case DiskKind::kBlank: return {"no-record", "it holds no record"};
+    case DiskKind::kBlank: return {"blank", "it holds no record"};
     case DiskKind::kProgram:
       if (!disk.identifyingRead) {
         return {"identifying-sector-unread", "the identifying sector is not read in full"};
@@ -139,8 +138,7 @@ Note KindReason(const DiskView& disk) {
 
 Note PassedOverReason(const DiskView& disk) {
   switch (disk.kind) {
-    case DiskKind::kSecondUser:
-      return {"second-user-disk", "d88pick cuts the first user or scenario disk only"};
+    case DiskKind::kSecondUser: return {"second-user-disk", "only the first one is cut"};
     case DiskKind::kBlank:
       if (disk.imageEndsInside) {
         return {"image-ends-inside-disk",
@@ -187,10 +185,13 @@ Notes FileNotes(const ImageFileFacts& facts) {
   }
   const std::vector<std::string> doubts = HeaderDoubts(facts);
   if (doubts.empty()) return {};
-  // A size field beyond the file alone is what a cut-off dump shows.
-  if (doubts.size() == 1 && facts.sizeField != 0 && !facts.sizeWithinFile) {
-    return {{"cut-off", "in the first disk header, " + doubts[0] +
-                            ": the file is cut off, or it is not a D88 image"}};
+  // A size field beyond the file is what a cut-off dump shows, when the rest
+  // of its header is as a writer of the format lays it out.
+  if (doubts.size() == 1 && facts.sizeField != 0 && !facts.sizeWithinFile &&
+      facts.tracksFollowHeader) {
+    return {{"cut-off", Format("the file ends before its first disk's %u bytes: it is cut off, "
+                               "or it is not a D88 image",
+                               static_cast<uint32_t>(facts.sizeField))}};
   }
   return {{"not-d88",
            "the file does not look like a D88 image: in the first disk header, " + Listed(doubts)}};

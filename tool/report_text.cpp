@@ -13,6 +13,9 @@
 
 namespace {
 
+// The columns that notes are wrapped within.
+constexpr size_t kWidth = 79;
+
 const char* Verdict(DiskKind kind) {
   switch (kind) {
     case DiskKind::kProgram: return "program disk";
@@ -22,9 +25,6 @@ const char* Verdict(DiskKind kind) {
   }
   return "";
 }
-
-// Where the verdict's second lines start: under its first words.
-std::string Under(const std::string& who) { return std::string(who.size() + 4, ' '); }
 
 // The identifying sector that is not read in full, and why; with its first
 // byte where the image holds one.
@@ -42,7 +42,7 @@ std::string UnreadSector(const DiskView& disk) {
 // program disk whose identifying sector is not read in full is that
 // sector's: "program disk, as ...".
 void PutVerdict(const DiskView& disk, const std::string& who, ViewText& view) {
-  std::string line = "  " + who + ": " + Verdict(disk.kind);
+  std::string line = Verdict(disk.kind);
   std::string below;
   const bool unreadProgram = disk.kind == DiskKind::kProgram && !disk.identifyingRead;
   const bool detail = !disk.identifyingRead && disk.kind != DiskKind::kBlank;
@@ -54,9 +54,11 @@ void PutVerdict(const DiskView& disk, const std::string& who, ViewText& view) {
   } else {
     line += ": " + disk.kindReason.text + (detail ? ":" : "");
   }
-  view.Line(line);
-  if (!below.empty()) view.Line(Under(who) + below);
-  if (detail) view.Line(Under(who) + UnreadSector(disk));
+  const std::string lead = "  " + who + ": ";
+  const std::string under(lead.size(), ' ');
+  view.text += Wrapped(lead, line, kWidth);
+  if (!below.empty()) view.text += Wrapped(under, below, kWidth);
+  if (detail) view.text += Wrapped(under, UnreadSector(disk), kWidth);
 }
 
 void PutFiles(const DiskView& disk, ViewText& view) {
@@ -71,7 +73,7 @@ void PutFiles(const DiskView& disk, ViewText& view) {
       view.Line(Format("          stops at slot %d R%d: ", file.stopSlot, file.stopR) +
                 file.stop.text);
     }
-    for (const Note& note : file.notes) view.Line("          " + note.text);
+    for (const Note& note : file.notes) view.text += Wrapped("          ", note.text, kWidth);
   }
 }
 
@@ -81,6 +83,13 @@ std::string WriteProtect(int32_t flag) {
                            : "write-protect " + name;
 }
 
+// A known media type by its name, any other by its value.
+std::string MediaType(int32_t media) {
+  const std::string name = MediaName(media);
+  return name == "unknown" ? Format("media 0x%02x (unknown),", static_cast<unsigned>(media))
+                           : "media " + name + ",";
+}
+
 void PutDiskHeader(const DiskView& disk, const std::string& label, NameSpeller& names,
                    ViewText& view) {
   view.text += "\n";
@@ -88,12 +97,12 @@ void PutDiskHeader(const DiskView& disk, const std::string& label, NameSpeller& 
     view.Line(label + ": header cannot be read");
     return;
   }
-  view.Line(
-      label + Format(": offset %d, size %d, name \"", disk.offset, disk.size) +
-      names.Spell(disk.name) +
-      Format("\", media 0x%02x (%s), ", static_cast<unsigned>(disk.media), MediaName(disk.media)) +
-      WriteProtect(disk.writeProtect));
-  for (const Note& note : disk.notes) view.Line("  note: " + note.text);
+  const std::vector<std::string> items = {Format("offset %d,", disk.offset),
+                                          Format("size %d,", disk.size),
+                                          "name \"" + names.Spell(disk.name) + "\",",
+                                          MediaType(disk.media), WriteProtect(disk.writeProtect)};
+  view.text += WrappedItems(label + ": ", items, kWidth);
+  for (const Note& note : disk.notes) view.text += Wrapped("  note: ", note.text, kWidth);
 }
 
 // Whether two disks gave d88pick the same verdict and the same reads.
@@ -178,7 +187,7 @@ void PrintImageReport(D88Image& image, const ViewOptions& options, FILE* out) {
   PutDisks(report, names, body);
   PutResult(report, body);
   std::string text = FileLine(report) + "\n";
-  for (const Note& note : report.notes) text += "note: " + note.text + "\n";
+  for (const Note& note : report.notes) text += Wrapped("note: ", note.text, kWidth);
   text += Legend(body.letters) + body.text;
   PutViewText(text.data(), text.size(), out);
 }

@@ -40,4 +40,37 @@ inline std::string Listed(const std::vector<std::string>& items) {
   return text;
 }
 
+// Items after one another with a space between, in lines of at most width
+// columns where the items allow: the first line after lead, the others after
+// as many spaces as lead is long, each with its line end.
+inline std::string WrappedItems(const std::string& lead, const std::vector<std::string>& items,
+                                size_t width) {
+  std::string out = lead;
+  size_t column = lead.size();
+  for (const std::string& item : items) {
+    if (column > lead.size() && column + 1 + item.size() > width) {
+      out += "\n" + std::string(lead.size(), ' ');
+      column = lead.size();
+    } else if (column > lead.size()) {
+      out += ' ';
+      ++column;
+    }
+    out += item;
+    column += item.size();
+  }
+  return out + "\n";
+}
+
+// text wrapped so, word by word.
+inline std::string Wrapped(const std::string& lead, const std::string& text, size_t width) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return WrappedItems(lead, words, width);
+}
+
 #endif  // D88PICK_TOOL_TEXT_FORMAT_H
