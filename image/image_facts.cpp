@@ -86,8 +86,10 @@ ImageFileFacts D88Image::DescribeFile() {
     facts.nameLength = static_cast<int32_t>(nameEnd - field);
     facts.namePadded = std::all_of(nameEnd, fieldEnd, [](uint8_t byte) { return byte == 0; });
     int32_t offsets[TrackTable::kOlderTrackCount];
-    for (int32_t t = 0; t < TrackTable::kOlderTrackCount; ++t) {
-      offsets[t] = ReadLE32(header + ImageHeader::kTrackTableOffset + t * TrackTable::kEntrySize);
+    const uint8_t* entry = header + ImageHeader::kTrackTableOffset;
+    for (int32_t& offset : offsets) {
+      offset = ReadLE32(entry);
+      entry += TrackTable::kEntrySize;
     }
     const int32_t lowest = LowestTrackOffset(offsets);
     facts.tracksFollowHeader =

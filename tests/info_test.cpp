@@ -23,6 +23,7 @@
 #include "support/reason_images.h"
 #include "support/run_command.h"
 #include "support/run_on_terminal.h"
+#include "support/spelling_cases.h"
 #include "support/view_images.h"
 
 namespace fs = std::filesystem;
@@ -779,31 +780,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Names in the text view -------------------------------------------------
 
-// A name as the text view spells it in a charset that holds Japanese (UTF-8)
-// and in ASCII.
 struct SpellingCase {
-  const char* what;
-  std::string raw;
-  std::string utf8;
-  std::string ascii;
+  std::string what;
+  spelling::Case spelt;
 };
 
 void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.what; }
 
 std::vector<SpellingCase> SpellingCases() {
-  return {
-      {"katakana", "\x83\x51\x81\x5b\x83\x80", "ゲーム", "\\x83Q\\x81[\\x83\\x80"},
-      {"half width katakana", "\xb9\xde\xb0\xd1", "ｹﾞｰﾑ", "\\xb9\\xde\\xb0\\xd1"},
-      {"ascii with a quote and a backslash", "A\"B\\C", "A\\\"B\\\\C", "A\\\"B\\\\C"},
-      {"a control byte",
-       "A\x01"
-       "B",
-       "A\\x01B", "A\\x01B"},
-      {"a byte that is no character after one that is", "\x82\xa0\xff", "あ\\xff",
-       "\\x82\\xa0\\xff"},
-      {"a lead byte cut off by the field's end", std::string("ABCDEFGHIJKLMNO\x83", 16),
-       "ABCDEFGHIJKLMNO\\x83", "ABCDEFGHIJKLMNO\\x83"},
-  };
+  std::vector<SpellingCase> cases;
+  for (const spelling::Case& c : spelling::Cases()) cases.push_back({c.what, c});
+  return cases;
 }
 
 // How the test runs the view: into a pipe or on a terminal, in a locale.
@@ -824,7 +811,7 @@ const Reader kReaders[] = {
 class TextNameTest : public ::testing::TestWithParam<SpellingCase> {};
 
 TEST_P(TextNameTest, NamesArriveInTheReadersCharsetOrEscaped) {
-  const SpellingCase& c = GetParam();
+  const spelling::Case& c = GetParam().spelt;
   Disk disk = ProgramDisk(3);
   disk.name = c.raw;
   const Scratch scratch;

@@ -159,13 +159,19 @@ void PutWideText(const wchar_t* text, FILE* stream) {
   if (length > 0) PutBytes(bytes, static_cast<size_t>(length), stream);
 }
 
+long WideFromUtf8(const char* text, size_t length, wchar_t* out, size_t outRoom) {
+  if (length == 0) return 0;
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), out,
+                                        static_cast<int>(outRoom));
+  return units > 0 ? units : -1;
+}
+
 void PutUtf8Text(const char* text, FILE* stream) {
   const int index = StreamIndex(stream);
   const size_t length = std::strlen(text);
   if (index >= 0 && wideConsole[index] && length <= kLongestText) {
     wchar_t wide[kLongestText + 1];
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide,
-                                          static_cast<int>(kLongestText));
+    const long units = WideFromUtf8(text, length, wide, kLongestText);
     if (units > 0) {
       wide[units] = L'\0';
       PutWideText(wide, stream);

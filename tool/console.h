@@ -62,6 +62,11 @@ void PrintText(FILE* stream, const char* format, Values... values) {
 }
 
 #if defined(_WIN32)
+// Converts the length bytes of UTF-8 at text into the UTF-16 that a console's
+// wide output takes (room for outRoom units). Returns the units written, or
+// -1 when they do not fit.
+long WideFromUtf8(const char* text, size_t length, wchar_t* out, size_t outRoom);
+
 // Writes UTF-16 text (a path, say) to stream: through the console's wide
 // output where the stream is a console, else as code page 932 bytes.
 void PutWideText(const wchar_t* text, FILE* stream);

@@ -1,6 +1,7 @@
 // The sector maps of d88info's text view.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "tool/report_text.h"
@@ -41,13 +42,14 @@ constexpr LegendEntry kLegend[] = {
 std::string Within(const std::vector<std::string>& items, bool more, size_t width,
                    const char* between) {
   std::string text;
+  const size_t gap = std::strlen(between);
   for (const std::string& item : items) {
-    const std::string next = text.empty() ? item : text + between + item;
-    if (next.size() > width) {
+    if ((text.empty() ? 0 : text.size() + gap) + item.size() > width) {
       more = true;
       break;
     }
-    text = next;
+    if (!text.empty()) text += between;
+    text += item;
   }
   if (!more) return text;
   return text.empty() ? "..." : text + between + "...";
@@ -75,9 +77,10 @@ std::string MarkName(const DumpMark& mark) {
 
 std::string Marks(const TrackView& track) {
   std::vector<std::string> items;
-  for (const MarkedRecord& record : track.marked) {
-    items.push_back(Format("R%d ", record.id.r) + MarkName(record.mark));
-  }
+  std::transform(track.marked.begin(), track.marked.end(), std::back_inserter(items),
+                 [](const MarkedRecord& record) {
+                   return Format("R%d ", record.id.r) + MarkName(record.mark);
+                 });
   return Within(items, track.markedUnnamed > 0, kMarksWidth, ", ");
 }
 

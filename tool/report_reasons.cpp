@@ -41,10 +41,9 @@ std::string SectorList(const std::vector<const MarkedSector*>& sectors) {
   std::vector<std::string> items;
   int32_t slot = -1;
   for (const MarkedSector* sector : sectors) {
-    std::string item = Format("R%d", sector->r);
-    if (sector->slot != slot) item = Format("slot %d ", sector->slot) + item;
+    items.push_back(sector->slot != slot ? Format("slot %d R%d", sector->slot, sector->r)
+                                         : Format("R%d", sector->r));
     slot = sector->slot;
-    items.push_back(item);
   }
   return Listed(items);
 }
