@@ -13,7 +13,7 @@ namespace {
 constexpr char kNoteIndent[] = "               ";
 
 // How wide the records named after a row or under it may run.
-constexpr size_t kIdsWidth = 50;
+constexpr size_t kIdsWidth = 38;
 constexpr size_t kMarksWidth = 40;
 
 // The columns that lists of slots are wrapped within.

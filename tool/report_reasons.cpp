@@ -66,9 +66,12 @@ std::vector<std::string> HeaderDoubts(const ImageFileFacts& facts) {
   std::vector<std::string> doubts;
   if (facts.sizeField == 0) {
     doubts.emplace_back("the size field is 0");
-  } else if (!facts.sizeWithinFile) {
-    doubts.push_back(Format("the size field gives %u bytes, more than the file holds",
+  } else if (facts.sizeField < 0) {
+    doubts.push_back(Format("the size field gives %u bytes, more than 2 GiB",
                             static_cast<uint32_t>(facts.sizeField)));
+  } else if (!facts.sizeWithinFile) {
+    doubts.push_back(
+        Format("the size field gives %d bytes, more than the file holds", facts.sizeField));
   }
   if (!IsText(facts.name, facts.nameLength) || !facts.namePadded) {
     doubts.emplace_back("the name field holds bytes that are neither text nor zero padding");
@@ -186,11 +189,11 @@ Notes FileNotes(const ImageFileFacts& facts) {
   if (doubts.empty()) return {};
   // A size field beyond the file is what a cut-off dump shows, when the rest
   // of its header is as a writer of the format lays it out.
-  if (doubts.size() == 1 && facts.sizeField != 0 && !facts.sizeWithinFile &&
+  if (doubts.size() == 1 && facts.sizeField > 0 && !facts.sizeWithinFile &&
       facts.tracksFollowHeader) {
-    return {{"cut-off", Format("the file ends before its first disk's %u bytes: it is cut off, "
+    return {{"cut-off", Format("the file ends before its first disk's %d bytes: it is cut off, "
                                "or it is not a D88 image",
-                               static_cast<uint32_t>(facts.sizeField))}};
+                               facts.sizeField)}};
   }
   return {{"not-d88",
            "the file does not look like a D88 image: in the first disk header, " + Listed(doubts)}};
