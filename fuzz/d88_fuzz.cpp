@@ -204,7 +204,7 @@ void ReportAsJson() {
   if (out == nullptr) std::abort();
   auto image = std::make_unique<D88Image>();
   Check(image->Open(kImageName), "an existing file opens");
-  PrintImageJson(*image, out);
+  PrintImageJson(*image, kImageName, out);
   if (std::fclose(out) != 0) std::abort();
   Check(nlohmann::json::accept(std::string(text, length)), "the JSON report parses");
   std::free(text);
@@ -238,7 +238,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FILE* const nowhere = std::fopen("/dev/null", "w");
     auto image = std::make_unique<D88Image>();
     Check(image->Open(kImageName), "an existing file opens");
-    PrintImageReport(*image, nowhere);
+    // The text view with names spelt in UTF-8, with every map row or runs
+    // of clean ones by turns.
+    ViewOptions options;
+    options.path = kImageName;
+    options.everyRow = size % 2 == 1;
+    options.charset = "UTF-8";
+    PrintImageReport(*image, options, nowhere);
   }
   ReportAsJson();
   auto image = std::make_unique<D88Image>();

@@ -13,6 +13,7 @@ D88Image::D88Image() noexcept
       diskStart(0),
       trackOffsets(),
       mediaType(-1),
+      writeProtect(-1),
       diskName(),
       memos(),
       nextMemo(0),
@@ -35,6 +36,7 @@ void D88Image::ResetToNewState() {
   diskSize = 0;
   diskStart = 0;
   mediaType = -1;
+  writeProtect = -1;
   std::memset(diskName, 0, sizeof diskName);
   recordsWalked = 0;
 }
@@ -64,6 +66,7 @@ void D88Image::IndexDisks() {
 void D88Image::ResetSelection() {
   diskStart = -1;
   mediaType = -1;
+  writeProtect = -1;
   diskSize = 0;
   std::memset(diskName, 0, sizeof diskName);
 }
@@ -82,12 +85,25 @@ bool D88Image::SelectDisk(int32_t index) {
     entry += TrackTable::kEntrySize;
   }
   mediaType = header[ImageHeader::kMediaTypeOffset];
+  writeProtect = header[ImageHeader::kWriteProtectOffset];
   diskSize = ReadLE32(header + ImageHeader::kDiskSizeOffset);
   const uint8_t* name = header + ImageHeader::kNameOffset;
   const uint8_t* nameEnd = std::find(name, name + ImageHeader::kNameLength, 0);
   std::copy(name, nameEnd, diskName);
   diskStart = diskOffsets[index];
   return true;
+}
+
+// A table of the older form is known by its lowest offset: the first track
+// starts where its 160 entries end.
+int32_t D88Image::GetTableSlots() const {
+  int32_t lowest = 0;
+  for (int32_t t = 0; t < TrackTable::kOlderTrackCount; ++t) {
+    const int32_t offset = trackOffsets[t];
+    if (offset != 0 && (lowest == 0 || offset < lowest)) lowest = offset;
+  }
+  return lowest == TrackTable::kOlderFirstTrackOffset ? TrackTable::kOlderTrackCount
+                                                      : TrackTable::kTrackCount;
 }
 
 void D88Image::SetSectorRange(int32_t first, int32_t last) {

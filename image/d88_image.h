@@ -11,11 +11,13 @@
 
 #include "image/d88_layout.h"
 #include "image/host_file.h"
+#include "image/image_facts.h"
 #include "image/image_file.h"
 #include "image/track_memo.h"
 
-// One record of a track as a walk over the track meets it: its sector ID and
-// the two header fields that steer a walk.
+// One record of a track as a walk over the track meets it: its sector ID, the
+// two header fields that steer a walk, and what the dump recorded of the
+// sector (the values of d88_layout.h).
 struct TrackRecord {
   uint8_t c = 0;
   uint8_t h = 0;
@@ -24,6 +26,9 @@ struct TrackRecord {
   int32_t count = 0;       // records in the track, as this record gives it
   int32_t dataSize = 0;    // data bytes that this record's header announces
   bool dataWhole = false;  // whether the image holds all of them
+  uint8_t density = 0;
+  uint8_t deletedMark = 0;
+  uint8_t status = 0;
 };
 
 // Why a listing of a track's records ended.
@@ -68,6 +73,14 @@ struct RunResult {
   int32_t stopH = -1;
   int32_t stopR = -1;
   int32_t placeCount = 0;  // SectorPlaces filled in, one for each sector that gave bytes
+};
+
+// One sector of a run: the slot it is searched in and its ID but the size code.
+struct RunSector {
+  int32_t t;
+  int32_t c;
+  int32_t h;
+  int32_t r;
 };
 
 // Whether the selected disk holds a record at all.
@@ -133,6 +146,15 @@ class D88Image {
   int32_t GetMediaType() const { return mediaType; }
   int32_t GetDiskStart() const { return diskStart; }
   int32_t GetDiskSize() const { return diskSize; }
+  // Its write-protect flag (-1 when none is selected), and how many slots its
+  // track table has: TrackTable::kOlderTrackCount for a table of the older
+  // form, whose lowest track offset is where that form's first track starts,
+  // else TrackTable::kTrackCount. The reads take every table as 164 offsets.
+  int32_t GetWriteProtect() const { return writeProtect; }
+  int32_t GetTableSlots() const;
+
+  // What the file shows of being a D88 image at all (image_facts.h).
+  ImageFileFacts DescribeFile();
 
   // Whether any slot of the selected disk leads to a whole record header: a
   // disk without one (unformatted, zero padding) holds nothing to read.
@@ -165,6 +187,11 @@ class D88Image {
   // delivered lie (the part of the sector it stopped at included).
   RunResult ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
                     int32_t length, SectorPlace* places = nullptr, int32_t maxPlaces = 0);
+
+  // The sector that a run reads after sector: the next number of the sector
+  // range, or after its last, the range's first on the next slot (the other
+  // head, or head 0 of the next cylinder).
+  RunSector NextRunSector(const RunSector& sector) const;
 
   // Stores the C, H, R, N of each record of track t, 4 bytes a record, while a
   // whole ID fits in the buffer. Returns the bytes stored.
@@ -203,6 +230,7 @@ class D88Image {
   int32_t diskStart;
   int32_t trackOffsets[TrackTable::kTrackCount];
   int32_t mediaType;
+  int32_t writeProtect;
   char diskName[ImageHeader::kNameFieldSize];
 
   // The tracks walked since Open, replaced in turn; nextMemo is the one that

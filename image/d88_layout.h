@@ -47,6 +47,12 @@ struct TrackTable {
   static constexpr int32_t kTrackCount = 164;
   static constexpr int32_t kEntrySize = 4;
   static constexpr int32_t kSize = kTrackCount * kEntrySize;
+  // The older form of the table holds 160 offsets, and its disks' first track
+  // starts right after them, where the last four entries of today's table
+  // would be: those then hold the first record's bytes.
+  static constexpr int32_t kOlderTrackCount = 160;
+  static constexpr int32_t kOlderFirstTrackOffset =
+      ImageHeader::kTrackTableOffset + kOlderTrackCount * kEntrySize;
 };
 
 // In front of the data of every sector record.
@@ -68,6 +74,7 @@ static_assert(ImageHeader::kNameOffset + ImageHeader::kNameFieldSize + ImageHead
                   ImageHeader::kWriteProtectOffset,
               "name field and reserved bytes come before the write-protect flag");
 static_assert(TrackTable::kSize == 656, "164 track offsets of 4 bytes");
+static_assert(TrackTable::kOlderFirstTrackOffset == 672, "the older table ends at 672");
 static_assert(ImageHeader::kTrackTableOffset + TrackTable::kSize == ImageHeader::kSize,
               "the track table ends the 688-byte image header");
 static_assert(SectorHeader::kDataSizeOffset + 2 == SectorHeader::kSize,
@@ -95,6 +102,71 @@ inline const char* MediaName(int32_t mediaType) {
     case media::k1DD: return "1DD";
     default: return "unknown";
   }
+}
+
+// The values of the write-protect flag (ImageHeader::kWriteProtectOffset).
+namespace write_protect {
+constexpr int32_t kOff = 0x00;
+constexpr int32_t kOn = 0x10;
+}  // namespace write_protect
+
+inline const char* WriteProtectName(int32_t flag) {
+  switch (flag) {
+    case write_protect::kOff: return "off";
+    case write_protect::kOn: return "on";
+    default: return "unknown";
+  }
+}
+
+// The values of a record's density byte (SectorHeader::kDensityOffset).
+namespace density {
+constexpr int32_t kDouble = 0x00;
+constexpr int32_t kSingle = 0x40;
+}  // namespace density
+
+inline const char* DensityName(int32_t value) {
+  switch (value) {
+    case density::kDouble: return "double";
+    case density::kSingle: return "single";
+    default: return "unknown";
+  }
+}
+
+// A record's deleted-data mark (SectorHeader::kDeletedMarkOffset): 0 for
+// normal data, kDeletedData for a sector written with a deleted-data address
+// mark; any other value is no normal data either.
+constexpr int32_t kNormalData = 0x00;
+constexpr int32_t kDeletedData = 0x10;
+
+inline bool IsDeletedData(int32_t mark) { return mark != kNormalData; }
+
+// What the drive reported for a sector when the disk was dumped
+// (SectorHeader::kStatusOffset).
+namespace sector_status {
+constexpr int32_t kNormal = 0x00;
+constexpr int32_t kControlMark = 0x10;  // read, with a deleted-data (control) address mark
+constexpr int32_t kIdCrcError = 0xA0;
+constexpr int32_t kDataCrcError = 0xB0;
+constexpr int32_t kNoAddressMark = 0xE0;
+constexpr int32_t kNoDataMark = 0xF0;
+}  // namespace sector_status
+
+inline const char* SectorStatusName(int32_t status) {
+  switch (status) {
+    case sector_status::kNormal: return "normal";
+    case sector_status::kControlMark: return "control mark";
+    case sector_status::kIdCrcError: return "ID CRC error";
+    case sector_status::kDataCrcError: return "data CRC error";
+    case sector_status::kNoAddressMark: return "no address mark";
+    case sector_status::kNoDataMark: return "no data mark";
+    default: return "unknown";
+  }
+}
+
+// Whether a status says that the drive met an error reading the sector:
+// every value but normal and the control mark, which a good read gives too.
+inline bool StatusReportsError(int32_t status) {
+  return status != sector_status::kNormal && status != sector_status::kControlMark;
 }
 
 #endif  // D88PICK_IMAGE_D88_LAYOUT_H

@@ -59,6 +59,9 @@ class ImageFile {
   bool CopyFailed() const { return copyFailed; }
   // Which file it is, as opened from its path (for a pipe, the pipe itself).
   const FileIdentity& GetFileIdentity() const { return fileIdentity; }
+  // The file's length, or -1 while it is not known: a stream whose end no
+  // read has reached, a device that can seek.
+  int64_t KnownSize() const { return fileEnd == INT64_MAX ? -1 : fileEnd; }
 
   void SetCopyStretch(int32_t bytes) { copyStretch = bytes > 0 ? bytes : 1; }
   void SetReadFunction(ReadFunction read) { readFunction = read; }

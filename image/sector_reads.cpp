@@ -155,20 +155,19 @@ RunResult D88Image::ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t 
     }
     if (got < chunk) return stopHere(got < wanted ? RunStop::kCutOff : RunStop::kShort);
     run.bytes += chunk;
-    if (r == lastSector) {
-      ++t;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector;
-    } else {
-      ++r;
-    }
+    const RunSector next = NextRunSector({t, c, h, r});
+    t = next.t;
+    c = next.c;
+    h = next.h;
+    r = next.r;
   }
   return run;
+}
+
+RunSector D88Image::NextRunSector(const RunSector& sector) const {
+  if (sector.r != lastSector) return {sector.t, sector.c, sector.h, sector.r + 1};
+  if (sector.h == 0) return {sector.t + 1, sector.c, 1, firstSector};
+  return {sector.t + 1, sector.c + 1, 0, firstSector};
 }
 
 // The listing walk behind ReadTrackIds and ListTrackRecords: take(i, header,
@@ -227,6 +226,9 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
         record.n = header[SectorHeader::kNOffset];
         record.count = RecordCount(header);
         record.dataSize = DataSize(header);
+        record.density = header[SectorHeader::kDensityOffset];
+        record.deletedMark = header[SectorHeader::kDeletedMarkOffset];
+        record.status = header[SectorHeader::kStatusOffset];
         // A search stops at a count of 0 before it looks at the ID.
         if (record.count == 0 && listing.searchStop < 0) listing.searchStop = i;
         // The last data byte is there exactly when all of them are.

@@ -1,6 +1,6 @@
 // The console's rules as functions: which charset a terminal gets the
-// Shift_JIS texts in, the conversion itself, and what a run started from
-// Explorer does.
+// Shift_JIS texts in, the conversion itself, which charset d88info spells
+// disk names in and how, and what a run started from Explorer does.
 #include "tool/console.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 #include <string>
 
 #include "support/case_name.h"
+#include "support/spelling_cases.h"
 #include "tool/explorer_start.h"
+#include "tool/report_names.h"
 #include "tool/shift_jis.h"
 
 namespace {
@@ -101,6 +103,88 @@ TEST(ShiftJisConverter, ATextThatFailsLeavesNothingBehind) {
   EXPECT_EQ(std::string(out, static_cast<size_t>(length)), kUtf8);
   EXPECT_EQ(converter.Convert(kSjis.data(), kSjis.size(), out, 4), -1) << "too little room";
 }
+
+struct NameCharsetCase {
+  std::string what;
+  const char* codeset;
+  bool terminal;
+  const char* charset;  // nullptr: escapes beyond ASCII
+};
+
+void PrintTo(const NameCharsetCase& c, std::ostream* os) { *os << c.what; }
+
+class NameCharsetTest : public ::testing::TestWithParam<NameCharsetCase> {};
+
+// A terminal gets names as it gets the texts; a pipe in the locale's
+// charset too, but ASCII in the C locale, which says nothing of the reader.
+TEST_P(NameCharsetTest, FollowsTheLocaleAndTheStream) {
+  const NameCharsetCase& c = GetParam();
+  const char* charset = NameCharset(c.codeset, c.terminal);
+  if (c.charset == nullptr) {
+    EXPECT_EQ(charset, nullptr);
+  } else {
+    ASSERT_NE(charset, nullptr);
+    EXPECT_STREQ(charset, c.charset);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, NameCharsetTest,
+    ::testing::Values(NameCharsetCase{"UTF-8 terminal", "UTF-8", true, "UTF-8"},
+                      NameCharsetCase{"UTF-8 pipe", "UTF-8", false, "UTF-8"},
+                      NameCharsetCase{"C locale terminal: UTF-8", "ANSI_X3.4-1968", true, "UTF-8"},
+                      NameCharsetCase{"C locale pipe: ASCII", "ANSI_X3.4-1968", false, nullptr},
+                      NameCharsetCase{"no codeset, pipe: ASCII", "", false, nullptr},
+                      NameCharsetCase{"EUC-JP pipe", "EUC-JP", false, "EUC-JP"},
+                      NameCharsetCase{"Shift_JIS terminal: as they are", "SHIFT_JIS", true,
+                                      "CP932"},
+                      NameCharsetCase{"Shift_JIS pipe: as they are", "SJIS", false, "CP932"},
+                      NameCharsetCase{"Latin-1 pipe", "ISO-8859-1", false, "ISO-8859-1"}),
+    CaseName());
+
+struct SpellCase {
+  std::string what;
+  const char* charset;
+  std::string raw;
+  std::string spelt;
+};
+
+void PrintTo(const SpellCase& c, std::ostream* os) { *os << c.what; }
+
+// Every shared case in UTF-8 and in ASCII, and the charsets that hold
+// Japanese otherwise, or not at all.
+std::vector<SpellCase> SpellCases() {
+  std::vector<SpellCase> cases;
+  for (const spelling::Case& c : spelling::Cases()) {
+    cases.push_back({std::string("UTF-8: ") + c.what, "UTF-8", c.raw, c.utf8});
+    cases.push_back({std::string("ASCII: ") + c.what, nullptr, c.raw, c.ascii});
+  }
+  const std::string katakana = "\x83\x51\x81\x5b\x83\x80";  // ゲーム
+  const std::vector<SpellCase> others = {
+      {"EUC-JP", "EUC-JP", katakana + "1",
+       "\xa5\xb2\xa1\xbc\xa5\xe0"
+       "1"},
+      {"Shift_JIS: the bytes as they are", "CP932", katakana, katakana},
+      {"Latin-1 holds no katakana: each byte of them escaped", "ISO-8859-1", katakana + "!",
+       "\\x83\\x51\\x81\\x5b\\x83\\x80!"},
+      {"a charset the platform cannot convert to: escapes", "NO-SUCH-CHARSET", katakana,
+       "\\x83Q\\x81[\\x83\\x80"},
+      {"a byte of the user-defined area is no text", "UTF-8", "A\xf0\x40", "A\\xf0@"},
+  };
+  cases.insert(cases.end(), others.begin(), others.end());
+  return cases;
+}
+
+class NameSpellerTest : public ::testing::TestWithParam<SpellCase> {};
+
+TEST_P(NameSpellerTest, SpellsCharactersTheCharsetHoldsAndEscapesTheRest) {
+  const SpellCase& c = GetParam();
+  NameSpeller speller(c.charset);
+  EXPECT_EQ(speller.Spell(c.raw), c.spelt);
+  EXPECT_EQ(speller.Spell("PROGRAM"), "PROGRAM") << "a second name, through the same converter";
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, NameSpellerTest, ::testing::ValuesIn(SpellCases()), CaseName());
 
 struct StartCase {
   std::string what;

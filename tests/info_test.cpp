@@ -4,17 +4,26 @@
 // the JSON document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
+#include "support/packed_images.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
+#include "support/run_on_terminal.h"
+#include "support/spelling_cases.h"
 #include "support/view_images.h"
 
 namespace fs = std::filesystem;
@@ -22,10 +31,18 @@ using nlohmann::json;
 
 namespace {
 
+template <typename... Values>
+std::string Format(const char* format, Values... values) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
 const std::string kUsage =
-    "Usage: d88info [--json] IMAGE\n"
+    "Usage: d88info [--json] [--map] IMAGE\n"
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
-    "tracks, and the files d88pick would cut from it, and why. --json gives the\n"
+    "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
+    "tracks take one line each; --map shows every track. --json gives the\n"
     "same report as one JSON document. Writes no file.\n";
 
 const std::string kOutputLost = "d88info: cannot write standard output\n";
@@ -81,6 +98,8 @@ std::vector<InfoCase> Cases() {
       {"two arguments", nullptr, {"a", "b"}, "", kUsage, 1},
       {"json without an image", nullptr, {"--json"}, "", kUsage, 1},
       {"json twice", nullptr, {"--json", "--json", "../image.d88"}, "", kUsage, 1},
+      {"map twice", nullptr, {"--map", "../image.d88", "--map"}, "", kUsage, 1},
+      {"map without an image", nullptr, {"--map"}, "", kUsage, 1},
       {"an option after the image", nullptr, {"../image.d88", "-x"}, "", kUsage, 1},
       {"two images", nullptr, {"--json", "a.d88", "b.d88"}, "", kUsage, 1},
       {"image that does not exist",
@@ -118,30 +137,34 @@ TEST_P(InfoTest, ReportsExactlyAndWritesNothing) {
 
 // ---- Views, held against golden files ------------------------------------
 
-// Each view as the file tests/views/NAME.txt holds it; tests/views/
-// regenerate.sh writes them anew for review when a view changes on purpose.
+// Each view as the file tests/views/NAME.txt holds it, in the views' locale;
+// tests/views/regenerate.sh writes them anew for review when a view changes
+// on purpose.
 struct ViewCase {
   std::string what;
-  Bytes image;
+  views::ViewImage view;
 };
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.what; }
 
 std::vector<ViewCase> ViewCases() {
   std::vector<ViewCase> cases;
-  for (auto& [name, bytes] : views::All()) cases.push_back({name, bytes});
+  for (views::ViewImage& view : views::All()) cases.push_back({view.name, view});
   return cases;
 }
 
 class ViewTest : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(ViewTest, TextViewIsTheGoldenOne) {
-  const Bytes golden = ReadBytes(std::string(VIEWS_DIR) + "/" + GetParam().what + ".txt");
+  const views::ViewImage& view = GetParam().view;
+  const Bytes golden = ReadBytes(std::string(VIEWS_DIR) + "/" + view.name + ".txt");
   ASSERT_FALSE(golden.empty()) << "no golden view; run tests/views/regenerate.sh";
   const Scratch scratch;
-  ASSERT_TRUE(scratch.PutImage(GetParam().image));
-  const RunResult result =
-      RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"../image.d88"});
+  ASSERT_TRUE(scratch.PutImage(view.bytes));
+  std::vector<std::string> args = view.options;
+  args.emplace_back("../image.d88");
+  const RunResult result = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), args,
+                                 Streams::kSeparate, "", views::kLocale);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, std::string(golden.begin(), golden.end()));
@@ -149,6 +172,21 @@ TEST_P(ViewTest, TextViewIsTheGoldenOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(D88info, ViewTest, ::testing::ValuesIn(ViewCases()), CaseName());
+
+// A clean image of one disk fits on a screen, whatever the disk's kind.
+TEST(InfoView, ACleanDiskFitsOnOneScreen) {
+  const std::vector<std::pair<Bytes, size_t>> disks = {{ProgramDisk().Build(), 25},
+                                                       {UserDisk().Build(), 40}};
+  for (const auto& [bytes, most] : disks) {
+    const Scratch scratch;
+    ASSERT_TRUE(scratch.PutImage(bytes));
+    const RunResult result =
+        RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"../image.d88"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_LE(static_cast<size_t>(std::count(result.out.begin(), result.out.end(), '\n')), most)
+        << result.out;
+  }
+}
 
 // Options may stand on either side of the image.
 TEST(InfoCommandLine, JsonAfterTheImageIsTheSameReport) {
@@ -174,6 +212,8 @@ TEST(InfoCommandLine, AFolderAsTheImageSaysWhy) {
 }
 
 // Windows opens a name outside the ANSI code page only by its wide spelling.
+// The report names the image as the command line does, and says the same of
+// it as of any other.
 TEST(InfoNames, ImageNamedOutsideTheAnsiCodePageReportsAsAnyOther) {
   const Scratch scratch;
   ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
@@ -184,8 +224,14 @@ TEST(InfoNames, ImageNamedOutsideTheAnsiCodePageReportsAsAnyOther) {
   const RunResult named = RunIn(scratch.work, command, {"../한글/ゲーム.d88"});
   EXPECT_EQ(named.status, 0);
   EXPECT_EQ(named.err, "");
-  EXPECT_EQ(named.out, plain.out);
-  EXPECT_EQ(plain.out.rfind("2 disks\n", 0), 0u) << plain.out;
+  const std::string first = "../image.d88: 66656 bytes, 2 disks\n";
+  ASSERT_EQ(plain.out.rfind(first, 0), 0u) << plain.out;
+  EXPECT_EQ(named.out, "../한글/ゲーム.d88" + plain.out.substr(first.find(':')));
+  const RunResult json = RunIn(scratch.work, command, {"--json", "../한글/ゲーム.d88"});
+  const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << json.out;
+  EXPECT_EQ(document.at("path"), "../한글/ゲーム.d88");
+  EXPECT_EQ(document.at("size"), 66656);
 }
 
 INSTANTIATE_TEST_SUITE_P(D88info, InfoTest, ::testing::ValuesIn(Cases()), CaseName());
@@ -208,59 +254,89 @@ struct ReasonCase {
 
 void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.what; }
 
+// An image that starts with a signature, as a packed file would.
+Bytes Starting(const std::string& signature) {
+  Bytes bytes(signature.begin(), signature.end());
+  bytes.resize(2000, 0);
+  return bytes;
+}
+
 std::vector<ReasonCase> ReasonCases() {
   return {
       {"count 0 ends the search but not the listing",
        [] { return reason::CountZeroTrack().Build(); },
        {{"/disks/0/tracks/2/cells", R"("####wwwwwwwwwwww")"},
         {"/disks/0/tracks/2/records", "16"},
-        {"/disks/0/tracks/2/end", R"("last-record")"},
-        {"/disks/0/tracks/2/notes", R"(["record 5 has count 0: d88pick's search ends there"])"},
+        {"/disks/0/tracks/2/end/code", R"("last-record")"},
+        {"/disks/0/tracks/2/notes",
+         R"([{"code": "count-zero", "text": "record 5 has count 0: d88pick's search ends there"}])"},
         {"/disks/0/files/0",
          R"({"name": "DEMO", "slot": 2, "c": 1, "h": 0, "r": 1, "length": 4096, "read": 1024,
-             "stop": {"slot": 2, "r": 5, "reason": "the walk of its track ends before it"}})"},
+             "stop": {"slot": 2, "r": 5, "code": "walk-ends",
+                      "text": "the walk of its track ends before it"},
+             "marked": [], "notes": []})"},
         {"/result/status", "2"}}},
       {"a full listing: sectors past it are not listed, not missing",
        [] { return reason::FullListing().Build(); },
        {{"/disks/0/tracks/2/cells", R"("????????????????")"},
         {"/disks/0/tracks/2/records", "512"},
-        {"/disks/0/tracks/2/end", R"("full")"},
+        {"/disks/0/tracks/2/end/code", R"("limit-reached")"},
+        {"/disks/0/tracks/2/odd_ids/31", R"({"c": 1, "h": 0, "r": 0, "n": 1})"},
+        {"/disks/0/tracks/2/odd_ids_unnamed", "480"},
         {"/disks/0/notes", "[]"},
         {"/disks/0/files/0/read", "4096"}}},
       {"a user disk whose identifying sector is gone is cut as a program disk",
        [] { return reason::MissingIdentifyingSector().Build(); },
        {{"/disks/0/kind", R"("program")"},
+        {"/disks/0/kind_reason/code", R"("identifying-sector-unread")"},
+        {"/disks/0/d88pick", R"("cut")"},
+        {"/disks/0/d88pick_reason", "null"},
         {"/disks/0/identifying_sector", "false"},
-        {"/disks/0/identifying_reason", R"("slot 1 holds no records")"},
+        {"/disks/0/identifying_byte", "null"},
+        {"/disks/0/identifying_reason",
+         R"({"code": "slot-empty", "text": "slot 1 holds no records"})"},
         {"/disks/0/notes", "[]"}}},
       {"512-byte sectors",
        [] { return reason::Sectors512().Build(); },
        {{"/disks/0/notes",
-         R"(["sectors are 512 bytes (N=2); d88pick reads 256-byte sectors numbered 1 to 16"])"},
+         R"([{"code": "other-size-code",
+              "text": "sectors are 512 bytes (N=2); d88pick reads 256-byte sectors numbered 1 to 16"}])"},
         {"/disks/0/tracks/0/cells", R"("cccccccc........")"},
-        {"/disks/0/tracks/0/odd_ids",
-         R"(["R1=C0H0N2", "R2=C0H0N2", "R3=C0H0N2", "R4=C0H0N2", "R5=C0H0N2", "..."])"},
-        {"/disks/0/identifying_reason", R"("that number is there only with another C/H/N")"},
+        {"/disks/0/tracks/0/odd_ids/0", R"({"c": 0, "h": 0, "r": 1, "n": 2})"},
+        {"/disks/0/tracks/0/odd_ids_unnamed", "0"},
+        {"/disks/0/identifying_reason/code", R"("other-id")"},
         {"/result/files/1",
          R"({"name": "P1", "disk": 0, "length": 2048, "read": 0, "replaced": []})"}}},
       {"records on one side only",
        [] { return reason::OneSided().Build(); },
        {{"/disks/0/media", "48"},
         {"/disks/0/media_name", R"("1D")"},
-        {"/disks/0/notes",
-         R"(["records on even slots only (one side); d88pick reads both sides, slot = 2 x cylinder + head"])"}}},
+        {"/disks/0/notes/0/code", R"("one-side")"}}},
       {"a blank disk after a good one is passed over",
        [] {
          return Join({ProgramDisk(10).Build(), reason::Blank().Build()});
        },
        {{"/disks/1/tracks", "[]"},
         {"/disks/1/kind", R"("blank")"},
+        {"/disks/1/kind_reason", R"({"code": "blank", "text": "it holds no record"})"},
+        {"/disks/1/d88pick", R"("passed-over")"},
+        {"/disks/1/d88pick_reason/code", R"("blank-disk")"},
         {"/disks/1/files", "[]"},
         {"/result/files",
          R"([{"name": "DEMO", "disk": 0, "length": 4096, "read": 4096, "replaced": []},
              {"name": "P1", "disk": 0, "length": 2048, "read": 2048, "replaced": []},
              {"name": "P2", "disk": 0, "length": 2048, "read": 2048, "replaced": []}])"},
         {"/result/status", "0"}}},
+      {"a later user disk is a user disk that d88pick passes over",
+       [] {
+         return Join({UserDisk(5).Build(), UserDisk(5).Build()});
+       },
+       {{"/disks/1/kind", R"("user")"},
+        {"/disks/1/kind_reason/code", R"("identifying-byte-2")"},
+        {"/disks/1/d88pick", R"("passed-over")"},
+        {"/disks/1/d88pick_reason",
+         R"({"code": "second-user-disk", "text": "only the first one is cut"})"},
+        {"/disks/1/files", "[]"}}},
       {"a size field of 0 repeats one header: shown once, passed over",
        [] { return reason::SizeFieldZero().Build(); },
        {{"/disks/0/size", "0"},
@@ -269,83 +345,394 @@ std::vector<ReasonCase> ReasonCases() {
         {"/disks/63/offset", "0"},
         {"/disks/63/kind", R"("blank")"},
         {"/disks/0/slots_outside_disk", "[0, 1, 2]"},
+        {"/notes/0/code", R"("not-d88")"},
         {"/result/files", "[]"}}},
       {"the image ends inside a record header",
        [] { return reason::CutInsideHeader(); },
-       {{"/disks/0/tracks/2",
-         R"({"slot": 2, "records": 1, "end": "image-ends", "cells": "#eeeeeeeeeeeeeee",
-             "odd_ids": [],
-             "notes": ["the image ends after record 1, before the 16 records the counts give"]})"}}},
+       {{"/size", "9672"},
+        {"/notes/0/code", R"("cut-off")"},
+        {"/disks/0/tracks/2",
+         R"({"slot": 2, "records": 1,
+             "end": {"code": "image-ends",
+                     "text": "the image ends before the next record's header is whole"},
+             "cells": "#eeeeeeeeeeeeeee", "odd_ids": [], "odd_ids_unnamed": 0,
+             "marked": [], "marked_unnamed": 0,
+             "notes": [{"code": "image-ends-before-records",
+                        "text": "the image ends after record 1, before the 16 records the counts give"}]})"}}},
       {"the image ends one byte before a record header is whole",
        [] { return reason::CutOneByteInsideHeader(); },
-       {{"/disks/0/tracks/2/records", "1"}, {"/disks/0/tracks/2/end", R"("image-ends")"}}},
+       {{"/disks/0/tracks/2/records", "1"}, {"/disks/0/tracks/2/end/code", R"("image-ends")"}}},
       {"the image ends inside a sector's data",
        [] { return reason::CutInsideData(); },
        {{"/disks/0/tracks/2/cells", R"("##eeeeeeeeeeeeee")"},
-        {"/disks/0/tracks/2/notes", R"(["the image ends inside record 3"])"},
-        {"/disks/0/files/0/read", "512"}}},
+        {"/disks/0/tracks/2/notes/0/code", R"("image-ends-inside-record")"},
+        {"/disks/0/files/0/read", "512"},
+        {"/disks/0/files/0/stop/code", R"("image-ends")"}}},
+      {"the header's write-protect flag",
+       [] {
+         Disk disk = ProgramDisk(3);
+         disk.writeProtect = 0x10;
+         return disk.Build();
+       },
+       {{"/disks/0/write_protect", "16"}, {"/disks/0/write_protect_name", R"("on")"}}},
+      {"the older form of the track table has 160 slots",
+       [] { return reason::OlderTableForm(ProgramDisk(10)); },
+       {{"/disks/0/table_slots", "160"},
+        {"/disks/0/notes/0/code", R"("older-table-form")"},
+        {"/disks/0/tracks/9/slot", "9"},
+        {"/disks/0/slots_outside_disk", "[]"},
+        {"/disks/0/slots_past_image_end", "[]"},
+        {"/result/status", "0"}}},
   };
 }
 
-class ReasonTest : public ::testing::TestWithParam<ReasonCase> {
- protected:
-  RunResult Run(const std::vector<std::string>& args) const {
-    const Scratch scratch;
-    EXPECT_TRUE(scratch.PutImage(GetParam().image()));
-    const RunResult result = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), args);
-    EXPECT_TRUE(fs::is_empty(scratch.work)) << "d88info wrote a file";
-    return result;
-  }
-};
-
-// The keys the manual page promises, with their types.
-void ExpectSchema(const json& document) {
-  ASSERT_TRUE(document.is_object());
-  for (const json& disk : document.at("disks")) {
-    for (const char* key : {"index", "offset", "size", "media"}) {
-      EXPECT_TRUE(disk.at(key).is_number_integer()) << key;
-    }
-    EXPECT_TRUE(disk.at("name").is_string() || disk.at("name").is_null());
-    EXPECT_TRUE(disk.at("name_hex").is_string());
-    EXPECT_TRUE(disk.at("kind").is_string());
-    EXPECT_TRUE(disk.at("identifying_sector").is_boolean());
-    for (const json& track : disk.at("tracks")) {
-      EXPECT_TRUE(track.at("slot").is_number_integer());
-      EXPECT_TRUE(track.at("records").is_number_integer());
-      EXPECT_EQ(track.at("cells").get<std::string>().size(), 16u);
-      EXPECT_TRUE(track.at("notes").is_array());
-    }
-    for (const json& file : disk.at("files")) {
-      for (const char* key : {"slot", "c", "h", "r", "length", "read"}) {
-        EXPECT_TRUE(file.at(key).is_number_integer()) << key;
-      }
-      EXPECT_TRUE(file.at("name").is_string());
-    }
-  }
-  for (const json& file : document.at("result").at("files")) {
-    EXPECT_TRUE(file.at("name").is_string());
-    for (const char* key : {"disk", "length", "read"}) {
-      EXPECT_TRUE(file.at(key).is_number_integer()) << key;
-    }
-  }
-  EXPECT_TRUE(document.at("result").at("status").is_number_integer());
+// What the dump marks: a record of each status and mark, and single density.
+std::vector<ReasonCase> MarkCases() {
+  const auto record = [](int r, int status, const char* name, bool deleted) {
+    return Format(R"({"c": 1, "h": 0, "r": %d, "n": 1, "status": %d, "status_name": "%s",
+                      "deleted": %s, "density": "double"})",
+                  r, status, name, deleted ? "true" : "false");
+  };
+  return {
+      {"each status and mark: its letter, its record and its file note",
+       [] { return reason::MarkedRecords().Build(); },
+       {{"/disks/0/tracks/2/cells", R"("xxxxmmxx###d####")"},
+        {"/disks/0/tracks/2/marked/0", record(1, 0xA0, "ID CRC error", false)},
+        {"/disks/0/tracks/2/marked/1", record(2, 0xB0, "data CRC error", false)},
+        {"/disks/0/tracks/2/marked/2", record(3, 0xE0, "no address mark", false)},
+        {"/disks/0/tracks/2/marked/3", record(4, 0xF0, "no data mark", false)},
+        {"/disks/0/tracks/2/marked/4", record(5, 0x10, "control mark", false)},
+        {"/disks/0/tracks/2/marked/5", record(6, 0x00, "normal", true)},
+        {"/disks/0/tracks/2/marked/6", record(7, 0x42, "unknown", false)},
+        {"/disks/0/tracks/2/marked/7", record(8, 0xB0, "data CRC error", true)},
+        // the second R12, which no search reaches: marked, but its cell is d
+        {"/disks/0/tracks/2/marked/8", record(12, 0xB0, "data CRC error", false)},
+        {"/disks/0/tracks/2/marked_unnamed", "0"},
+        {"/disks/0/files/0/read", "4096"},
+        {"/disks/0/files/0/marked/1",
+         R"({"slot": 2, "r": 2, "status": 176, "status_name": "data CRC error", "deleted": false})"},
+        {"/disks/0/files/0/notes",
+         R"([{"code": "id-crc-error", "text": "DEMO: slot 2 R1 is marked as an ID CRC error in the dump"},
+             {"code": "data-crc-error",
+              "text": "DEMO: slot 2 R2 and R8 are marked as data CRC errors in the dump"},
+             {"code": "no-address-mark",
+              "text": "DEMO: slot 2 R3 is marked as having no address mark in the dump"},
+             {"code": "no-data-mark",
+              "text": "DEMO: slot 2 R4 is marked as having no data mark in the dump"},
+             {"code": "control-mark",
+              "text": "DEMO: slot 2 R5 is marked as read with a control mark in the dump"},
+             {"code": "deleted-data", "text": "DEMO: slot 2 R6 is marked as deleted data in the dump"},
+             {"code": "unknown-status",
+              "text": "DEMO: slot 2 R7 is marked with the unknown status 0x42 in the dump"}])"},
+        {"/disks/0/files/1/marked", "[]"},
+        {"/disks/0/files/2/notes",
+         R"([{"code": "deleted-data", "text": "P2: slot 9 R9 is marked as deleted data in the dump"}])"},
+        {"/disks/0/tracks/0/cells", R"("################")"},
+        {"/disks/0/tracks/0/marked", "[]"},
+        {"/disks/0/notes",
+         R"([{"code": "single-density",
+              "text": "slot 0: every record is single density (FM); d88pick reads them as any other"}])"},
+        {"/result/status", "0"}}},
+      {"a marked sector among clean ones",
+       [] { return reason::OneMarkedSector().Build(); },
+       {{"/disks/0/tracks/39/cells", R"("#####x##########")"},
+        {"/disks/0/tracks/38/marked", "[]"},
+        {"/disks/0/files", R"([{"name": "DEMO", "slot": 2, "c": 1, "h": 0, "r": 1, "length": 4096,
+                                 "read": 4096, "stop": null, "marked": [], "notes": []},
+                                {"name": "P1", "slot": 0, "c": 0, "h": 0, "r": 8, "length": 2048,
+                                 "read": 2048, "stop": null, "marked": [], "notes": []},
+                                {"name": "P2", "slot": 9, "c": 4, "h": 1, "r": 9, "length": 2048,
+                                 "read": 2048, "stop": null, "marked": [], "notes": []}])"}}},
+      {"a marked sector where a run stops is among its marked sectors",
+       [] {
+         Disk disk = UserDisk(5);
+         disk.tracks[2][3].status = reason::kNoDataMark;
+         disk.tracks[2][3].data.resize(0);
+         return disk.Build();
+       },
+       {{"/disks/0/tracks/2/cells", R"("###x############")"},
+        {"/disks/0/files/2/name", R"("M3")"},
+        {"/disks/0/files/2/read", "1280"},  // slot 1 R15 and R16, slot 2 R1 to R3
+        {"/disks/0/files/2/stop/code", R"("data-size-not-256")"},
+        {"/disks/0/files/2/notes/0/text",
+         R"("M3: slot 2 R4 is marked as having no data mark in the dump")"}}},
+  };
 }
 
+// The identifying byte, and why the verdict is what it is.
+std::vector<ReasonCase> IdentifyingCases() {
+  return {
+      {"0x32 makes a user disk",
+       [] { return UserDisk(5).Build(); },
+       {{"/disks/0/kind", R"("user")"},
+        {"/disks/0/identifying_byte", "50"},
+        {"/disks/0/kind_reason",
+         R"j({"code": "identifying-byte-2", "text": "byte 0 of slot 1 R1 is 0x32 ('2')"})j"},
+        {"/disks/0/d88pick", R"("cut")"}}},
+      {"0x02 makes a program disk",
+       [] { return reason::IdentifyingByte(0x02).Build(); },
+       {{"/disks/0/kind", R"("program")"},
+        {"/disks/0/identifying_byte", "2"},
+        {"/disks/0/kind_reason",
+         R"({"code": "identifying-byte-not-2",
+             "text": "byte 0 of slot 1 R1 is 0x02; a user disk has 0x32"})"}}},
+      {"0x00 makes a program disk",
+       [] { return reason::IdentifyingByte(0x00).Build(); },
+       {{"/disks/0/kind", R"("program")"},
+        {"/disks/0/identifying_byte", "0"},
+        {"/disks/0/identifying_sector", "true"}}},
+      {"a short sector that starts with 0x32 makes a user disk",
+       [] { return reason::ShortIdentifyingSector('2', 128).Build(); },
+       {{"/disks/0/kind", R"("user")"},
+        {"/disks/0/identifying_sector", "false"},
+        {"/disks/0/identifying_byte", "50"},
+        {"/disks/0/kind_reason",
+         R"j({"code": "identifying-sector-short",
+             "text": "the identifying sector is short, but its first byte is '2'"})j"},
+        {"/disks/0/identifying_reason/code", R"("data-size-not-256")"}}},
+      {"a short sector that starts with 0x02 makes a program disk",
+       [] { return reason::ShortIdentifyingSector(0x02, 128).Build(); },
+       {{"/disks/0/kind", R"("program")"},
+        {"/disks/0/identifying_byte", "2"},
+        {"/disks/0/kind_reason/code", R"("identifying-sector-unread")"}}},
+      {"a sector without data gives no byte, read as 0",
+       [] { return reason::ShortIdentifyingSector('2', 0).Build(); },
+       {{"/disks/0/kind", R"("program")"},
+        {"/disks/0/identifying_byte", "null"},
+        {"/disks/0/identifying_reason/code", R"("data-size-not-256")"}}},
+  };
+}
+
+// Files that are no D88 image: each says so in a note of the file.
+std::vector<ReasonCase> NotD88Cases() {
+  const auto note = [](const char* code, const char* text) {
+    return Fact{"/notes", Format(R"([{"code": "%s", "text": "%s"}])", code, text)};
+  };
+  return {
+      {"a ZIP archive of an image",
+       [] { return packed::Zip("game.d88", ProgramDisk(10).Build()); },
+       {note("zip-archive", "the file is a ZIP archive, not a D88 image: unpack it first")}},
+      {"a gzip file of an image",
+       [] { return packed::Gzip(ProgramDisk(10).Build()); },
+       {note("gzip-file", "the file is a gzip file, not a D88 image: unpack it first")}},
+      {"a 7z archive",
+       [] { return Starting("7z\xBC\xAF\x27\x1C"); },
+       {note("7z-archive", "the file is a 7z archive, not a D88 image: unpack it first")}},
+      {"an LHA archive",
+       [] { return Starting(std::string("\x24\x00-lh5-", 7)); },
+       {note("lha-archive", "the file is an LHA archive, not a D88 image: unpack it first")}},
+      {"an xz file",
+       [] {
+         return Starting(
+             std::string("\xFD"
+                         "7zXZ\x00",
+                         6));
+       },
+       {note("xz-file", "the file is an xz file, not a D88 image: unpack it first")}},
+      {"a bzip2 file",
+       [] { return Starting("BZh91AY&SY"); },
+       {note("bzip2-file", "the file is a bzip2 file, not a D88 image: unpack it first")}},
+      {"a text file",
+       [] { return packed::Text(); },
+       {note("not-d88",
+             "the file does not look like a D88 image: in the first disk header, the size field "
+             "gives 543912809 bytes, more than the file holds")}},
+      {"noise", [] { return packed::Noise(5000); }, {{"/notes/0/code", R"("not-d88")"}}},
+      {"an empty file",
+       [] { return Bytes(); },
+       {note("empty-file", "the file is empty"), {"/size", "0"}, {"/disks", "[]"}}},
+      {"a file shorter than a disk header",
+       [] { return Bytes(687, 0); },
+       {note("no-disk-header",
+             "the file is shorter than a D88 disk header (688 bytes): it holds no disk")}},
+      {"a name field with bytes after its end",
+       [] {
+         Disk disk = ProgramDisk(3);
+         disk.name = std::string("GAME\0\x01", 6);
+         return disk.Build();
+       },
+       {{"/notes/0/code", R"("not-d88")"}}},
+      {"a good image has no note",
+       [] { return ProgramDisk(10).Build(); },
+       {{"/notes", "[]"}, {"/schema", "1"}, {"/path", R"("../image.d88")"}, {"/size", "44208"}}},
+  };
+}
+
+std::vector<ReasonCase> AllReasonCases() {
+  std::vector<ReasonCase> cases = ReasonCases();
+  for (auto more : {MarkCases, IdentifyingCases, NotD88Cases}) {
+    for (ReasonCase& c : more()) cases.push_back(c);
+  }
+  return cases;
+}
+
+RunResult RunJson(const Bytes& image) {
+  const Scratch scratch;
+  EXPECT_TRUE(scratch.PutImage(image));
+  const RunResult result =
+      RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"--json", "../image.d88"});
+  EXPECT_TRUE(fs::is_empty(scratch.work)) << "d88info wrote a file";
+  return result;
+}
+
+class ReasonTest : public ::testing::TestWithParam<ReasonCase> {};
+
 TEST_P(ReasonTest, JsonHoldsTheSameFacts) {
-  const RunResult result = Run({"--json", "../image.d88"});
+  const RunResult result = RunJson(GetParam().image());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   const json document = json::parse(result.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded()) << result.out;
-  ExpectSchema(document);
   for (const Fact& fact : GetParam().facts) {
     const json::json_pointer pointer(fact.pointer);
     ASSERT_TRUE(document.contains(pointer)) << fact.pointer;
-    EXPECT_EQ(document.at(pointer), json::parse(fact.value)) << fact.pointer;
+    const json expected = json::parse(fact.value, nullptr, false);
+    ASSERT_FALSE(expected.is_discarded()) << fact.value;
+    EXPECT_EQ(document.at(pointer), expected) << fact.pointer;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(D88info, ReasonTest, ::testing::ValuesIn(ReasonCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(D88info, ReasonTest, ::testing::ValuesIn(AllReasonCases()), CaseName());
+
+// ---- The schema, as the manual page gives it -------------------------------
+
+// A key of the document by its path, as the manual page lists it.
+struct KeyType {
+  std::string type;  // number, string, boolean, object or note
+  bool nullable = false;
+};
+
+std::string ManualPage() {
+  const Bytes page = ReadBytes(MAN_PAGE);
+  return std::string(page.begin(), page.end());
+}
+
+std::map<std::string, KeyType> PageKeys() {
+  std::map<std::string, KeyType> keys;
+  std::istringstream lines(ManualPage());
+  bool inList = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == ".\\\" keys begin") inList = true;
+    if (line == ".\\\" keys end") inList = false;
+    if (!inList || line.empty() || line[0] == '.') continue;
+    std::istringstream words(line);
+    std::string path, type, orWord, nullWord;
+    words >> path >> type >> orWord >> nullWord;
+    keys[path] = {type, orWord == "or" && nullWord == "null"};
+  }
+  return keys;
+}
+
+// The names of the keys that the page lists directly under path.
+std::set<std::string> PageChildren(const std::map<std::string, KeyType>& keys,
+                                   const std::string& path) {
+  std::set<std::string> children;
+  const std::string prefix = path.empty() ? "" : path + ".";
+  for (const auto& [key, type] : keys) {
+    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = key.substr(prefix.size());
+    children.insert(rest.substr(0, rest.find_first_of(".[")));
+  }
+  return children;
+}
+
+bool HasType(const json& value, const std::string& type) {
+  if (type == "number") return value.is_number_integer();
+  if (type == "string") return value.is_string();
+  if (type == "boolean") return value.is_boolean();
+  if (type == "object") return value.is_object();
+  if (type == "note") {
+    return value.is_object() && value.size() == 2 && value.contains("code") &&
+           value.at("code").is_string() && value.contains("text") && value.at("text").is_string();
+  }
+  return false;
+}
+
+// Holds every value of the document against the page's key list: its type,
+// and for each object, exactly the keys that the page lists under it. The
+// paths met go into seen.
+void ExpectKeysOnPage(const json& value, const std::string& path,
+                      const std::map<std::string, KeyType>& keys, std::set<std::string>& seen) {
+  if (value.is_array()) {
+    for (const json& item : value) ExpectKeysOnPage(item, path + "[]", keys, seen);
+    return;
+  }
+  if (!path.empty()) {
+    const auto key = keys.find(path);
+    ASSERT_NE(key, keys.end()) << path << " is not on the manual page";
+    seen.insert(path);
+    if (value.is_null()) {
+      EXPECT_TRUE(key->second.nullable) << path << " is null";
+      return;
+    }
+    EXPECT_TRUE(HasType(value, key->second.type)) << path << " is not a " << key->second.type;
+    if (key->second.type != "object") return;
+  }
+  std::set<std::string> names;
+  for (const auto& [name, item] : value.items()) {
+    names.insert(name);
+    const std::string child = path.empty() ? name : path + "." + name;
+    if (item.is_array()) seen.insert(child + "[]");
+    ExpectKeysOnPage(item, child, keys, seen);
+  }
+  EXPECT_EQ(names, PageChildren(keys, path))
+      << "the keys of " << (path.empty() ? "the document" : path);
+}
+
+// Every report of the reason images holds to the page, and together they
+// show every key it lists; every code they give is named there.
+TEST(InfoSchema, ReportsHoldTheKeysThatTheManualPageLists) {
+  const std::map<std::string, KeyType> keys = PageKeys();
+  ASSERT_GT(keys.size(), 50u) << "the key list of " << MAN_PAGE;
+  std::vector<Bytes> images;
+  for (const ReasonCase& c : AllReasonCases()) images.push_back(c.image());
+  images.push_back(Join({ProgramDisk(10).Build(), ProgramDisk(10).Build()}));  // replaced files
+  Bytes cutAfterSlot2 = ProgramDisk(10).Build();
+  cutAfterSlot2.resize(RecordOffset(0, 3, 1) - 1);  // slots past the end
+  images.push_back(cutAfterSlot2);
+  Disk shiftJisName = ProgramDisk(3);
+  shiftJisName.name = "\x83\x51\x81\x5b\x83\x80";
+  images.push_back(shiftJisName.Build());
+  std::set<std::string> seen;
+  std::set<std::string> codes;
+  for (const Bytes& image : images) {
+    const RunResult result = RunJson(image);
+    const json document = json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << result.out;
+    ExpectKeysOnPage(document, "", keys, seen);
+    const std::function<void(const json&)> collect = [&](const json& value) {
+      if (value.is_object() && value.contains("code")) codes.insert(value.at("code"));
+      if (value.is_structured()) {
+        for (const json& item : value) collect(item);
+      }
+    };
+    collect(document);
+  }
+  for (const auto& [key, type] : keys) EXPECT_EQ(seen.count(key), 1u) << key << " never shown";
+  // The page's list of codes, with troff's hyphens as hyphens.
+  std::string page = ManualPage();
+  page = page.substr(page.find(".SS Codes"));
+  page = page.substr(0, page.find(".SH"));
+  for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) {
+    page.replace(at, 2, "-");
+  }
+  const auto named = [&](const std::string& code) {
+    const auto inName = [](char ch) {
+      return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-';
+    };
+    for (size_t at = page.find(code); at != std::string::npos; at = page.find(code, at + 1)) {
+      const size_t end = at + code.size();
+      if ((at == 0 || !inName(page[at - 1])) && (end == page.size() || !inName(page[end]))) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const std::string& code : codes) {
+    EXPECT_TRUE(named(code)) << code << " is not among the manual page's codes";
+  }
+  EXPECT_GT(codes.size(), 30u);
+}
 
 // ---- Names in JSON ---------------------------------------------------------
 
@@ -390,5 +777,61 @@ INSTANTIATE_TEST_SUITE_P(
                                "4142434445464748494a4b4c4d4e4f83"},
                       NameCase{"empty", "", "", ""}),
     CaseName());
+
+// ---- Names in the text view -------------------------------------------------
+
+struct SpellingCase {
+  std::string what;
+  spelling::Case spelt;
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<SpellingCase> SpellingCases() {
+  std::vector<SpellingCase> cases;
+  for (const spelling::Case& c : spelling::Cases()) cases.push_back({c.what, c});
+  return cases;
+}
+
+// How the test runs the view: into a pipe or on a terminal, in a locale.
+struct Reader {
+  const char* what;
+  bool terminal;
+  std::string environment;
+  bool utf8;  // whether names arrive in UTF-8 rather than as ASCII
+};
+
+const Reader kReaders[] = {
+    {"pipe under LANG=C.UTF-8", false, "LANG=C.UTF-8", true},
+    {"pipe under LC_ALL=C", false, "LC_ALL=C", false},
+    {"terminal under LANG=C.UTF-8", true, "LANG=C.UTF-8", true},
+    {"terminal under LC_ALL=C", true, "LC_ALL=C", true},
+};
+
+class TextNameTest : public ::testing::TestWithParam<SpellingCase> {};
+
+TEST_P(TextNameTest, NamesArriveInTheReadersCharsetOrEscaped) {
+  const spelling::Case& c = GetParam().spelt;
+  Disk disk = ProgramDisk(3);
+  disk.name = c.raw;
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(disk.Build()));
+  const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  for (const Reader& reader : kReaders) {
+    SCOPED_TRACE(reader.what);
+    if (reader.terminal && UnderEmulator()) continue;  // a pseudo-terminal is no Windows console
+    const RunResult result =
+        reader.terminal ? RunOnTerminal(scratch.work, command, {"../image.d88"}, reader.environment)
+                        : RunIn(scratch.work, command, {"../image.d88"}, Streams::kSeparate, "",
+                                "env -u LC_ALL -u LC_CTYPE -u LANG " + reader.environment);
+    EXPECT_EQ(result.status, 0) << result.err;
+    // Windows gives a pipe its names in UTF-8 in every locale.
+    const bool utf8 = reader.utf8 || UnderEmulator();
+    const std::string name = "name \"" + (utf8 ? c.utf8 : c.ascii) + "\"";
+    EXPECT_NE(result.out.find(name), std::string::npos) << name << "\n" << result.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(D88info, TextNameTest, ::testing::ValuesIn(SpellingCases()), CaseName());
 
 }  // namespace

@@ -35,6 +35,22 @@ bool AnyOf(const char* name, std::initializer_list<const char*> names) {
                      [name](const char* candidate) { return SameName(name, candidate); });
 }
 
+// The C and POSIX locales, whose ASCII says nothing of a terminal, and the
+// names of Shift_JIS, in which the texts are written.
+bool IsAsciiCodeset(const char* codeset) {
+  return codeset == nullptr || *codeset == '\0' ||
+         AnyOf(codeset, {"ANSI_X3.4-1968", "ASCII", "US-ASCII", "646"});
+}
+
+bool IsShiftJisCodeset(const char* codeset) {
+  return codeset != nullptr &&
+         AnyOf(codeset, {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"});
+}
+
+// Disk names are code page 932, which a Shift_JIS locale shows as they are;
+// converting them to it as well still finds the bytes that are no character.
+constexpr char kNamesCharset[] = "CP932";
+
 // Standard output is stream 0, standard error stream 1; any other stream
 // gets the bytes as they are.
 constexpr int kStreams = 2;
@@ -96,14 +112,15 @@ bool PutConverted(int index, const char* text, size_t length, FILE* stream) {
 }  // namespace
 
 const char* TerminalCharset(const char* codeset) {
-  if (codeset == nullptr || *codeset == '\0' ||
-      AnyOf(codeset, {"ANSI_X3.4-1968", "ASCII", "US-ASCII", "646"})) {
-    return "UTF-8";
-  }
-  if (AnyOf(codeset, {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"})) {
-    return nullptr;
-  }
+  if (IsAsciiCodeset(codeset)) return "UTF-8";
+  if (IsShiftJisCodeset(codeset)) return nullptr;
   return codeset;
+}
+
+const char* NameCharset(const char* codeset, bool terminal) {
+  if (IsShiftJisCodeset(codeset)) return kNamesCharset;
+  if (!terminal && IsAsciiCodeset(codeset)) return nullptr;
+  return TerminalCharset(codeset);
 }
 
 #if defined(_WIN32)
@@ -142,13 +159,19 @@ void PutWideText(const wchar_t* text, FILE* stream) {
   if (length > 0) PutBytes(bytes, static_cast<size_t>(length), stream);
 }
 
+long WideFromUtf8(const char* text, size_t length, wchar_t* out, size_t outRoom) {
+  if (length == 0) return 0;
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), out,
+                                        static_cast<int>(outRoom));
+  return units > 0 ? units : -1;
+}
+
 void PutUtf8Text(const char* text, FILE* stream) {
   const int index = StreamIndex(stream);
   const size_t length = std::strlen(text);
   if (index >= 0 && wideConsole[index] && length <= kLongestText) {
     wchar_t wide[kLongestText + 1];
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide,
-                                          static_cast<int>(kLongestText));
+    const long units = WideFromUtf8(text, length, wide, kLongestText);
     if (units > 0) {
       wide[units] = L'\0';
       PutWideText(wide, stream);
@@ -160,6 +183,27 @@ void PutUtf8Text(const char* text, FILE* stream) {
 
 bool StandardOutputWritten() {
   return std::fflush(stdout) == 0 && !std::ferror(stdout) && !consoleLost[0];
+}
+
+const char* ViewCharset(FILE*) { return "UTF-8"; }
+
+void PutViewText(const char* text, size_t length, FILE* stream) {
+  const int index = StreamIndex(stream);
+  if (index < 0 || !wideConsole[index]) {
+    PutBytes(text, length, stream);
+    return;
+  }
+  // A line at a time, each within the room of the wide conversion.
+  char line[kLongestText + 1];
+  for (size_t start = 0; start < length;) {
+    size_t end = start;
+    while (end < length && text[end] != '\n' && end - start < kLongestText - 1) ++end;
+    if (end < length) ++end;
+    std::memcpy(line, text + start, end - start);
+    line[end - start] = '\0';
+    PutUtf8Text(line, stream);
+    start = end;
+  }
 }
 
 #else
@@ -190,5 +234,14 @@ void PutText(const char* text, FILE* stream) {
 void PutUtf8Text(const char* text, FILE* stream) { PutBytes(text, std::strlen(text), stream); }
 
 bool StandardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+const char* ViewCharset(FILE* stream) {
+  const int index = StreamIndex(stream);
+  const bool terminal = index >= 0 && isatty(index == 0 ? STDOUT_FILENO : STDERR_FILENO) == 1;
+  std::setlocale(LC_CTYPE, "");
+  return NameCharset(nl_langinfo(CODESET), terminal);
+}
+
+void PutViewText(const char* text, size_t length, FILE* stream) { PutBytes(text, length, stream); }
 
 #endif

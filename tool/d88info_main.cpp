@@ -16,9 +16,10 @@ namespace {
 D88Image image;
 
 constexpr char kUsage[] =
-    "Usage: d88info [--json] IMAGE\n"
+    "Usage: d88info [--json] [--map] IMAGE\n"
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
-    "tracks, and the files d88pick would cut from it, and why. --json gives the\n"
+    "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
+    "tracks take one line each; --map shows every track. --json gives the\n"
     "same report as one JSON document. Writes no file.\n";
 
 // The usage says what the command does already.
@@ -26,23 +27,31 @@ constexpr CommandTexts kTexts = {"d88info", kUsage, "", "d88info: cannot write s
 
 constexpr char kPressEnter[] = "Press Enter to close this window.\n";
 
-bool IsJson(const char* arg) { return std::strcmp(arg, "--json") == 0; }
+struct Choices {
+  bool json = false;
+  bool everyRow = false;
+  int imageIndex = 0;
+};
 
-// The command line: --json anywhere, and exactly one image; false for any
-// other option or number of names.
-bool ReadCommandLine(int argc, char** argv, bool& json, int& imageIndex) {
-  json = false;
-  imageIndex = 0;
+// Takes arg as an option that is not yet set; false for any other.
+bool TakeOption(const char* arg, Choices& choices) {
+  bool* option = std::strcmp(arg, "--json") == 0  ? &choices.json
+                 : std::strcmp(arg, "--map") == 0 ? &choices.everyRow
+                                                  : nullptr;
+  if (option == nullptr || *option) return false;
+  *option = true;
+  return true;
+}
+
+// The command line: --json and --map anywhere, and exactly one image; false
+// for any other option or number of names.
+bool ReadCommandLine(int argc, char** argv, Choices& choices) {
   for (int i = 1; i < argc; ++i) {
-    if (IsJson(argv[i]) && !json) {
-      json = true;
-    } else if (IsOption(argv[i]) || imageIndex != 0) {
-      return false;
-    } else {
-      imageIndex = i;
-    }
+    if (TakeOption(argv[i], choices)) continue;
+    if (IsOption(argv[i]) || choices.imageIndex != 0) return false;
+    choices.imageIndex = i;
   }
-  return imageIndex != 0;
+  return choices.imageIndex != 0;
 }
 
 // The system's reason, for the open error; a read error of the first bytes
@@ -65,19 +74,24 @@ void SayCannotOpen(const char* path) {
 ExitStatus Report(int argc, char** argv) {
   ExitStatus answered = ExitStatus::kDone;
   if (AnswerOptions(argc, argv, kTexts, answered)) return answered;
-  bool json = false;
-  int imageIndex = 0;
-  if (!ReadCommandLine(argc, argv, json, imageIndex)) {
+  Choices choices;
+  if (!ReadCommandLine(argc, argv, choices)) {
     std::fputs(kUsage, stderr);
     return ExitStatus::kNothingDone;
   }
-  const char* path = argv[imageIndex];
+  const char* path = argv[choices.imageIndex];
+  // The charset is settled before the image is opened, so that what the
+  // locale takes is not among the image's reads.
+  ViewOptions view;
+  view.path = path;
+  view.everyRow = choices.everyRow;
+  if (!choices.json) view.charset = ViewCharset(stdout);
   if (!image.Open(path)) {
     SayCannotOpen(path);
     return ExitStatus::kNothingDone;
   }
-  const bool namesDecoded = json ? PrintImageJson(image, stdout) : true;
-  if (!json) PrintImageReport(image, stdout);
+  const bool namesDecoded = choices.json ? PrintImageJson(image, path, stdout) : true;
+  if (!choices.json) PrintImageReport(image, view, stdout);
   // The report is the whole of d88info's work: a report of an image that
   // could not be read in full, or one that was lost, is a failure.
   ExitStatus status = ExitStatus::kDone;

@@ -31,10 +31,11 @@ constexpr char kWhatIsRead[] = "; d88pick reads 256-byte sectors numbered 1 to 1
 
 }  // namespace
 
-void Tally(Geometry& geometry, const Listing& listing, int32_t t) {
+void Tally(Geometry& geometry, const Listing& listing, const TrackView& track) {
   if (listing.track.records == 0) return;
   ++geometry.slotsWithRecords;
-  if (t % 2 == 0) ++geometry.evenSlots;
+  if (track.slot % 2 == 0) ++geometry.evenSlots;
+  if (track.singleDensity) geometry.singleDensitySlots.push_back(track.slot);
   bool beyond = false;
   for (int32_t i = 0; i < listing.track.records; ++i) {
     const TrackRecord& record = listing.records[i];
@@ -52,22 +53,35 @@ void Tally(Geometry& geometry, const Listing& listing, int32_t t) {
   if (beyond) ++geometry.slotsNumberedBeyond;
 }
 
-std::vector<std::string> GeometryNotes(const Geometry& geometry) {
-  std::vector<std::string> notes;
+Notes GeometryNotes(const Geometry& geometry) {
+  Notes notes;
   int32_t value = 0;
   if (MostlyOther(geometry.sizeCodes, geometry.records, kSizeCode, value)) {
     const int32_t bytes = value <= kLargestNamedSizeCode ? 128 << value : 0;
-    notes.push_back(Format("sectors are %d bytes (N=%d)", bytes, value) + kWhatIsRead);
+    notes.push_back(
+        {"other-size-code", Format("sectors are %d bytes (N=%d)", bytes, value) + kWhatIsRead});
   } else if (MostlyOther(geometry.dataSizes, geometry.records, kSectorSize, value)) {
-    notes.push_back(Format("sectors hold %d bytes of data", value) + kWhatIsRead);
+    notes.push_back(
+        {"other-data-size", Format("sectors hold %d bytes of data", value) + kWhatIsRead});
   }
   if (geometry.slotsNumberedBeyond * 2 > geometry.slotsWithRecords) {
-    notes.push_back(Format("sectors are numbered up to %d", geometry.highestNumber) + kWhatIsRead);
+    notes.push_back(
+        {"numbered-beyond-16",
+         Format("sectors are numbered up to %d", geometry.highestNumber) + kWhatIsRead});
   }
   const int32_t oddSlots = geometry.slotsWithRecords - geometry.evenSlots;
   if (geometry.slotsWithRecords >= kSidesPattern && (geometry.evenSlots == 0 || oddSlots == 0)) {
-    notes.push_back(std::string("records on ") + (oddSlots == 0 ? "even" : "odd") +
-                    " slots only (one side); d88pick reads both sides, slot = 2 x cylinder + head");
+    notes.push_back(
+        {"one-side", std::string("records on ") + (oddSlots == 0 ? "even" : "odd") +
+                         " slots only (one side); d88pick reads both sides, slot = 2 x cylinder + "
+                         "head"});
+  }
+  if (!geometry.singleDensitySlots.empty()) {
+    const bool one = geometry.singleDensitySlots.size() == 1;
+    notes.push_back({"single-density", std::string(one ? "slot " : "slots ") +
+                                           NumberRanges(geometry.singleDensitySlots) +
+                                           ": every record is single density (FM); d88pick "
+                                           "reads them as any other"});
   }
   return notes;
 }

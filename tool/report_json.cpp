@@ -1,7 +1,7 @@
 // d88info --json: the report as one JSON document for scripts. Built without
 // exceptions, so nothing here may make the library fail: every string is
 // ASCII or the UTF-8 that the Shift_JIS decoder gives, and the serializer
-// replaces, rather than rejects, anything else.
+// replaces, rather than rejects, anything else (a path that is not UTF-8).
 #ifndef JSON_NOEXCEPTION
 #define JSON_NOEXCEPTION
 #endif
@@ -19,6 +19,9 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kIndent = 2;
 
+// The document's layout; a change to its keys or their meaning counts it up.
+constexpr int kSchema = 1;
+
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
@@ -30,15 +33,24 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
-const char* EndName(ListingEnd end) {
+Json NoteJson(const Note& note) {
+  if (!note.Given()) return nullptr;
+  return Json{{"code", note.code}, {"text", note.text}};
+}
+
+Json EndJson(ListingEnd end) {
   switch (end) {
-    case ListingEnd::kNoTrack: return "no-track";
-    case ListingEnd::kOutsideDisk: return "outside-disk";
-    case ListingEnd::kLastRecord: return "last-record";
-    case ListingEnd::kLimitReached: return "full";
-    case ListingEnd::kImageEnds: return "image-ends";
+    case ListingEnd::kNoTrack: return NoteJson({"no-track", "the slot holds no records"});
+    case ListingEnd::kOutsideDisk:
+      return NoteJson({"outside-disk", "the slot lies beyond the disk's size field"});
+    case ListingEnd::kLastRecord:
+      return NoteJson({"last-record", "a record's count says that it is the track's last"});
+    case ListingEnd::kLimitReached:
+      return NoteJson({"limit-reached", "the listing stops at the most records it lists"});
+    case ListingEnd::kImageEnds:
+      return NoteJson({"image-ends", "the image ends before the next record's header is whole"});
   }
-  return "";
+  return nullptr;
 }
 
 // A JSON array of toJson(item) for each item.
@@ -49,10 +61,35 @@ Json ArrayOf(const std::vector<Item>& items, ToJson toJson) {
   return array;
 }
 
+Json IdJson(const RecordId& id) { return Json{{"c", id.c}, {"h", id.h}, {"r", id.r}, {"n", id.n}}; }
+
+Json MarkedJson(const MarkedRecord& record) {
+  Json json = IdJson(record.id);
+  json["status"] = record.mark.status;
+  json["status_name"] = SectorStatusName(record.mark.status);
+  json["deleted"] = record.mark.deleted;
+  json["density"] = DensityName(record.mark.density);
+  return json;
+}
+
 Json TrackJson(const TrackView& track) {
-  return Json{
-      {"slot", track.slot},   {"records", track.records},      {"end", EndName(track.end)},
-      {"cells", track.cells}, {"odd_ids", Json(track.oddIds)}, {"notes", Json(track.notes)}};
+  return Json{{"slot", track.slot},
+              {"records", track.records},
+              {"end", EndJson(track.end)},
+              {"cells", track.cells},
+              {"odd_ids", ArrayOf(track.oddIds, IdJson)},
+              {"odd_ids_unnamed", track.oddIdsUnnamed},
+              {"marked", ArrayOf(track.marked, MarkedJson)},
+              {"marked_unnamed", track.markedUnnamed},
+              {"notes", ArrayOf(track.notes, NoteJson)}};
+}
+
+Json MarkedSectorJson(const MarkedSector& sector) {
+  return Json{{"slot", sector.slot},
+              {"r", sector.r},
+              {"status", sector.mark.status},
+              {"status_name", SectorStatusName(sector.mark.status)},
+              {"deleted", sector.mark.deleted}};
 }
 
 Json FileJson(const FileView& file) {
@@ -60,10 +97,15 @@ Json FileJson(const FileView& file) {
   Json json{{"name", region.name}, {"slot", region.t},        {"c", region.c},    {"h", region.h},
             {"r", region.r},       {"length", region.length}, {"read", file.read}};
   if (file.read < region.length) {
-    json["stop"] = Json{{"slot", file.stopSlot}, {"r", file.stopR}, {"reason", file.stopReason}};
+    json["stop"] = Json{{"slot", file.stopSlot},
+                        {"r", file.stopR},
+                        {"code", file.stop.code},
+                        {"text", file.stop.text}};
   } else {
     json["stop"] = nullptr;
   }
+  json["marked"] = ArrayOf(file.marked, MarkedSectorJson);
+  json["notes"] = ArrayOf(file.notes, NoteJson);
   return json;
 }
 
@@ -100,25 +142,37 @@ Json EmptySlots(const DiskView& disk, ListingEnd end) {
   return Json(slots);
 }
 
-Json DiskJson(const DiskView& disk, NameDecoder& names) {
-  Json json{{"index", disk.index}, {"header_read", disk.selected}};
-  if (disk.selected) {
-    json["offset"] = disk.offset;
-    json["size"] = disk.size;
-    json["name"] = names.Decode(disk.name);
-    json["name_hex"] = Hex(disk.name);
-    json["media"] = disk.media;
-    json["media_name"] = MediaName(disk.media);
-  } else {
-    for (const char* key : {"offset", "size", "name", "name_hex", "media", "media_name"}) {
+void HeaderJson(const DiskView& disk, NameDecoder& names, Json& json) {
+  if (!disk.selected) {
+    for (const char* key : {"offset", "size", "name", "name_hex", "media", "media_name",
+                            "write_protect", "write_protect_name", "table_slots"}) {
       json[key] = nullptr;
     }
+    return;
   }
+  json["offset"] = disk.offset;
+  json["size"] = disk.size;
+  json["name"] = names.Decode(disk.name);
+  json["name_hex"] = Hex(disk.name);
+  json["media"] = disk.media;
+  json["media_name"] = MediaName(disk.media);
+  json["write_protect"] = disk.writeProtect;
+  json["write_protect_name"] = WriteProtectName(disk.writeProtect);
+  json["table_slots"] = disk.tableSlots;
+}
+
+Json DiskJson(const DiskView& disk, NameDecoder& names) {
+  Json json{{"index", disk.index}, {"header_read", disk.selected}};
+  HeaderJson(disk, names, json);
   json["same_offset_as"] = disk.sameOffsetAs >= 0 ? Json(disk.sameOffsetAs) : Json(nullptr);
   json["kind"] = KindName(disk.kind);
+  json["kind_reason"] = NoteJson(disk.kindReason);
+  json["d88pick"] = disk.passedOver.Given() ? "passed-over" : "cut";
+  json["d88pick_reason"] = NoteJson(disk.passedOver);
   json["identifying_sector"] = disk.identifyingRead;
-  json["identifying_reason"] = disk.identifyingRead ? Json(nullptr) : Json(disk.identifyingReason);
-  json["notes"] = Json(disk.notes);
+  json["identifying_byte"] = disk.identifyingByte >= 0 ? Json(disk.identifyingByte) : Json(nullptr);
+  json["identifying_reason"] = NoteJson(disk.identifyingReason);
+  json["notes"] = ArrayOf(disk.notes, NoteJson);
   Json tracks = Json::array();
   for (const TrackView& track : disk.slots) {
     if (track.records > 0) tracks.push_back(TrackJson(track));
@@ -146,12 +200,17 @@ Json ResultJson(const ImageReport& report) {
 
 }  // namespace
 
-bool PrintImageJson(D88Image& image, FILE* out) {
-  const ImageReport report = BuildImageReport(image);
+bool PrintImageJson(D88Image& image, const char* path, FILE* out) {
+  const ImageReport report = BuildImageReport(image, path);
   NameDecoder names;
   const Json disks =
       ArrayOf(report.disks, [&names](const DiskView& disk) { return DiskJson(disk, names); });
-  const Json document{{"disks", disks}, {"result", ResultJson(report)}};
+  const Json document{{"schema", kSchema},
+                      {"path", report.path},
+                      {"size", report.size >= 0 ? Json(report.size) : Json(nullptr)},
+                      {"notes", ArrayOf(report.notes, NoteJson)},
+                      {"disks", disks},
+                      {"result", ResultJson(report)}};
   const std::string text =
       document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + "\n";
   std::fwrite(text.data(), 1, text.size(), out);

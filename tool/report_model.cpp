@@ -4,35 +4,46 @@
 
 #include "tool/disk_run.h"
 #include "tool/geometry_notes.h"
+#include "tool/report_reasons.h"
 #include "tool/text_format.h"
 
 namespace {
 
 void MapTracks(D88Image& image, DiskView& disk) {
   Geometry geometry;
-  disk.slots.reserve(TrackTable::kTrackCount);
-  for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
+  disk.slots.reserve(static_cast<size_t>(disk.tableSlots));
+  for (int32_t t = 0; t < disk.tableSlots; ++t) {
     const Listing listing = ListTrack(image, t);
     disk.slots.push_back(ViewTrack(image, listing, t));
-    Tally(geometry, listing, t);
+    Tally(geometry, listing, disk.slots.back());
   }
-  disk.notes = GeometryNotes(geometry);
+  const Notes notes = GeometryNotes(geometry);
+  disk.notes.insert(disk.notes.end(), notes.begin(), notes.end());
 }
 
-// Why d88pick cannot read sector r of slot t of a disk in full.
-std::string WhyUnread(const DiskView& disk, int32_t t, int32_t r) {
-  if (!disk.selected) return "the disk's header cannot be read";
-  if (t < 0 || t >= TrackTable::kTrackCount) return Format("there is no slot %d", t);
-  const TrackView& track = disk.slots[static_cast<size_t>(t)];
-  if (track.records == 0) {
-    switch (track.end) {
-      case ListingEnd::kOutsideDisk: return Format("slot %d lies beyond the disk's size field", t);
-      case ListingEnd::kImageEnds: return Format("slot %d lies past the end of the image", t);
-      default: return Format("slot %d holds no records", t);
-    }
-  }
-  if (r < kFirstSector || r > kLastSector) return Format("sector %d is outside 1 to 16", r);
-  return CellReason(track.cells[static_cast<size_t>(r - kFirstSector)]);
+// Byte 0 of the identifying sector, read again as the disk loop read it; the
+// run says whether the image gave any of the sector's bytes.
+int32_t IdentifyingByte(D88Image& image) {
+  const Region& sector = kIdentifyingSector;
+  uint8_t bytes[kSectorSize] = {};
+  SectorPlace place{};
+  const RunResult run = image.ReadRun(sector.t, sector.c, sector.h, sector.r, sector.n, bytes,
+                                      sector.length, &place, 1);
+  return run.placeCount > 0 ? bytes[0] : -1;
+}
+
+void ReadHeader(D88Image& image, const std::vector<DiskView>& before, DiskView& disk) {
+  disk.offset = image.GetDiskStart();
+  disk.size = image.GetDiskSize();
+  disk.media = image.GetMediaType();
+  disk.writeProtect = image.GetWriteProtect();
+  disk.name = image.GetDiskName();
+  disk.tableSlots = image.GetTableSlots();
+  if (disk.tableSlots != TrackTable::kTrackCount) disk.notes.push_back(OlderTableNote());
+  const auto earlier = std::find_if(before.begin(), before.end(), [&](const DiskView& other) {
+    return other.selected && other.offset == disk.offset;
+  });
+  if (earlier != before.end()) disk.sameOffsetAs = earlier->index;
 }
 
 DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<DiskView>& before) {
@@ -42,33 +53,45 @@ DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<DiskV
   disk.kind = step.kind;
   disk.identifyingRead = step.identifyingRead;
   disk.imageEndsInside = step.imageEndsInside;
-  if (step.selected) {
-    disk.offset = image.GetDiskStart();
-    disk.size = image.GetDiskSize();
-    disk.media = image.GetMediaType();
-    disk.name = image.GetDiskName();
-    const auto earlier = std::find_if(before.begin(), before.end(), [&](const DiskView& other) {
-      return other.selected && other.offset == disk.offset;
-    });
-    if (earlier != before.end()) disk.sameOffsetAs = earlier->index;
-  }
+  if (step.selected) ReadHeader(image, before, disk);
   MapTracks(image, disk);
+  disk.identifyingByte = IdentifyingByte(image);
   if (!disk.identifyingRead) {
     disk.identifyingReason = WhyUnread(disk, kIdentifyingSector.t, kIdentifyingSector.r);
   }
+  disk.kindReason = KindReason(disk);
+  disk.passedOver = PassedOverReason(disk);
   return disk;
 }
 
+// The sectors of the file's run that gave it bytes: those read in full, and
+// the one the run stopped at when it found it. The reader says how a run
+// steps from one sector to the next.
+void FindMarkedSectors(const D88Image& image, const DiskView& disk, const FileStep& step,
+                       FileView& file) {
+  const bool stopFound = step.run.stop == RunStop::kShort || step.run.stop == RunStop::kCutOff;
+  const int32_t sectors = step.read / kSectorSize + (stopFound ? 1 : 0);
+  RunSector sector{step.region.t, step.region.c, step.region.h, step.region.r};
+  for (int32_t i = 0; i < sectors; ++i, sector = image.NextRunSector(sector)) {
+    if (sector.t < 0 || sector.t >= static_cast<int32_t>(disk.slots.size())) break;
+    if (sector.r < kFirstSector || sector.r > kLastSector) break;
+    const DumpMark& mark = disk.slots[static_cast<size_t>(sector.t)].found[sector.r - kFirstSector];
+    if (mark.Letter() != 0) file.marked.push_back({sector.t, sector.r, mark});
+  }
+}
+
 // Where the run stopped is the reader's to say; why, the map's.
-FileView ViewFile(const DiskView& disk, const FileStep& step) {
+FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& step) {
   FileView file;
   file.region = step.region;
   file.read = step.read;
   if (step.run.stop != RunStop::kNone) {
     file.stopSlot = step.run.stopT;
     file.stopR = step.run.stopR;
-    file.stopReason = WhyUnread(disk, file.stopSlot, file.stopR);
+    file.stop = WhyUnread(disk, file.stopSlot, file.stopR);
   }
+  FindMarkedSectors(image, disk, step, file);
+  file.notes = MarkedSectorNotes(file.region.name, file.marked);
   return file;
 }
 
@@ -103,18 +126,23 @@ struct ReportRecorder {
 
   void OnFile(const FileStep& step) {
     DiskView& disk = report.disks.back();
-    disk.files.push_back(ViewFile(disk, step));
+    disk.files.push_back(ViewFile(image, disk, step));
     RecordResult(report, step);
   }
 };
 
 }  // namespace
 
-ImageReport BuildImageReport(D88Image& image) {
+ImageReport BuildImageReport(D88Image& image, const char* path) {
   ImageReport report;
+  report.path = path;
   report.disks.reserve(static_cast<size_t>(image.GetDiskCount()));
   ReportRecorder recorder{image, report};
   RunDisks(image, recorder);
+  // After the disk loop, whose reads take a stream's copy as far as it goes.
+  const ImageFileFacts facts = image.DescribeFile();
+  report.size = facts.size;
+  report.notes = FileNotes(facts);
   report.readError = image.HasReadError();
   if (report.readError) report.status = ExitStatus::kIncomplete;
   return report;
@@ -123,22 +151,9 @@ ImageReport BuildImageReport(D88Image& image) {
 const char* KindName(DiskKind kind) {
   switch (kind) {
     case DiskKind::kProgram: return "program";
-    case DiskKind::kUser: return "user";
-    case DiskKind::kSecondUser: return "second-user";
+    case DiskKind::kUser:
+    case DiskKind::kSecondUser: return "user";
     case DiskKind::kBlank: return "blank";
   }
   return "";
-}
-
-std::string NumberRanges(const std::vector<int32_t>& numbers) {
-  std::string ranges;
-  for (size_t i = 0; i < numbers.size();) {
-    size_t last = i;
-    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
-    if (!ranges.empty()) ranges += ", ";
-    ranges += std::to_string(numbers[i]);
-    if (last > i) ranges += "-" + std::to_string(numbers[last]);
-    i = last + 1;
-  }
-  return ranges;
 }

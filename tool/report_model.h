@@ -11,7 +11,15 @@
 #include "image/d88_image.h"
 #include "tool/disk_plan.h"
 #include "tool/exit_status.h"
+#include "tool/report_note.h"
 #include "tool/track_view.h"
+
+// A sector of a file's run whose record the dump marks.
+struct MarkedSector {
+  int32_t slot = 0;
+  int32_t r = 0;
+  DumpMark mark;
+};
 
 struct FileView {
   Region region{};
@@ -19,7 +27,11 @@ struct FileView {
   // For a file not read in full: the first sector that was not, and why.
   int32_t stopSlot = -1;
   int32_t stopR = -1;
-  std::string stopReason;
+  Note stop;
+  // The sectors of its run that the dump marks, and a note for each kind of
+  // mark among them.
+  std::vector<MarkedSector> marked;
+  Notes notes;
 };
 
 struct DiskView {
@@ -28,16 +40,23 @@ struct DiskView {
   int32_t offset = -1;
   int32_t size = 0;
   int32_t media = -1;
+  int32_t writeProtect = -1;
   std::string name;  // the raw bytes of the name
   // The first of the disks before this one that start at the same offset (a
   // size field of 0 leads back to the same header), or -1.
   int32_t sameOffsetAs = -1;
   DiskKind kind = DiskKind::kProgram;
   bool identifyingRead = false;
-  bool imageEndsInside = false;    // blank because the image ends where its records should be
-  std::string identifyingReason;   // why the identifying sector is not read, if it is not
-  std::vector<std::string> notes;  // the disk's geometry, where it is not what d88pick reads
-  std::vector<TrackView> slots;    // every slot, 0 to 163, with records or not
+  bool imageEndsInside = false;  // blank because the image ends where its records should be
+  // Byte 0 of the identifying sector as the image holds it, or -1 when the
+  // image gives no byte of it (d88pick then reads it as 0).
+  int32_t identifyingByte = -1;
+  Note identifyingReason;  // why the identifying sector is not read in full, if it is not
+  Note kindReason;         // why the disk is of its kind
+  Note passedOver;         // why d88pick passes the disk over, if it does
+  int32_t tableSlots = TrackTable::kTrackCount;
+  Notes notes;                   // the disk's table and geometry, where not what d88pick reads
+  std::vector<TrackView> slots;  // every slot of the table, with records or not
   std::vector<FileView> files;
 };
 
@@ -51,6 +70,9 @@ struct ResultFile {
 };
 
 struct ImageReport {
+  std::string path;   // as the command line gives it
+  int64_t size = -1;  // of the file; -1 for a stream not read to its end
+  Notes notes;        // on the file as a whole: whether it is a D88 image at all
   std::vector<DiskView> disks;
   std::vector<ResultFile> files;  // in the order in which they are first written
   bool readError = false;
@@ -58,12 +80,9 @@ struct ImageReport {
   ExitStatus status = ExitStatus::kDone;
 };
 
-// Runs the disk loop over an open image and records it.
-ImageReport BuildImageReport(D88Image& image);
+// Runs the disk loop over an open image, named path, and records it.
+ImageReport BuildImageReport(D88Image& image, const char* path);
 
-const char* KindName(DiskKind kind);  // "program", "user", "second-user", "blank"
-
-// Ranges of ascending numbers as "0, 3-7, 9".
-std::string NumberRanges(const std::vector<int32_t>& numbers);
+const char* KindName(DiskKind kind);  // "program", "user" (second ones too), "blank"
 
 #endif  // D88PICK_TOOL_REPORT_MODEL_H

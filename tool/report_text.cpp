@@ -1,143 +1,108 @@
-// d88info's text view: ASCII only, one block per disk (a run of disks that
-// repeat one header shown once), then the files as d88pick leaves them.
+// d88info's text view: the file, then one block per disk (a run of disks that
+// repeat one header shown once), then the files as d88pick leaves them. Disk
+// names are spelt in the view's charset; everything else is ASCII.
+#include "tool/report_text.h"
+
 #include <cstdio>
 #include <string>
 
-#include "tool/report_model.h"
+#include "tool/console.h"
+#include "tool/report_names.h"
 #include "tool/report_views.h"
+#include "tool/text_format.h"
 
 namespace {
 
-constexpr char kLegend[] =
-    "sector maps: # read as d88pick reads it, d the same but a later record has the\n"
-    "             same ID, s data size not 256, . no record with that number,\n"
-    "             c that number only with another C/H/N, w the walk ends before it\n"
-    "             (a count of 0 or an earlier record's count), e the image ends\n"
-    "             before it is whole, ? not listed (past the 512 records listed)\n";
+// The columns that notes are wrapped within.
+constexpr size_t kWidth = 79;
 
-// Where a map row's notes start: under its cells.
-constexpr char kNoteIndent[] = "               ";
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte == '\\' || byte == '"') {
-      out += '\\';
-      out += ch;
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out += ch;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& part : parts) out += " " + part;
-  return out;
-}
-
-void PrintTrack(const TrackView& track, FILE* out) {
-  const int32_t t = track.slot;
-  std::fprintf(out, "  %4d %3d %2d  %s  %d%s%s\n", t, t >> 1, t & 1, track.cells.c_str(),
-               track.records, track.end == ListingEnd::kLimitReached ? "+" : "",
-               Joined(track.oddIds).c_str());
-  for (const std::string& note : track.notes)
-    std::fprintf(out, "%s%s\n", kNoteIndent, note.c_str());
-}
-
-void PrintSlots(const char* label, const DiskView& disk, bool (*wanted)(const TrackView&),
-                FILE* out) {
-  std::vector<int32_t> slots;
-  for (const TrackView& track : disk.slots) {
-    if (wanted(track)) slots.push_back(track.slot);
-  }
-  if (!slots.empty()) std::fprintf(out, "  %s: %s\n", label, NumberRanges(slots).c_str());
-}
-
-void PrintSectorMap(const DiskView& disk, FILE* out) {
-  bool headed = false;
-  for (const TrackView& track : disk.slots) {
-    if (track.records == 0) continue;
-    if (!headed) std::fprintf(out, "  slot   C  H  sectors 1-16      records\n");
-    headed = true;
-    PrintTrack(track, out);
-  }
-  PrintSlots(
-      "slots without records", disk,
-      [](const TrackView& t) { return t.records == 0 && t.end == ListingEnd::kNoTrack; }, out);
-  PrintSlots(
-      "slots beyond the disk's size field", disk,
-      [](const TrackView& t) { return t.records == 0 && t.end == ListingEnd::kOutsideDisk; }, out);
-  PrintSlots(
-      "slots past the end of the image", disk,
-      [](const TrackView& t) { return t.records == 0 && t.end == ListingEnd::kImageEnds; }, out);
-}
-
-const char* Verdict(const DiskView& disk) {
-  switch (disk.kind) {
+const char* Verdict(DiskKind kind) {
+  switch (kind) {
     case DiskKind::kProgram: return "program disk";
     case DiskKind::kUser: return "user or scenario disk";
-    case DiskKind::kSecondUser: return "second user or scenario disk, passed over";
-    case DiskKind::kBlank:
-      return disk.imageEndsInside
-                 ? "blank disk: the image ends where its records should be, which d88pick reports"
-                 : "blank disk: holds no record; d88pick passes it over";
+    case DiskKind::kSecondUser: return "second user or scenario disk";
+    case DiskKind::kBlank: return "blank disk";
   }
   return "";
 }
 
-// Why the verdict is what it is when the identifying sector is not read in
-// full: for a program disk, that is the reason; a user disk's sector is short
-// but starts with '2' all the same.
-const char* UnreadIdentifyingSector(DiskKind kind) {
-  switch (kind) {
-    case DiskKind::kProgram: return ", as the identifying sector is not read in full";
-    case DiskKind::kUser:
-    case DiskKind::kSecondUser:
-      return ": the identifying sector is not read in full, but its first byte is '2'";
-    case DiskKind::kBlank: break;
+// The identifying sector that is not read in full, and why; with its first
+// byte where the image holds one.
+std::string UnreadSector(const DiskView& disk) {
+  std::string line = Format("slot %d R%d: ", kIdentifyingSector.t, kIdentifyingSector.r) +
+                     disk.identifyingReason.text;
+  if (disk.identifyingByte >= 0 && disk.kind == DiskKind::kProgram) {
+    line += Format("; its first byte is 0x%02x", disk.identifyingByte);
   }
-  return nullptr;
+  return line;
 }
 
-void PrintVerdict(const DiskView& disk, const std::string& who, FILE* out) {
-  std::fprintf(out, "  %s: %s", who.c_str(), Verdict(disk));
-  const char* unread = disk.identifyingRead ? nullptr : UnreadIdentifyingSector(disk.kind);
-  if (unread == nullptr) {
-    std::fputc('\n', out);
+// The verdict's first line gives the kind and why; a disk passed over gives
+// why it is passed over there, and the kind's reason below. The reason of a
+// program disk whose identifying sector is not read in full is that
+// sector's: "program disk, as ...".
+void PutVerdict(const DiskView& disk, const std::string& who, ViewText& view) {
+  std::string line = Verdict(disk.kind);
+  std::string below;
+  const bool unreadProgram = disk.kind == DiskKind::kProgram && !disk.identifyingRead;
+  const bool detail = !disk.identifyingRead && disk.kind != DiskKind::kBlank;
+  if (disk.passedOver.Given()) {
+    line += ", passed over: " + disk.passedOver.text;
+    if (disk.kind != DiskKind::kBlank) below = disk.kindReason.text + (detail ? ":" : "");
+  } else if (unreadProgram) {
+    line += ", as " + disk.kindReason.text + ":";
   } else {
-    std::fprintf(out, "%s:\n%*sslot %d R%d: %s\n", unread, static_cast<int>(who.size()) + 4, "",
-                 kIdentifyingSector.t, kIdentifyingSector.r, disk.identifyingReason.c_str());
+    line += ": " + disk.kindReason.text + (detail ? ":" : "");
   }
+  const std::string lead = "  " + who + ": ";
+  const std::string under(lead.size(), ' ');
+  view.text += Wrapped(lead, line, kWidth);
+  if (!below.empty()) view.text += Wrapped(under, below, kWidth);
+  if (detail) view.text += Wrapped(under, UnreadSector(disk), kWidth);
+}
+
+void PutFiles(const DiskView& disk, ViewText& view) {
   for (const FileView& file : disk.files) {
     const Region& f = file.region;
-    std::fprintf(out, "    %-4s  slot %d C%d H%d R%d, %4d bytes: ", f.name, f.t, f.c, f.h, f.r,
-                 f.length);
+    std::string line =
+        Format("    %-4s  slot %d C%d H%d R%d, %4d bytes: ", f.name, f.t, f.c, f.h, f.r, f.length);
     if (file.read == f.length) {
-      std::fprintf(out, "read in full\n");
+      view.Line(line + "read in full");
     } else {
-      std::fprintf(out, "%d bytes read\n          stops at slot %d R%d: %s\n", file.read,
-                   file.stopSlot, file.stopR, file.stopReason.c_str());
+      view.Line(line + Format("%d bytes read", file.read));
+      view.Line(Format("          stops at slot %d R%d: ", file.stopSlot, file.stopR) +
+                file.stop.text);
     }
+    for (const Note& note : file.notes) view.text += Wrapped("          ", note.text, kWidth);
   }
 }
 
-void PrintDiskHeader(const DiskView& disk, const std::string& label, FILE* out) {
-  std::fprintf(out, "\n%s: ", label.c_str());
+std::string WriteProtect(int32_t flag) {
+  const std::string name = WriteProtectName(flag);
+  return name == "unknown" ? Format("write-protect flag 0x%02x", static_cast<unsigned>(flag))
+                           : "write-protect " + name;
+}
+
+// A known media type by its name, any other by its value.
+std::string MediaType(int32_t media) {
+  const std::string name = MediaName(media);
+  return name == "unknown" ? Format("media 0x%02x (unknown),", static_cast<unsigned>(media))
+                           : "media " + name + ",";
+}
+
+void PutDiskHeader(const DiskView& disk, const std::string& label, NameSpeller& names,
+                   ViewText& view) {
+  view.text += "\n";
   if (!disk.selected) {
-    std::fprintf(out, "header cannot be read\n");
+    view.Line(label + ": header cannot be read");
     return;
   }
-  std::fprintf(out, "offset %d, size %d, name \"%s\", media 0x%02x (%s)\n", disk.offset, disk.size,
-               Escaped(disk.name).c_str(), static_cast<unsigned>(disk.media),
-               MediaName(disk.media));
-  for (const std::string& note : disk.notes) std::fprintf(out, "  note: %s\n", note.c_str());
+  const std::vector<std::string> items = {Format("offset %d,", disk.offset),
+                                          Format("size %d,", disk.size),
+                                          "name \"" + names.Spell(disk.name) + "\",",
+                                          MediaType(disk.media), WriteProtect(disk.writeProtect)};
+  view.text += WrappedItems(label + ": ", items, kWidth);
+  for (const Note& note : disk.notes) view.text += Wrapped("  note: ", note.text, kWidth);
 }
 
 // Whether two disks gave d88pick the same verdict and the same reads.
@@ -162,21 +127,21 @@ size_t RepeatRunEnd(const std::vector<DiskView>& disks, size_t first) {
   return end;
 }
 
-void PrintDisks(const ImageReport& report, FILE* out) {
+void PutDisks(const ImageReport& report, NameSpeller& names, ViewText& view) {
   for (size_t first = 0; first < report.disks.size();) {
     const DiskView& disk = report.disks[first];
     const size_t end = RepeatRunEnd(report.disks, first);
     const int32_t last = report.disks[end - 1].index;
     if (end - first == 1) {
-      PrintDiskHeader(disk, "disk " + std::to_string(disk.index), out);
+      PutDiskHeader(disk, "disk " + std::to_string(disk.index), names, view);
     } else {
-      const std::string range = std::to_string(disk.index) + "-" + std::to_string(last);
-      PrintDiskHeader(disk, "disks " + range, out);
-      std::fprintf(out, "  the same header %d times: a size field of 0 leads back to it\n",
-                   static_cast<int32_t>(end - first));
+      PutDiskHeader(disk, Format("disks %d-%d", disk.index, last), names, view);
+      view.Line(Format("  the same header %d times: a size field of 0 leads back to it",
+                       static_cast<int32_t>(end - first)));
     }
-    if (disk.selected) PrintSectorMap(disk, out);
-    PrintVerdict(disk, end - first == 1 ? "d88pick" : "d88pick, on each", out);
+    if (disk.selected) PutSectorMap(disk, view);
+    PutVerdict(disk, end - first == 1 ? "d88pick" : "d88pick, on each", view);
+    PutFiles(disk, view);
     first = end;
   }
 }
@@ -188,36 +153,41 @@ std::string Replaced(const ResultFile& file) {
          NumberRanges(file.replaced);
 }
 
-void PrintResult(const ImageReport& report, FILE* out) {
-  if (report.files.empty()) {
-    std::fprintf(out, "\nd88pick leaves no file\n");
-  } else {
-    std::fprintf(out, "\nd88pick leaves:\n");
-  }
+void PutResult(const ImageReport& report, ViewText& view) {
+  view.Line(report.files.empty() ? "\nd88pick leaves no file" : "\nd88pick leaves:");
   for (const ResultFile& file : report.files) {
-    std::fprintf(out, "  %-4s  %4d bytes from disk %d, ", file.name, file.length, file.disk);
-    if (file.read == file.length) {
-      std::fprintf(out, "read in full");
-    } else {
-      std::fprintf(out, "%d bytes read", file.read);
-    }
-    std::fprintf(out, "%s\n", Replaced(file).c_str());
+    const std::string read =
+        file.read == file.length ? std::string("read in full") : Format("%d bytes read", file.read);
+    view.Line(Format("  %-4s  %4d bytes from disk %d, ", file.name, file.length, file.disk) + read +
+              Replaced(file));
   }
   if (report.readError) {
-    std::fprintf(out,
-                 "read error: the image could not be read in full; what it shows above "
-                 "is what could be read\n");
+    view.Line(
+        "read error: the image could not be read in full; what it shows above is what could be "
+        "read");
   }
-  std::fprintf(out, "d88pick ends with status %d\n", ExitCode(report.status));
+  view.Line(Format("d88pick ends with status %d", ExitCode(report.status)));
+}
+
+// The first line: the file, its size and how many disks it holds.
+std::string FileLine(const ImageReport& report) {
+  const auto disks = static_cast<int32_t>(report.disks.size());
+  const std::string count = Format("%d disk%s", disks, disks == 1 ? "" : "s");
+  if (report.size < 0) return report.path + ": a stream not read to its end, " + count;
+  return report.path + Format(": %lld bytes, ", static_cast<long long>(report.size)) + count;
 }
 
 }  // namespace
 
-void PrintImageReport(D88Image& image, FILE* out) {
-  const ImageReport report = BuildImageReport(image);
-  const auto diskCount = static_cast<int32_t>(report.disks.size());
-  std::fprintf(out, "%d disk%s\n", diskCount, diskCount == 1 ? "" : "s");
-  if (diskCount > 0) std::fputs(kLegend, out);
-  PrintDisks(report, out);
-  PrintResult(report, out);
+void PrintImageReport(D88Image& image, const ViewOptions& options, FILE* out) {
+  const ImageReport report = BuildImageReport(image, options.path);
+  NameSpeller names(options.charset);
+  ViewText body;
+  body.everyRow = options.everyRow;
+  PutDisks(report, names, body);
+  PutResult(report, body);
+  std::string text = FileLine(report) + "\n";
+  for (const Note& note : report.notes) text += Wrapped("note: ", note.text, kWidth);
+  text += Legend(body.letters) + body.text;
+  PutViewText(text.data(), text.size(), out);
 }

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "tool/disk_plan.h"
 #include "tool/text_format.h"
 
 namespace {
 
 constexpr int32_t kLargestSectorData = 0xFFFF;
-constexpr int32_t kIdNotesWidth = 48;
 
 TrackRecord listedRecords[kMaxListedRecords];
 uint8_t sectorBuffer[kLargestSectorData];
@@ -34,6 +32,10 @@ bool SearchStopsWithin(const Listing& listing) {
   return listing.track.searchStop < listing.track.records;
 }
 
+DumpMark MarkOf(const TrackRecord& record) {
+  return {record.status, IsDeletedData(record.deletedMark), record.density};
+}
+
 char UnlistedCell(const Listing& listing, bool numberListed) {
   if (listing.track.end == ListingEnd::kLimitReached) {
     // A search that stops among the records listed ends wherever the sector
@@ -47,11 +49,16 @@ char UnlistedCell(const Listing& listing, bool numberListed) {
   return cell::kMissing;
 }
 
-// What d88pick finds as sector r of slot t. The sector is read only when the
-// listing holds its ID before the record where every search stops, so the
-// search ends within the records listed however long the track's walk would
-// run.
-char Cell(D88Image& image, const Listing& listing, int32_t t, int32_t r) {
+// What d88pick finds as sector r of slot t, and the record it finds (-1 for
+// none). The sector is read only when the listing holds its ID before the
+// record where every search stops, so the search ends within the records
+// listed however long the track's walk would run.
+struct Found {
+  char read;
+  int32_t record;
+};
+
+Found Cell(D88Image& image, const Listing& listing, int32_t t, int32_t r) {
   int32_t first = -1;
   bool numberListed = false;
   bool again = false;
@@ -66,70 +73,98 @@ char Cell(D88Image& image, const Listing& listing, int32_t t, int32_t r) {
       again = true;
     }
   }
-  if (first < 0) return UnlistedCell(listing, numberListed);
-  if (first >= listing.track.searchStop) return cell::kWalkEnds;
+  if (first < 0) return {UnlistedCell(listing, numberListed), -1};
+  if (first >= listing.track.searchStop) return {cell::kWalkEnds, -1};
   const int32_t got =
       image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, sectorBuffer, kLargestSectorData);
-  if (got < kSectorSize && !listing.records[first].dataWhole) return cell::kCutOff;
-  if (got != kSectorSize) return cell::kOddSize;
-  return again ? cell::kDuplicate : cell::kAsExpected;
+  if (got < kSectorSize && !listing.records[first].dataWhole) return {cell::kCutOff, first};
+  if (got != kSectorSize) return {cell::kOddSize, first};
+  return {again ? cell::kDuplicate : cell::kAsExpected, first};
 }
 
-// Records numbered outside 1..16, and IDs whose cylinder, head or size code
-// differ from the slot's, up to a line's width.
-std::vector<std::string> OddIds(const Listing& listing, int32_t t) {
-  std::vector<std::string> odd;
-  int32_t width = 0;
-  for (int32_t i = 0; i < listing.track.records; ++i) {
-    const TrackRecord& id = listing.records[i];
-    std::string note;
-    if (id.r < kFirstSector || id.r > kLastSector) {
-      note = Format("R%d", id.r);
-    } else if (!IsSlotId(id, t)) {
-      note = Format("R%d=C%dH%dN%d", id.r, id.c, id.h, id.n);
-    } else {
-      continue;
+void FillCells(D88Image& image, const Listing& listing, TrackView& track) {
+  for (int32_t r = kFirstSector; r <= kLastSector; ++r) {
+    const Found found = Cell(image, listing, track.slot, r);
+    char shown = found.read;
+    if (found.record >= 0) {
+      const DumpMark mark = MarkOf(listing.records[found.record]);
+      track.found[r - kFirstSector] = mark;
+      if (mark.Letter() != 0) shown = mark.Letter();
     }
-    if (width >= kIdNotesWidth) {
-      odd.emplace_back("...");
-      break;
-    }
-    width += static_cast<int32_t>(note.size()) + 1;
-    odd.push_back(note);
+    track.reads += found.read;
+    track.cells += shown;
   }
-  return odd;
 }
 
-void NoteWhereTheWalkEnds(const Listing& listing, std::vector<std::string>& notes) {
+// Records numbered outside 1..16 and IDs whose cylinder, head or size code
+// differ from the slot's; records with a status or a deleted-data mark; and
+// whether every record is single density.
+void NoteRecords(const Listing& listing, TrackView& track) {
+  bool allSingle = true;
+  for (int32_t i = 0; i < listing.track.records; ++i) {
+    const TrackRecord& record = listing.records[i];
+    const RecordId id{record.c, record.h, record.r, record.n};
+    if (record.r < kFirstSector || record.r > kLastSector || !IsSlotId(record, track.slot)) {
+      if (track.oddIds.size() < kMaxNamedRecords) {
+        track.oddIds.push_back(id);
+      } else {
+        ++track.oddIdsUnnamed;
+      }
+    }
+    const DumpMark mark = MarkOf(record);
+    if (mark.Marked()) {
+      if (track.marked.size() < kMaxNamedRecords) {
+        track.marked.push_back({id, mark});
+      } else {
+        ++track.markedUnnamed;
+      }
+    }
+    allSingle = allSingle && record.density == density::kSingle;
+  }
+  track.singleDensity = allSingle;
+}
+
+Note WalkRunsPast(const Listing& listing, int32_t trackCount) {
+  if (listing.track.end == ListingEnd::kImageEnds) {
+    return {
+        "walk-runs-past-to-image-end",
+        Format("the walk runs past the track's %d records to the end of the image", trackCount)};
+  }
+  return {"walk-runs-past", Format("the walk runs past the track's %d records", trackCount)};
+}
+
+void NoteWhereTheWalkEnds(const Listing& listing, Notes& notes) {
   const int32_t listed = listing.track.records;
   const int32_t trackCount = listed > 0 ? listing.records[0].count : 0;
   const bool runsPast = trackCount > 0 && listed > trackCount;
   switch (listing.track.end) {
     case ListingEnd::kLastRecord:
       if (listed < listing.mostClaimed) {
-        notes.push_back(Format("record %d's count of %d ends the walk early", listed,
-                               listing.records[listed - 1].count));
+        notes.push_back(
+            {"count-ends-walk-early", Format("record %d's count of %d ends the walk early", listed,
+                                             listing.records[listed - 1].count)});
       } else if (runsPast) {
-        notes.push_back(Format("the walk runs past the track's %d records", trackCount));
+        notes.push_back(WalkRunsPast(listing, trackCount));
       }
       break;
     case ListingEnd::kLimitReached:
-      if (runsPast)
-        notes.push_back(Format("the walk runs past the track's %d records", trackCount));
-      notes.push_back(Format("only the first %d records are listed", kMaxListedRecords));
+      if (runsPast) notes.push_back(WalkRunsPast(listing, trackCount));
+      notes.push_back(
+          {"listing-limit", Format("only the first %d records are listed", kMaxListedRecords)});
       break;
     case ListingEnd::kImageEnds:
       if (LastRecordCutOff(listing)) {
-        notes.push_back(Format("the image ends inside record %d", listed));
+        notes.push_back(
+            {"image-ends-inside-record", Format("the image ends inside record %d", listed)});
       } else if (listed < listing.mostClaimed) {
         notes.push_back(
-            Format("the image ends after record %d, before the %d records the counts give", listed,
-                   listing.mostClaimed));
+            {"image-ends-before-records",
+             Format("the image ends after record %d, before the %d records the counts give", listed,
+                    listing.mostClaimed)});
       } else if (runsPast) {
-        notes.push_back(Format("the walk runs past the track's %d records to the end of the image",
-                               trackCount));
+        notes.push_back(WalkRunsPast(listing, trackCount));
       } else {
-        notes.emplace_back("the walk runs on to the end of the image");
+        notes.push_back({"walk-runs-to-image-end", "the walk runs on to the end of the image"});
       }
       break;
     case ListingEnd::kNoTrack:
@@ -137,17 +172,28 @@ void NoteWhereTheWalkEnds(const Listing& listing, std::vector<std::string>& note
   }
 }
 
-std::vector<std::string> WalkNotes(const Listing& listing) {
-  std::vector<std::string> notes;
+Notes WalkNotes(const Listing& listing) {
+  Notes notes;
   if (SearchStopsWithin(listing)) {
-    notes.push_back(
-        Format("record %d has count 0: d88pick's search ends there", listing.track.searchStop + 1));
+    notes.push_back({"count-zero", Format("record %d has count 0: d88pick's search ends there",
+                                          listing.track.searchStop + 1)});
   }
   NoteWhereTheWalkEnds(listing, notes);
   return notes;
 }
 
 }  // namespace
+
+char DumpMark::Letter() const {
+  if (StatusReportsError(status)) return cell::kMarkedError;
+  if (deleted || status == sector_status::kControlMark) return cell::kMarked;
+  return 0;
+}
+
+bool TrackView::Clean() const {
+  return cells == std::string(kSectorsPerTrack, cell::kAsExpected) && oddIds.empty() &&
+         marked.empty() && notes.empty();
+}
 
 Listing ListTrack(D88Image& image, int32_t t) {
   Listing listing{listedRecords, image.ListTrackRecords(t, listedRecords, kMaxListedRecords), 0};
@@ -163,21 +209,21 @@ TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t) {
   track.records = listing.track.records;
   track.end = listing.track.end;
   if (listing.track.records > 0) {
-    for (int32_t r = kFirstSector; r <= kLastSector; ++r) track.cells += Cell(image, listing, t, r);
-    track.oddIds = OddIds(listing, t);
+    FillCells(image, listing, track);
+    NoteRecords(listing, track);
     track.notes = WalkNotes(listing);
   }
   return track;
 }
 
-const char* CellReason(char letter) {
+Note CellReason(char letter) {
   switch (letter) {
-    case cell::kMissing: return "no record has that number";
-    case cell::kOtherId: return "that number is there only with another C/H/N";
-    case cell::kOddSize: return "its data size is not 256";
-    case cell::kWalkEnds: return "the walk of its track ends before it";
-    case cell::kCutOff: return "the image ends before it is whole";
-    case cell::kNotListed: return "it is not among the records listed";
-    default: return "it cannot be read in full";
+    case cell::kMissing: return {"no-record", "no record has that number"};
+    case cell::kOtherId: return {"other-id", "that number is there only with another C/H/N"};
+    case cell::kOddSize: return {"data-size-not-256", "its data size is not 256"};
+    case cell::kWalkEnds: return {"walk-ends", "the walk of its track ends before it"};
+    case cell::kCutOff: return {"image-ends", "the image ends before it is whole"};
+    case cell::kNotListed: return {"not-listed", "it is not among the records listed"};
+    default: return {"not-read", "it cannot be read in full"};
   }
 }

@@ -9,8 +9,19 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "support/packed_images.h"
 
 namespace reason {
+
+// What a dump records of a sector beside its bytes: the status that the
+// drive reported, the deleted-data mark and the density.
+constexpr uint8_t kIdCrcError = 0xA0;
+constexpr uint8_t kDataCrcError = 0xB0;
+constexpr uint8_t kNoAddressMark = 0xE0;
+constexpr uint8_t kNoDataMark = 0xF0;
+constexpr uint8_t kControlMark = 0x10;
+constexpr uint8_t kDeletedData = 0x10;
+constexpr uint8_t kSingleDensity = 0x40;
 
 // Slot 2's fifth record has count 0: the search ends there, the listing not.
 inline Disk CountZeroTrack() {
@@ -103,6 +114,75 @@ inline Bytes CutInsideData() {
   return image;
 }
 
+// DEMO's track with a record of each status and mark that the dump can
+// give, one of them a second record of its number that no search reaches;
+// P2's first sector deleted data; slot 0 all single density.
+inline Disk MarkedRecords() {
+  Disk disk = ProgramDisk(10);
+  TrackRecords& demo = disk.tracks[2];
+  demo[0].status = kIdCrcError;
+  demo[1].status = kDataCrcError;
+  demo[2].status = kNoAddressMark;
+  demo[3].status = kNoDataMark;
+  demo[4].status = kControlMark;
+  demo[5].deleted = kDeletedData;
+  demo[6].status = 0x42;  // no status that the format names
+  demo[7].status = kDataCrcError;
+  demo[7].deleted = kDeletedData;
+  SectorRecord again = demo[11];
+  again.status = kDataCrcError;
+  demo.push_back(again);
+  disk.tracks[9][8].deleted = kDeletedData;
+  for (SectorRecord& record : disk.tracks[0]) record.density = kSingleDensity;
+  return disk;
+}
+
+// An 80-track program disk whose slot 39 R6 the dump marks as a data CRC
+// error: the one row that matters among clean ones.
+inline Disk OneMarkedSector() {
+  Disk disk = ProgramDisk();
+  disk.tracks[39][5].status = kDataCrcError;
+  return disk;
+}
+
+// A program disk whose identifying byte is value.
+inline Disk IdentifyingByte(uint8_t value) {
+  Disk disk = ProgramDisk(10);
+  disk.tracks[1][0].data[0] = value;
+  return disk;
+}
+
+// A disk whose identifying sector holds only dataSize bytes, the first of
+// them value.
+inline Disk ShortIdentifyingSector(uint8_t value, size_t dataSize) {
+  Disk disk = UserDisk(5);
+  SectorRecord& sector = disk.tracks[1][0];
+  sector.data[0] = value;
+  sector.data.resize(dataSize);
+  return disk;
+}
+
+// The older form of the format: a track table of 160 slots, with the first
+// track right after it, at offset 672, where the last four entries of
+// today's table would be.
+inline Bytes OlderTableForm(const Disk& disk) {
+  constexpr size_t kOlderSlots = 160;
+  constexpr size_t kDropped = kDiskHeaderSize - (kTrackTableStart + 4 * kOlderSlots);
+  Bytes image = disk.Build();
+  image.erase(image.begin() + static_cast<long>(kDiskHeaderSize - kDropped),
+              image.begin() + static_cast<long>(kDiskHeaderSize));
+  const auto shift = [&](size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | image[at + static_cast<size_t>(i)];
+    if (value == 0) return;
+    value -= static_cast<uint32_t>(kDropped);
+    for (size_t i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  for (size_t slot = 0; slot < kOlderSlots; ++slot) shift(kTrackTableStart + 4 * slot);
+  shift(kDiskSizeField);
+  return image;
+}
+
 // Every image above, by name, for tests that run over all of them.
 inline std::vector<std::pair<std::string, Bytes>> All() {
   return {
@@ -116,6 +196,19 @@ inline std::vector<std::pair<std::string, Bytes>> All() {
       {"cut-inside-header", CutInsideHeader()},
       {"cut-one-byte-inside-header", CutOneByteInsideHeader()},
       {"cut-inside-data", CutInsideData()},
+      {"marked-records", MarkedRecords().Build()},
+      {"one-marked-sector", OneMarkedSector().Build()},
+      {"identifying-byte-02", IdentifyingByte(0x02).Build()},
+      {"identifying-byte-00", IdentifyingByte(0x00).Build()},
+      {"short-identifying-sector-2", ShortIdentifyingSector('2', 128).Build()},
+      {"short-identifying-sector-02", ShortIdentifyingSector(0x02, 128).Build()},
+      {"empty-identifying-sector", ShortIdentifyingSector('2', 0).Build()},
+      {"older-table-form", OlderTableForm(ProgramDisk(10))},
+      {"zip-of-an-image", packed::Zip("game.d88", ProgramDisk(10).Build())},
+      {"gzip-of-an-image", packed::Gzip(ProgramDisk(10).Build())},
+      {"text-file", packed::Text()},
+      {"noise", packed::Noise(5000)},
+      {"empty-file", Bytes()},
   };
 }
 

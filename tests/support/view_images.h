@@ -1,7 +1,8 @@
 // The images whose d88info views are held against golden files in
-// tests/views/: a few ordinary ones and every reason image. The test and the
-// script that writes the golden files (tests/views/regenerate.sh, through
-// write_view_images) both take them from here.
+// tests/views/: a few ordinary ones and every reason image, some of them also
+// with options. The test and the script that writes the golden files
+// (tests/views/regenerate.sh, through write_view_images) both take them from
+// here.
 #ifndef D88PICK_TESTS_SUPPORT_VIEW_IMAGES_H
 #define D88PICK_TESTS_SUPPORT_VIEW_IMAGES_H
 
@@ -13,6 +14,9 @@
 #include "support/reason_images.h"
 
 namespace views {
+
+// The locale that every golden view is written in: names in UTF-8.
+constexpr char kLocale[] = "LC_ALL=C.UTF-8";
 
 // Track 0 with one of each oddity the map marks.
 inline Disk OddDisk() {
@@ -36,16 +40,35 @@ inline Disk UserDiskWithoutTrack4() {
   return disk;
 }
 
-// Every image by the name of its golden file (NAME.txt).
-inline std::vector<std::pair<std::string, Bytes>> All() {
-  std::vector<std::pair<std::string, Bytes>> images = {
-      {"no-disk", Bytes(100, 0)},
-      {"full-program-disk", ProgramDisk().Build()},
-      {"user-disk-missing-track", UserDiskWithoutTrack4().Build()},
-      {"odd-records", OddDisk().Build()},
-      {"several-disks", Join({ProgramDisk(10).Build(), UserDisk(5).Build(), UserDisk(5).Build()})},
+// tracks tracks of one side, on the slots of head `head`.
+inline Disk OneSidedDisk(int head, int tracks) {
+  Disk disk;
+  disk.name = "ONE SIDE";
+  for (int c = 0; c < tracks; ++c) disk.tracks[2 * c + head] = StandardTrack(2 * c + head);
+  return disk;
+}
+
+struct ViewImage {
+  std::string name;  // of its golden file, NAME.txt
+  Bytes bytes;
+  std::vector<std::string> options;  // before the image
+};
+
+inline std::vector<ViewImage> All() {
+  std::vector<ViewImage> images = {
+      {"no-disk", Bytes(100, 0), {}},
+      {"full-program-disk", ProgramDisk().Build(), {}},
+      {"full-program-disk-map", ProgramDisk().Build(), {"--map"}},
+      {"full-user-disk", UserDisk().Build(), {}},
+      {"one-sided-even", OneSidedDisk(0, 40).Build(), {}},
+      {"one-sided-odd", OneSidedDisk(1, 40).Build(), {}},
+      {"user-disk-missing-track", UserDiskWithoutTrack4().Build(), {}},
+      {"odd-records", OddDisk().Build(), {}},
+      {"several-disks",
+       Join({ProgramDisk(10).Build(), UserDisk(5).Build(), UserDisk(5).Build()}),
+       {}},
   };
-  for (auto& image : reason::All()) images.push_back(image);
+  for (auto& [name, bytes] : reason::All()) images.push_back({name, bytes, {}});
   return images;
 }
 
