@@ -43,6 +43,15 @@ void PrintText(FILE* stream, const char* format, Values... values) {
   PutText(text, stream);
 }
 
+// PutUtf8Text of the text that printf would make of format and its numbers
+// and strings.
+template <typename... Values>
+void PrintUtf8Text(FILE* stream, const char* format, Values... values) {
+  char text[kLongestText + 1];
+  std::snprintf(text, sizeof text, format, values...);
+  PutUtf8Text(text, stream);
+}
+
 #if defined(_WIN32)
 // Writes UTF-16 text (a path, say) to stream: through the console's wide
 // output where the stream is a console, else as code page 932 bytes.
