@@ -4,6 +4,8 @@
 #ifndef D88PICK_TESTS_SUPPORT_PUT_IMAGES_H
 #define D88PICK_TESTS_SUPPORT_PUT_IMAGES_H
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,11 +47,30 @@ inline Bytes HeaderInsideDemo() {
   return disk.Build();
 }
 
+// Where M2's first sector's data begins, in a user disk at the image's start.
+constexpr size_t kM2Data = RecordOffset(0, 1, 8) + kRecordHeaderSize;
+
+// A user disk, then a program disk whose slot 1 leads into the data of M2's
+// first sector, which starts with the header of that disk's identifying
+// sector: M2's bytes 0 to 15 are a record header that the program disk's
+// classification reads, and M2's byte 16 is its identifying byte (not '2').
+inline Bytes IdentifiedInsideM2() {
+  Disk user = UserDisk(kUserTracks);
+  Bytes& data = user.tracks[1][7].data;
+  const uint8_t header[kRecordHeaderSize] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::copy(std::begin(header), std::end(header), data.begin());
+  const Bytes first = user.Build();
+  Disk program = ProgramDisk(kProgramTracks);
+  program.trackOffsetOverrides[1] = static_cast<uint32_t>(kM2Data - first.size());
+  return Join({first, program.Build()});
+}
+
 // The images above and a few plain sets, for tests that run over them all.
 inline std::vector<std::pair<std::string, Bytes>> All() {
   return {
       {"shared-track", SharedTrack()},
       {"header-inside-demo", HeaderInsideDemo()},
+      {"identified-inside-m2", IdentifiedInsideM2()},
       {"program-user", Join({ProgramDisk(kProgramTracks).Build(), UserDisk(kUserTracks).Build()})},
       {"user-program-user",
        Join({UserDisk(kUserTracks).Build(), ProgramDisk(kProgramTracks).Build(),
