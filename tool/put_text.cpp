@@ -19,9 +19,9 @@ void DescribeChange(const PutFile& file, ChangeText& line) {
   const int32_t changed = file.changed;
   const int32_t unplaced = file.unplaced;
   if (file.edited == nullptr) {
-    Say(line, "missing: its sectors stay as they are");
+    Say(line, "%s", "missing: its sectors stay as they are");
   } else if (changed == 0 && unplaced == 0) {
-    Say(line, "unchanged");
+    Say(line, "%s", "unchanged");
   } else if (unplaced == 0) {
     Say(line, "changed, %d byte%s", changed, Plural(changed));
   } else if (changed == 0) {
