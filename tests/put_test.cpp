@@ -2,7 +2,8 @@
 // folder, runs the built command there, and compares the exact standard
 // output and error, the exit status, what NEW holds afterwards (or that
 // there is none), and that the image, the files and the folder are left as
-// they were but for NEW. A few round trips also run d88pick before and after.
+// they were but for NEW. The files of crafted images are d88pick's own cut,
+// and a few round trips run d88pick before and after d88put.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
-#include "support/cut_files.h"
 #include "support/put_images.h"
 #include "support/run_command.h"
 
@@ -126,8 +126,23 @@ const std::string kHelp = kUsage +
                           "  --version    print the name and version\n"
                           "An image whose name begins with '-' is given as ./-name.\n";
 
-// The files that d88pick cuts from image, as a user has them after d88pick.
-Files CutBy(const Bytes& image) { return CutFilesOf(image); }
+Files RegularFilesIn(const fs::path& dir) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    }
+  }
+  return files;
+}
+
+// The files that d88pick cuts from image, as a user has them after it.
+Files CutBy(const Bytes& image) {
+  const Scratch scratch;
+  if (!scratch.PutImage(image)) return {};
+  RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
+  return RegularFilesIn(scratch.work);
+}
 
 Files NoFiles() { return {}; }
 std::optional<Bytes> NoNew() { return std::nullopt; }
@@ -517,16 +532,6 @@ std::vector<PutCase> Cases() {
 }
 
 void PrintTo(const PutCase& c, std::ostream* os) { *os << c.what; }
-
-Files RegularFilesIn(const fs::path& dir) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file() && !entry.is_symlink()) {
-      files[entry.path().filename().string()] = ReadBytes(entry.path().string());
-    }
-  }
-  return files;
-}
 
 // The temporary files that a run may have left anywhere under dir.
 std::vector<std::string> TemporaryFilesUnder(const fs::path& dir) {

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tool/output_file.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -29,10 +32,13 @@ constexpr size_t kPathRoom = PATH_MAX;
 uint8_t editedBytes[kPutFileCount][kLongestFileLength + 1];
 char editedPath[kPathRoom];
 
-// Copies go through this buffer, a stretch of the image at a time: a
-// small image in one read and one write.
+// A copy that the system cannot make by itself goes through this buffer, a
+// stretch of the image at a time: a small image in one read and one write.
 constexpr size_t kCopyStretch = size_t{1} << 20;
 uint8_t copyBuffer[kCopyStretch];
+
+// Where the copy differs from the image.
+PutWrite putWrites[kMaxPutWrites];
 
 bool IsSeparator(char ch) {
 #if defined(_WIN32)
@@ -106,6 +112,31 @@ FILE* CreateBeside(const char* newPath, TemporaryPath& temporary) {
 // Windows keeps a file's access in its folder's rules, not in bits.
 bool TakePermissions(FILE*, unsigned) { return true; }
 
+int64_t ReadSome(int descriptor, uint8_t* buffer, size_t length) {
+  return _read(descriptor, buffer, static_cast<unsigned>(length));
+}
+
+// An offset in the OVERLAPPED structure makes a write on a synchronous
+// handle positioned.
+bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(position));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
+  DWORD wrote = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  if (WriteFile(handle, data, static_cast<DWORD>(length), &wrote, &at) &&
+      wrote == static_cast<DWORD>(length)) {
+    return true;
+  }
+  SetErrnoFromLastError();
+  return false;
+}
+
+enum class SystemCopy { kDone, kNone, kFailed };
+
+// Windows has no copy between open files; the buffer does it.
+SystemCopy CopyBySystem(int, int, int64_t&) { return SystemCopy::kNone; }
+
 bool RenameOver(const TemporaryPath& temporary, const char*) {
   if (MoveFileExW(temporary, wideNewPath, MOVEFILE_REPLACE_EXISTING)) return true;
   SetErrnoFromLastError();
@@ -144,6 +175,43 @@ bool TakePermissions(FILE* stream, unsigned permissions) {
   return fchmod(fileno(stream), static_cast<mode_t>(permissions)) == 0;
 }
 
+int64_t ReadSome(int descriptor, uint8_t* buffer, size_t length) {
+  return read(descriptor, buffer, length);
+}
+
+bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
+  int32_t done = 0;
+  while (done < length) {
+    const ssize_t wrote = pwrite(descriptor, data + done, static_cast<size_t>(length - done),
+                                 static_cast<off_t>(position + done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<int32_t>(wrote);
+  }
+  return true;
+}
+
+enum class SystemCopy { kDone, kNone, kFailed };
+
+// The kernel copies between the files itself, as cp has it do, without
+// the bytes passing through the process (on some file systems without
+// copying them at all). kNone where it cannot (an older kernel, another
+// file system), before anything is copied.
+SystemCopy CopyBySystem(int from, int to, int64_t& copied) {
+  for (;;) {
+    const ssize_t got = copy_file_range(from, nullptr, to, nullptr, kCopyStretch, 0);
+    if (got > 0) {
+      copied += got;
+      continue;
+    }
+    if (got == 0) return SystemCopy::kDone;
+    if (errno == EINTR) continue;
+    const bool unsupported = errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                             errno == EOPNOTSUPP || errno == EBADF;
+    return copied == 0 && unsupported ? SystemCopy::kNone : SystemCopy::kFailed;
+  }
+}
+
 bool RenameOver(const TemporaryPath& temporary, const char* newPath) {
   return std::rename(temporary, newPath) == 0;
 }
@@ -154,23 +222,44 @@ void Remove(const TemporaryPath& temporary) { unlink(temporary); }
 
 NewImageOutcome Failed(NewImageResult result) { return {result, errno}; }
 
-// The image from source into copy, a stretch at a time, each with the
-// plan's files put in before it is written. The image must end where it
-// ended when it was described.
-NewImageOutcome CopyPatched(FILE* source, FILE* copy, const PutPlan& plan, int64_t size) {
-  int64_t copied = 0;
+// The image from source into copy through the buffer.
+NewImageOutcome CopyThroughBuffer(int source, int copy, int64_t& copied) {
   for (;;) {
-    const size_t got = std::fread(copyBuffer, 1, kCopyStretch, source);
-    if (got < kCopyStretch && std::ferror(source)) return Failed(NewImageResult::kImageUnreadable);
-    PatchStretch(plan, copied, copyBuffer, static_cast<int64_t>(got));
-    if (got > 0 && std::fwrite(copyBuffer, 1, got, copy) != got) {
+    const int64_t got = ReadSome(source, copyBuffer, kCopyStretch);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Failed(NewImageResult::kImageUnreadable);
+    if (got == 0) return {NewImageResult::kWritten, 0};
+    if (!WriteAll(copy, copyBuffer, static_cast<int32_t>(got))) {
       return Failed(NewImageResult::kCannotWrite);
     }
-    copied += static_cast<int64_t>(got);
-    if (got < kCopyStretch) break;
+    copied += got;
   }
+}
+
+// The image copied whole, then each part of the files that changes it
+// written where it goes. The image must end where it ended when it was
+// described.
+NewImageOutcome CopyAndPut(FILE* source, FILE* copy, const PutPlan& plan, int64_t size) {
+  const int from = DescriptorOf(source);
+  const int to = DescriptorOf(copy);
+  int64_t copied = 0;
+  NewImageOutcome outcome = {NewImageResult::kWritten, 0};
+  switch (CopyBySystem(from, to, copied)) {
+    case SystemCopy::kDone: break;
+    case SystemCopy::kNone: outcome = CopyThroughBuffer(from, to, copied); break;
+    // Which of the two files failed, the system does not say: the copy did.
+    case SystemCopy::kFailed: outcome = Failed(NewImageResult::kCannotWrite); break;
+  }
+  if (outcome.result != NewImageResult::kWritten) return outcome;
   if (copied != size) return {NewImageResult::kImageChanged, 0};
-  return {NewImageResult::kWritten, 0};
+  const int32_t writes = CollectPutWrites(plan, putWrites);
+  for (int32_t w = 0; w < writes; ++w) {
+    const PutWrite& write = putWrites[w];
+    if (!WriteAt(to, write.position, write.data, write.length)) {
+      return Failed(NewImageResult::kCannotWrite);
+    }
+  }
+  return outcome;
 }
 
 // The temporary copy, made, written and closed; not yet renamed.
@@ -179,7 +268,7 @@ NewImageOutcome WriteCopy(FILE* source, const FileFacts& facts, FILE* copy, cons
   NewImageOutcome outcome = {NewImageResult::kWritten, 0};
   if (!TakePermissions(copy, facts.permissions)) outcome = Failed(NewImageResult::kCannotWrite);
   if (outcome.result == NewImageResult::kWritten) {
-    outcome = CopyPatched(source, copy, plan, facts.size);
+    outcome = CopyAndPut(source, copy, plan, facts.size);
   }
   const bool closed = std::fclose(copy) == 0;
   if (outcome.result == NewImageResult::kWritten && !closed) {

@@ -102,6 +102,9 @@ struct Parts {
   }
 };
 
+// The parts of the plan that CheckPut works on.
+Parts checkedParts;
+
 // The file's byte that lies at position of the image, in part.
 int32_t OffsetAt(const Part& part, int64_t position) {
   return part.offset + static_cast<int32_t>(position - part.position);
@@ -275,12 +278,11 @@ uint8_t PutByte(const PutFile& file, int32_t offset) {
 
 bool CheckPut(D88Image& image, PutPlan& plan) {
   for (int32_t i = 0; i < plan.fileCount; ++i) CompareEdit(plan.files[i]);
-  static Parts parts;
-  parts.Collect(plan);
-  CheckIdentifyingBytes(plan, parts);
-  CheckSharedBytes(plan, parts);
-  CheckStructure(image, plan, parts);
-  plan.bytesChanged = CountChangedBytes(plan, parts);
+  checkedParts.Collect(plan);
+  CheckIdentifyingBytes(plan, checkedParts);
+  CheckSharedBytes(plan, checkedParts);
+  CheckStructure(image, plan, checkedParts);
+  plan.bytesChanged = CountChangedBytes(plan, checkedParts);
   plan.refused = false;
   plan.unplacedBytes = false;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
@@ -290,22 +292,36 @@ bool CheckPut(D88Image& image, PutPlan& plan) {
   return !plan.refused && !image.HasReadError();
 }
 
-void PatchStretch(const PutPlan& plan, int64_t start, uint8_t* bytes, int64_t length) {
-  if (plan.refused) return;
-  const int64_t end = start + length;
+int32_t CollectPutWrites(const PutPlan& plan, PutWrite (&writes)[kMaxPutWrites]) {
+  int32_t count = 0;
+  if (plan.refused) return 0;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     const PutFile& file = plan.files[i];
     if (!UsableEdit(file) || file.changed == 0) continue;
     int32_t offset = 0;
-    for (int32_t k = 0; k < file.run.placeCount; ++k) {
+    for (int32_t k = 0; k < file.run.placeCount && count < kMaxPutWrites; ++k) {
       const SectorPlace& place = file.places[k];
-      const int64_t from = std::max(start, place.position);
-      const int64_t to = std::min(end, place.position + place.length);
-      if (from < to) {
-        std::memcpy(bytes + (from - start), file.edited + offset + (from - place.position),
-                    static_cast<size_t>(to - from));
+      const uint8_t* data = file.edited + offset;
+      if (std::memcmp(data, file.image + offset, static_cast<size_t>(place.length)) != 0) {
+        writes[count++] = {place.position, place.length, data};
       }
       offset += place.length;
+    }
+  }
+  return count;
+}
+
+void PatchStretch(const PutPlan& plan, int64_t start, uint8_t* bytes, int64_t length) {
+  static PutWrite writes[kMaxPutWrites];
+  const int32_t count = CollectPutWrites(plan, writes);
+  const int64_t end = start + length;
+  for (int32_t w = 0; w < count; ++w) {
+    const PutWrite& write = writes[w];
+    const int64_t from = std::max(start, write.position);
+    const int64_t to = std::min(end, write.position + write.length);
+    if (from < to) {
+      std::memcpy(bytes + (from - start), write.data + (from - write.position),
+                  static_cast<size_t>(to - from));
     }
   }
 }

@@ -2,8 +2,9 @@
 // their bytes lies, found by d88pick's own disk loop; then the edited files
 // set against it, what they change, and why a put is refused. It works on an
 // open reader and files in memory. Writing the new image is the caller's:
-// PatchStretch puts the files into any stretch of a copy of the image's
-// bytes, and tool/put_files.h writes such a copy through a temporary file.
+// CollectPutWrites says what goes where in a copy of the image, PatchStretch
+// makes those writes in bytes in memory, and tool/put_files.h in a copy
+// written through a temporary file.
 #ifndef D88PICK_TOOL_PUT_PLAN_H
 #define D88PICK_TOOL_PUT_PLAN_H
 
@@ -100,9 +101,22 @@ uint8_t PutByte(const PutFile& file, int32_t offset);
 // not be read in full.
 bool CheckPut(D88Image& image, PutPlan& plan);
 
-// Puts the files that CheckPut passed into bytes, which hold the image's
-// length bytes from position start on: the whole image in memory, or one
-// stretch of a copy as it is written.
+// One stretch of the new image that differs from the image: a sector's part
+// of an edited file, length bytes from data, to go at position.
+struct PutWrite {
+  int64_t position;
+  int32_t length;
+  const uint8_t* data;
+};
+
+constexpr int32_t kMaxPutWrites = kPutFileCount * kLongestFileSectors;
+
+// The writes that make a copy of the image the new image, one for each part
+// of a file that changes a byte: none when CheckPut refused the put.
+int32_t CollectPutWrites(const PutPlan& plan, PutWrite (&writes)[kMaxPutWrites]);
+
+// The same writes made in bytes, which hold the image's length bytes from
+// position start on: the whole image in memory, or a stretch of it.
 void PatchStretch(const PutPlan& plan, int64_t start, uint8_t* bytes, int64_t length);
 
 #endif  // D88PICK_TOOL_PUT_PLAN_H
