@@ -1,5 +1,7 @@
 #include "bench/bench_images.h"
 
+#include <vector>
+
 namespace {
 
 constexpr uint32_t kFirstTrack = 0x2B0;  // right after the image header
@@ -52,6 +54,15 @@ Bytes HeaderLeadingTo(uint32_t start, uint32_t target, std::optional<uint32_t> s
 }  // namespace
 
 Bytes OrdinaryImage() { return Join({ProgramDisk(80).Build(), UserDisk(80).Build()}); }
+
+Bytes OrdinarySet(int pairs) {
+  std::vector<Bytes> disks;
+  for (int i = 0; i < pairs; ++i) {
+    disks.push_back(ProgramDisk(80).Build());
+    disks.push_back(UserDisk(80).Build());
+  }
+  return Join(disks);
+}
 
 // Record i of a walk ends it only when its count is i + 1: a count of 2 and
 // then 1s never do from the chain's start.

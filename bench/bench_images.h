@@ -9,6 +9,11 @@
 // A program disk followed by a user disk, each 80 tracks of 16 sectors.
 Bytes OrdinaryImage();
 
+// A set of disks of 80 tracks as a whole game comes: pairs program and user
+// disks in turn, the last program disk's files and the first user disk's
+// the ones that d88pick leaves (8 pairs: 5.6 MB).
+Bytes OrdinarySet(int pairs);
+
 // Disk 0: tracks 0, 1, 2 and 9 all start at a chain of chainRecords empty
 // records whose counts never end the walk, followed by the 33 sectors that a
 // program disk is cut from. Disk 1: size field 0, so that it is indexed 63

@@ -1,8 +1,9 @@
 // Fuzz target: any bytes as an image file. Runs d88pick's whole extraction on
-// them in a scratch folder of its own, d88info's whole report, then every
-// reader operation, and aborts when a result breaks the bounds the reader
-// promises or when a sector read differs from the same read worked out the
-// plain way from the input bytes.
+// them in a scratch folder of its own, d88info's whole report, d88put's round
+// trip, then every reader operation, and aborts when a result breaks the
+// bounds the reader promises, when a sector read differs from the same read
+// worked out the plain way from the input bytes, or when files put back do
+// not come out again as they went in.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,12 +18,14 @@
 
 #include "image/d88_image.h"
 #include "image/d88_layout.h"
+#include "tests/support/round_trip.h"
 #include "tool/extract.h"
 #include "tool/report_views.h"
 
 namespace {
 
 constexpr char kImageName[] = "fuzz-image.d88";
+constexpr char kNewImageName[] = "fuzz-new.d88";
 
 void Check(bool holds, const char* what) {
   if (!holds) {
@@ -210,6 +213,26 @@ void ReportAsJson() {
   std::free(text);
 }
 
+// d88put on the same bytes: the files as cut, put back, give the image
+// itself; edits that the input steers are refused or put back exactly
+// (tests/support/round_trip.h says how that is checked).
+void RoundTrip(Steering& steer) {
+  round_trip::Subject subject(kImageName, kNewImageName);
+  Check(subject.Opened(), "an existing file opens");
+  const round_trip::Outcome unchanged = subject.Run(round_trip::Trial());
+  Check(unchanged.broken.empty() && !unchanged.refused, "files put back as cut give the image");
+  const auto next = [&steer] {
+    return static_cast<uint32_t>(steer.Byte()) | static_cast<uint32_t>(steer.Byte()) << 8 |
+           static_cast<uint32_t>(steer.Byte()) << 16;
+  };
+  for (int trial = 0; trial < 4 && subject.Plan().fileCount > 0; ++trial) {
+    const round_trip::Outcome outcome =
+        subject.Run(round_trip::DrawTrial(subject.Plan(), subject.Cut(), 4, next));
+    if (!outcome.broken.empty()) std::fprintf(stderr, "round trip: %s\n", outcome.broken.c_str());
+    Check(outcome.broken.empty(), "edited files are refused or come out again as put in");
+  }
+}
+
 }  // namespace
 
 std::string scratchDir;
@@ -247,9 +270,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PrintImageReport(*image, options, nowhere);
   }
   ReportAsJson();
+  Steering steer{data, size};
+  RoundTrip(steer);
   auto image = std::make_unique<D88Image>();
   Check(image->Open(kImageName), "an existing file opens");
-  Steering steer{data, size};
   const PlainReads plain(data, size);
   ExerciseReader(*image, plain, steer);
   ExerciseMemo(*image, plain, steer);

@@ -17,7 +17,9 @@ D88Image::D88Image() noexcept
       diskName(),
       memos(),
       nextMemo(0),
-      recordsWalked(0) {}
+      recordsWalked(0),
+      structureWatcher(nullptr),
+      watcherContext(nullptr) {}
 
 bool D88Image::Open(const char* path) {
   Close();
@@ -46,8 +48,28 @@ void D88Image::Close() {
   diskCount = 0;
   mediaType = -1;
   // What the walks found describes this file only.
+  ForgetWalks();
+}
+
+void D88Image::ForgetWalks() {
   for (TrackMemo& memo : memos) memo.Clear();
   nextMemo = 0;
+}
+
+void D88Image::WatchStructure(StructureWatcher watcher, void* context) {
+  structureWatcher = watcher;
+  watcherContext = context;
+  ForgetWalks();
+}
+
+// Reads the whole header of the disk at offset; false when the image does
+// not hold it whole.
+bool D88Image::ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize]) {
+  const int32_t got = file.ReadAt(offset, header, ImageHeader::kSize);
+  if (got > 0 && structureWatcher != nullptr) {
+    structureWatcher(watcherContext, StructureRead::kDiskHeader, offset, got);
+  }
+  return got == ImageHeader::kSize;
 }
 
 // Disks follow each other with nothing in between; each header's size field
@@ -57,7 +79,7 @@ void D88Image::IndexDisks() {
   uint8_t header[ImageHeader::kSize];
   while (diskCount < kMaxDisks && offset >= 0) {
     diskOffsets[diskCount] = offset;
-    if (file.ReadAt(offset, header, ImageHeader::kSize) != ImageHeader::kSize) break;
+    if (!ReadDiskHeader(offset, header)) break;
     offset = AddWrapped32(offset, ReadLE32(header + ImageHeader::kDiskSizeOffset));
     ++diskCount;
   }
@@ -76,9 +98,7 @@ bool D88Image::SelectDisk(int32_t index) {
   ResetSelection();
   if (index < 0 || index >= diskCount) return false;
   uint8_t header[ImageHeader::kSize];
-  if (file.ReadAt(diskOffsets[index], header, ImageHeader::kSize) != ImageHeader::kSize) {
-    return false;
-  }
+  if (!ReadDiskHeader(diskOffsets[index], header)) return false;
   const uint8_t* entry = header + ImageHeader::kTrackTableOffset;
   for (int32_t& offset : trackOffsets) {
     offset = ReadLE32(entry);

@@ -83,6 +83,17 @@ struct RunSector {
   int32_t r;
 };
 
+// What the reader reads as the image's structure rather than as sector data.
+enum class StructureRead {
+  kDiskHeader,    // a disk's header with its track table, as indexed or selected
+  kRecordHeader,  // a record's header, as a walk or a listing of a track reads it
+};
+
+// Told of each stretch of the file that the reader reads as structure: its
+// position and the bytes read there.
+using StructureWatcher = void (*)(void* context, StructureRead what, int64_t position,
+                                  int32_t length);
+
 // Whether the selected disk holds a record at all.
 enum class DiskRecords {
   kSome,       // some slot leads to a whole record header
@@ -130,6 +141,12 @@ class D88Image {
   static constexpr int32_t kDefaultCopyStretch = ImageFile::kDefaultCopyStretch;
   void SetCopyStretch(int32_t bytes) { file.SetCopyStretch(bytes); }
   void SetReadFunction(ImageFile::ReadFunction read) { file.SetReadFunction(read); }
+
+  // Sets the watcher of structure reads (nullptr for none, as after
+  // construction), which then sees every disk header and record header read
+  // until it is changed. Every walk after it is made anew, so that none is
+  // answered unseen from a memo of one made before.
+  void WatchStructure(StructureWatcher watcher, void* context);
 
   // Makes disk index the one that the reads work on. A failed selection leaves
   // no disk selected, so every read fails until the next good one.
@@ -211,7 +228,9 @@ class D88Image {
 
   void ResetToNewState();
   void IndexDisks();
+  bool ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize]);
   void ResetSelection();
+  void ForgetWalks();
   int64_t TrackPosition(int32_t t) const;
   template <typename Take>
   int32_t ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take);
@@ -238,6 +257,9 @@ class D88Image {
   TrackMemo memos[kMemoTracks];
   int32_t nextMemo;
   int64_t recordsWalked;
+
+  StructureWatcher structureWatcher;
+  void* watcherContext;
 };
 
 #endif  // D88PICK_IMAGE_D88_IMAGE_H

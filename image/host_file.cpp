@@ -11,8 +11,21 @@ namespace {
 
 HANDLE HandleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
 
-// The C library's reason for the system's last error, for the messages that
-// name one.
+bool DescribeHandle(HANDLE handle, FileFacts& facts) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  facts.identity.volume = info.dwVolumeSerialNumber;
+  facts.identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  facts.identity.known = true;
+  facts.regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  facts.size =
+      static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  return true;
+}
+
+}  // namespace
+
 void SetErrnoFromLastError() {
   switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
@@ -24,23 +37,40 @@ void SetErrnoFromLastError() {
   }
 }
 
-}  // namespace
-
 int DescriptorOf(FILE* stream) { return _fileno(stream); }
+
+bool WidePath(const char* path, wchar_t (&wide)[kMaxWidePath]) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) != 0) {
+    return true;
+  }
+  errno = ENOENT;
+  return false;
+}
+
+FILE* OpenForReading(const char* path) {
+  static wchar_t wide[kMaxWidePath];
+  return WidePath(path, wide) ? _wfopen(wide, L"rb") : nullptr;
+}
 
 bool DescribeOpenFile(int descriptor, FileFacts& facts) {
   const HANDLE handle = HandleOf(descriptor);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  facts.identity.volume = info.dwVolumeSerialNumber;
-  facts.identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  facts.identity.known = true;
-  facts.regular = GetFileType(handle) == FILE_TYPE_DISK &&
-                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  facts.size =
-      static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-  return true;
+  return handle != INVALID_HANDLE_VALUE && DescribeHandle(handle, facts);
+}
+
+// A handle without read or write access describes any file, and one made with
+// backup semantics a folder too.
+bool DescribePath(const char* path, FileFacts& facts) {
+  static wchar_t wide[kMaxWidePath];
+  if (!WidePath(path, wide)) return false;
+  const HANDLE handle = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  const bool described = DescribeHandle(handle, facts);
+  CloseHandle(handle);
+  return described;
 }
 
 bool CanSeek(FILE* stream) { return GetFileType(HandleOf(_fileno(stream))) == FILE_TYPE_DISK; }
@@ -93,14 +123,32 @@ FILE* OpenTemporaryFile() {
 #include <climits>
 #include <cstdlib>
 
-bool DescribeOpenFile(int descriptor, FileFacts& facts) {
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0) return false;
+namespace {
+
+void FactsOf(const struct stat& status, FileFacts& facts) {
   facts.identity.volume = static_cast<uint64_t>(status.st_dev);
   facts.identity.index = static_cast<uint64_t>(status.st_ino);
   facts.identity.known = true;
   facts.regular = S_ISREG(status.st_mode);
   facts.size = static_cast<int64_t>(status.st_size);
+  facts.permissions = static_cast<unsigned>(status.st_mode) & 0777U;
+}
+
+}  // namespace
+
+FILE* OpenForReading(const char* path) { return std::fopen(path, "rb"); }
+
+bool DescribeOpenFile(int descriptor, FileFacts& facts) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return false;
+  FactsOf(status, facts);
+  return true;
+}
+
+bool DescribePath(const char* path, FileFacts& facts) {
+  struct stat status {};
+  if (stat(path, &status) != 0) return false;
+  FactsOf(status, facts);
   return true;
 }
 

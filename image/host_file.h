@@ -1,8 +1,8 @@
-// The few things about files that the C library cannot do portably: tell
-// which file an open descriptor is on its volume and whether it can seek, read
-// at a position in one call, and make an unnamed temporary file. The commands
-// use the identity to make sure that they never write into the image they
-// read.
+// The few things about files that the C library cannot do portably: open any
+// name for reading, tell which file an open descriptor or a path is on its
+// volume and whether it can seek, read at a position in one call, and make an
+// unnamed temporary file. The commands use the identity to make sure that
+// they never write into the image they read.
 #ifndef D88PICK_IMAGE_HOST_FILE_H
 #define D88PICK_IMAGE_HOST_FILE_H
 
@@ -26,7 +26,13 @@ struct FileFacts {
   FileIdentity identity;
   bool regular = false;  // an ordinary file on disk, not a pipe, device or folder
   int64_t size = 0;
+  unsigned permissions = 0;  // the POSIX permission bits (0777); 0 on Windows, which has none
 };
+
+// Opens path for reading in binary mode. On Windows path is UTF-8 and opens
+// by its wide spelling, which every file name has (the ANSI code page that
+// fopen takes cannot spell them all).
+FILE* OpenForReading(const char* path);
 
 // The C runtime descriptor under a stream.
 int DescriptorOf(FILE* stream);
@@ -34,6 +40,11 @@ int DescriptorOf(FILE* stream);
 // Describes the file open on a C runtime descriptor (fileno, open, _open).
 // False when the platform cannot tell.
 bool DescribeOpenFile(int descriptor, FileFacts& facts);
+
+// Describes the file that path names, through any links, without opening it
+// for reading or writing. False, with errno set, when there is none or the
+// platform cannot tell.
+bool DescribePath(const char* path, FileFacts& facts);
 
 // Whether a stream that is not a regular file can still seek: a disk device
 // can, a pipe, FIFO, socket or terminal cannot.
@@ -49,5 +60,18 @@ int64_t ReadAtOffset(int descriptor, int64_t offset, uint8_t* buffer, int32_t le
 // made. It is made in $TMPDIR when that is set, else in /tmp; on Windows in
 // the temporary folder that the system gives.
 FILE* OpenTemporaryFile();
+
+#if defined(_WIN32)
+// The longest path that the wide API takes, in UTF-16 units.
+constexpr int kMaxWidePath = 32768;
+
+// path, in UTF-8, as the UTF-16 that the wide API takes; false, with errno
+// set, when it is no valid UTF-8 or too long.
+bool WidePath(const char* path, wchar_t (&wide)[kMaxWidePath]);
+
+// Sets errno to the C library's reason for the system's last error
+// (GetLastError), for the messages that name one.
+void SetErrnoFromLastError();
+#endif
 
 #endif  // D88PICK_IMAGE_HOST_FILE_H

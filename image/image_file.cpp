@@ -5,34 +5,6 @@
 #include <climits>
 #include <cstring>
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min, not the macro
-#endif
-#include <windows.h>
-#endif
-
-namespace {
-
-// Windows' fopen takes a path in the ANSI code page, which cannot spell every
-// file name; there the path is UTF-8 and opens by its wide spelling.
-std::FILE* OpenForReading(const char* path) {
-#if defined(_WIN32)
-  constexpr int kMaxWidePath = 32768;
-  wchar_t wide[kMaxWidePath];
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) == 0) {
-    errno = ENOENT;
-    return nullptr;
-  }
-  return _wfopen(wide, L"rb");
-#else
-  return std::fopen(path, "rb");
-#endif
-}
-
-}  // namespace
-
 ImageFile::ImageFile() noexcept
     : file(nullptr),
       source(nullptr),

@@ -243,6 +243,10 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
 // before it. The pointer is valid until the next read of the image.
 const uint8_t* D88Image::RecordHeaderAt(int64_t position) {
   const uint8_t* header = file.BytesAt(position, SectorHeader::kSize);
-  if (header != nullptr) ++recordsWalked;
+  if (header == nullptr) return nullptr;
+  ++recordsWalked;
+  if (structureWatcher != nullptr) {
+    structureWatcher(watcherContext, StructureRead::kRecordHeader, position, SectorHeader::kSize);
+  }
   return header;
 }

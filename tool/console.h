@@ -61,6 +61,15 @@ void PrintText(FILE* stream, const char* format, Values... values) {
   PutText(text, stream);
 }
 
+// PutUtf8Text of the text that printf would make of format and its numbers
+// and strings.
+template <typename... Values>
+void PrintUtf8Text(FILE* stream, const char* format, Values... values) {
+  char text[kLongestText + 1];
+  std::snprintf(text, sizeof text, format, values...);
+  PutUtf8Text(text, stream);
+}
+
 #if defined(_WIN32)
 // Converts the length bytes of UTF-8 at text into the UTF-16 that a console's
 // wide output takes (room for outRoom units). Returns the units written, or

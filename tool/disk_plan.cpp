@@ -5,7 +5,7 @@
 #include "image/d88_image.h"
 
 const Region ExtractionPlan[kProgramFileCount] = {
-    {"DEMO", 2, 1, 0, 1, kSizeCode, 16 * kSectorSize},
+    {"DEMO", 2, 1, 0, 1, kSizeCode, kLongestFileLength},
     {"P1", 0, 0, 0, 8, kSizeCode, 8 * kSectorSize},
     {"P2", 9, 4, 1, 9, kSizeCode, 8 * kSectorSize},
 };
@@ -34,9 +34,11 @@ int32_t PlanUserFiles(Region (&files)[kMaxFilesPerDisk]) {
 
 }  // namespace
 
-RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer) {
+RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer, SectorPlace* places,
+                     int32_t maxPlaces) {
   std::memset(buffer, 0, static_cast<size_t>(region.length));
-  return image.ReadRun(region.t, region.c, region.h, region.r, region.n, buffer, region.length);
+  return image.ReadRun(region.t, region.c, region.h, region.r, region.n, buffer, region.length,
+                       places, maxPlaces);
 }
 
 DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone) {

@@ -41,12 +41,16 @@ constexpr uint8_t kUserDiskMark = 50;
 
 // The files of a program disk, in the order they are written.
 constexpr int32_t kProgramFileCount = 3;
+// DEMO's sectors: no file is longer.
+constexpr int32_t kLongestFileSectors = 16;
+constexpr int32_t kLongestFileLength = kLongestFileSectors * kSectorSize;
 extern const Region ExtractionPlan[kProgramFileCount];
 
 constexpr int32_t kUserFileCount = 9;
 constexpr int32_t kUserFileSectors = 7;
 constexpr int32_t kUserFileLength = kUserFileSectors * kSectorSize;
 constexpr int32_t kMaxFilesPerDisk = kUserFileCount;
+static_assert(kUserFileSectors <= kLongestFileSectors, "DEMO is the longest file");
 
 // The buffer every read of a run goes into and every file is written from.
 // It keeps the 327,680 bytes (0x50000) that the tool has always given it;
@@ -63,7 +67,9 @@ int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]);
 
 // Reads a region's run of sectors into buffer, which it clears first so that
 // bytes the run does not reach are zero: the bytes read in full sectors, and
-// where and why the run stopped.
-RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer);
+// where and why the run stopped; and, given room for them, where in the image
+// each sector's bytes lie (kLongestFileSectors places hold any file's).
+RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer,
+                     SectorPlace* places = nullptr, int32_t maxPlaces = 0);
 
 #endif  // D88PICK_TOOL_DISK_PLAN_H

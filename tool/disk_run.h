@@ -17,6 +17,9 @@ struct DiskStep {
   bool selected;  // its header could be read
   DiskKind kind;
   bool identifyingRead;  // the identifying sector was read in full
+  // Where the identifying byte lies in the image; -1 when the image gave none
+  // (the sector is not there, or empty), and the disk took a zero for it.
+  int64_t identifyingByte;
   // A blank disk whose slots lead past the end of the image: the image was
   // cut off inside it, which is damage rather than an unformatted disk.
   bool imageEndsInside;
@@ -31,6 +34,9 @@ struct FileStep {
   const uint8_t* data;
   int32_t read;   // bytes of the whole sectors read
   RunResult run;  // where and why the run stopped, when it did
+  // Where each sector's bytes in data came from, in order: run.placeCount of
+  // them, which cover data's first bytes; the zeros after them have none.
+  const SectorPlace* places;
 };
 
 // Selects disk index with the sector range 1 to 16 and classifies it. A disk

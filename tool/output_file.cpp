@@ -48,18 +48,6 @@ bool MakeBlocking(int descriptor) {
 }
 #endif
 
-bool WriteAll(int descriptor, const uint8_t* data, int32_t length) {
-  size_t done = 0;
-  const auto total = static_cast<size_t>(length);
-  while (done < total) {
-    const auto wrote = WriteSome(descriptor, data + done, total - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 // An existing file longer than the new content must lose its tail; a shorter
 // one is overwritten whole by the write, so it needs no truncation first.
 OutputResult Replace(int descriptor, const FileFacts& facts, const uint8_t* data, int32_t length) {
@@ -78,6 +66,18 @@ OutputResult Closed(int descriptor, OutputResult result) {
 }
 
 }  // namespace
+
+bool WriteAll(int descriptor, const uint8_t* data, int32_t length) {
+  size_t done = 0;
+  const auto total = static_cast<size_t>(length);
+  while (done < total) {
+    const auto wrote = WriteSome(descriptor, data + done, total - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
 
 OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t length,
                              const FileIdentity& image) {

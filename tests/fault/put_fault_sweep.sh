@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Fault-injection sweep of d88put: runs it once cleanly under strace, putting
+# three edited files and a missing one back into an image, then once for
+# every system call that the clean run makes from the image's open on, with
+# that one call made to fail (ENOSPC for writes, EIO for the others).
+#
+# A run passes when the image is unchanged, no temporary file is left in the
+# folder, and it ends in one of three ways: status 0 with the clean run's
+# standard output and NEW; status 1 with a line on standard error, the last
+# one saying that nothing was written, and NEW as it was before the run
+# (none, or the older file); or status 2 with a line on standard error and
+# the clean run's NEW (standard output lost). Never a signal or a hang.
+#
+# Where the failed call is one that the image's open needs (its description,
+# the first read), the run ends with status 1 and OPEN_LINE as its first line
+# on standard error. Where it is a later read of the image, with status 1 and
+# READ_LINE among its lines. Where it is a call on the temporary file that
+# becomes NEW (its creation, permission bits, a write, its close, the rename),
+# with status 1: a NEW that may not hold what it should is never left.
+#
+#   put_fault_sweep.sh COMMAND MAKE_IMAGE OPEN_LINE READ_LINE MODE
+#
+# MODE: fresh (no NEW before the run) or existing (an older NEW, which a
+# failed run must leave as it was). MAKE_IMAGE PATH writes the image (a
+# program disk and a user disk); a failing sweep keeps its scratch folder
+# and prints where it is.
+set -uo pipefail
+tool=$(realpath "$1")
+make_image=$(realpath "$2")
+open_line=$3
+read_line=$4
+mode=$5
+
+command -v strace >/dev/null || { echo "fault sweep: needs strace (apt-get install strace)"; exit 1; }
+case $mode in
+  fresh | existing) ;;
+  *) echo "fault sweep: no mode '$mode'"; exit 1 ;;
+esac
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/d88-fault-d88put-$mode-XXXXXX")
+"$make_image" "$scratch/image.d88" || { echo "fault sweep: cannot write the image"; exit 1; }
+cp "$scratch/image.d88" "$scratch/pristine.d88"
+head -c 3000 /dev/zero | tr '\0' 'o' >"$scratch/older.d88"
+
+# A run folder as the mode has it before the command runs: DEMO, P1 and M5
+# edited (each one byte throughout), the other files missing.
+prepare() {
+  mkdir "$1"
+  head -c 4096 /dev/zero | tr '\0' 'D' >"$1/DEMO"
+  head -c 2048 /dev/zero | tr '\0' 'P' >"$1/P1"
+  head -c 1792 /dev/zero | tr '\0' 'M' >"$1/M5"
+  if [ "$mode" = existing ]; then cp "$scratch/older.d88" "$1/new.d88"; fi
+}
+
+run() {  # folder, then strace's options
+  local dir=$1
+  shift
+  (cd "$dir" && timeout 20 strace -qq "$@" "$tool" ../image.d88 new.d88 >../out 2>../err)
+}
+
+prepare "$scratch/clean"
+run "$scratch/clean" -o ../trace
+clean_status=$?
+mv "$scratch/out" "$scratch/clean.out"
+mv "$scratch/err" "$scratch/clean.err"
+if [ "$clean_status" -ne 0 ] || [ -s "$scratch/clean.err" ] || ! [ -f "$scratch/clean/new.d88" ]; then
+  echo "fault sweep: the clean run of d88put ended with $clean_status; see $scratch"
+  exit 1
+fi
+
+# Each call from the image's open on, as "name ordinal kind"; strace's when=
+# counts the calls of one name from the start of the process. kind is:
+#   open    the calls on the image that Open needs: its description and the
+#           first read through the read window;
+#   read    the reader's later reads of the image;
+#   output  the calls on the temporary file, and the rename that makes it NEW;
+#   other   everything else (the edited files, the image read again for the
+#           copy, standard output).
+awk -F'(' '
+  function result(line) { sub(/.*= /, "", line); sub(/ .*/, "", line); return line }
+  /^[a-z_0-9]+\(/ {
+    call = $1; seen[call]++
+    if (!started && call ~ /^open/ && index($0, "\"../image.d88\"")) {
+      started = 1; image[result($0)] = 1; print call, seen[call], "other"; next
+    }
+    if (!started) next
+    # The kernel never fails brk with an error (it returns the old break).
+    if (call == "brk") next
+    fd = $2; sub(/[,)].*/, "", fd)
+    kind = "other"
+    if (call ~ /^open/ && $0 ~ /"[^"]*\.d88put-[^"]*"/) {
+      output[result($0)] = 1; kind = "output"
+    } else if (call ~ /^rename/ && $0 ~ /\.d88put-/) {
+      kind = "output"
+    } else if (fd in image) {
+      if (!opened && call ~ /^(p?read|newfstatat|fstat)/) kind = "open"
+      if (opened && call ~ /^p?read/) kind = "read"
+      if (call == "pread64") opened = 1
+      if (call == "close") delete image[fd]
+    } else if (fd in output) {
+      kind = "output"
+      if (call == "close") delete output[fd]
+    }
+    print call, seen[call], kind
+  }' "$scratch/trace" >"$scratch/calls"
+[ -s "$scratch/calls" ] || { echo "fault sweep: the trace shows no open of the image; see $scratch"; exit 1; }
+
+# NEW as it must be after a run that wrote nothing.
+new_untouched() {
+  if [ "$mode" = existing ]; then cmp -s "$1/new.d88" "$scratch/older.d88"; else ! [ -e "$1/new.d88" ]; fi
+}
+
+failures=0
+same=0
+reported=0
+run=0
+while read -r call ordinal kind; do
+  run=$((run + 1))
+  error=EIO
+  case $call in write | writev | pwrite64 | pwritev) error=ENOSPC ;; esac
+  dir="$scratch/run-$run"
+  prepare "$dir"
+  run "$dir" -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$ordinal"
+  status=$?
+  verdict=
+  if ! cmp -s "$scratch/image.d88" "$scratch/pristine.d88"; then
+    verdict="the image changed"
+  elif [ -n "$(find "$dir" -name '.d88put-*')" ]; then
+    verdict="a temporary file was left behind"
+  elif [ "$kind" = open ] && { [ "$status" -ne 1 ] || [ "$(head -n 1 "$scratch/err")" != "$open_line" ]; }; then
+    verdict="a failed open of the image gave status $status, not 1 with the open message"
+  elif [ "$kind" = read ] && { [ "$status" -ne 1 ] || ! grep -qxF "$read_line" "$scratch/err"; }; then
+    verdict="a failed read of the image gave status $status, not 1 with the read message"
+  elif [ "$kind" = output ] && [ "$status" -ne 1 ]; then
+    verdict="a failed call on the new image gave status $status, not 1"
+  elif [ "$status" -eq 0 ]; then
+    if cmp -s "$scratch/out" "$scratch/clean.out" && diff -r "$dir" "$scratch/clean" >/dev/null; then
+      same=$((same + 1))
+    else
+      verdict="status 0, but output or files differ from the clean run"
+    fi
+  elif [ "$status" -eq 1 ]; then
+    if [ "$(tail -n 1 "$scratch/err")" != "d88put: nothing written" ]; then
+      verdict="status 1 without saying that nothing was written"
+    elif ! new_untouched "$dir"; then
+      verdict="status 1, but NEW is not as it was before the run"
+    else
+      reported=$((reported + 1))
+    fi
+  elif [ "$status" -eq 2 ]; then
+    if [ -s "$scratch/err" ] && cmp -s "$dir/new.d88" "$scratch/clean/new.d88"; then
+      reported=$((reported + 1))
+    else
+      verdict="status 2 without a line on standard error or with another NEW"
+    fi
+  else
+    verdict="status $status (a signal, or no end within 20 s)"
+  fi
+  if [ -n "$verdict" ]; then
+    failures=$((failures + 1))
+    echo "FAIL: $call #$ordinal ($kind) made to fail with $error: $verdict (run folder $dir)"
+    cp "$scratch/out" "$dir.out"
+    cp "$scratch/err" "$dir.err"
+  else
+    rm -rf "$dir"
+  fi
+done <"$scratch/calls"
+
+echo "fault sweep of d88put ($mode): $run calls injected, $((same + reported)) runs passed" \
+  "($same as the clean run, $reported reported with status 1 or 2), $failures failed"
+if [ "$failures" -ne 0 ]; then
+  echo "scratch folder kept: $scratch"
+  exit 1
+fi
+rm -rf "$scratch"

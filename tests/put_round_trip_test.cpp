@@ -1,0 +1,130 @@
+// d88put's round trip (tests/support/round_trip.h) over every image the
+// tests build: d88info's reason images, d88put's own, the fuzz corpus and the
+// truncation sweep's cuts. For each image: the files put back as cut, then
+// random edits of the bytes the image holds of them, with now and then a file
+// left out. Each group of images is one test, which says how many puts it
+// made and how many of them were refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "builder/d88_builder.h"
+#include "builder/window_edge_disk.h"
+#include "support/case_name.h"
+#include "support/put_images.h"
+#include "support/reason_images.h"
+#include "support/round_trip.h"
+#include "support/sweep_cuts.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using NamedImages = std::vector<std::pair<std::string, Bytes>>;
+
+namespace {
+
+struct ImageGroup {
+  std::string what;
+  std::function<NamedImages()> images;
+  int trials;  // edited puts for each image
+};
+
+NamedImages Corpus() {
+  NamedImages images;
+  for (const auto& entry : fs::directory_iterator(FUZZ_CORPUS_DIR)) {
+    images.emplace_back(entry.path().filename().string(), ReadBytes(entry.path().string()));
+  }
+  return images;
+}
+
+NamedImages Built() {
+  NamedImages images = put_images::All();
+  Disk shortSector = ProgramDisk(10);
+  shortSector.tracks[2][6].data.resize(100);
+  images.emplace_back("short-sector-in-demo", shortSector.Build());
+  Disk noTrack4 = UserDisk(5);
+  noTrack4.tracks.erase(4);
+  images.emplace_back("user-without-track-4", noTrack4.Build());
+  images.emplace_back("records-across-window-edge", WindowEdgeDisk().Build());
+  return images;
+}
+
+// One in eight of the sweep's cuts, so that the groups run side by side.
+std::function<NamedImages()> SweepShare(size_t share) {
+  return [share] {
+    NamedImages images;
+    const std::vector<size_t> cuts = sweep::Cuts();
+    for (size_t i = share; i < cuts.size(); i += 8) {
+      images.emplace_back("cut at " + std::to_string(cuts[i]), sweep::CutAt(cuts[i]));
+    }
+    return images;
+  };
+}
+
+std::vector<ImageGroup> Groups() {
+  std::vector<ImageGroup> groups = {
+      {"reason images", reason::All, 300},
+      {"built images", Built, 600},
+      {"fuzz corpus", Corpus, 300},
+  };
+  for (size_t share = 0; share < 8; ++share) {
+    groups.push_back({"sweep cuts " + std::to_string(share + 1) + " of 8", SweepShare(share), 6});
+  }
+  return groups;
+}
+
+void PrintTo(const ImageGroup& group, std::ostream* os) { *os << group.what; }
+
+class RoundTripTest : public ::testing::TestWithParam<ImageGroup> {};
+
+TEST_P(RoundTripTest, PutsBackExactlyOrRefuses) {
+  const ImageGroup& group = GetParam();
+  const TempDir dir;
+  const std::string imagePath = dir.File("image.d88");
+  const std::string newPath = dir.File("new.d88");
+  int images = 0;
+  int puts = 0;
+  int edits = 0;
+  int refused = 0;
+  std::map<Refusal, int> reasons;
+  for (const auto& [name, bytes] : group.images()) {
+    ASSERT_TRUE(WriteBytes(imagePath, bytes));
+    round_trip::Subject subject(imagePath, newPath);
+    ASSERT_TRUE(subject.Opened()) << name;
+    ++images;
+    const round_trip::Outcome unchanged = subject.Run(round_trip::Trial());
+    ASSERT_EQ(unchanged.broken, "") << name << ", the files as cut";
+    ASSERT_FALSE(unchanged.refused) << name;
+    ++puts;
+    std::mt19937 random(static_cast<uint32_t>(std::hash<std::string>()(name)));
+    for (int t = 0; t < group.trials && subject.Plan().fileCount > 0; ++t) {
+      const round_trip::Trial trial =
+          round_trip::DrawTrial(subject.Plan(), subject.Cut(), 4, [&] { return random(); });
+      const round_trip::Outcome outcome = subject.Run(trial);
+      std::string edited;
+      for (const round_trip::Edit& edit : trial.edits) {
+        edited += " " + edit.file + "[" + std::to_string(edit.offset) + "]";
+      }
+      ASSERT_EQ(outcome.broken, "") << name << ", trial " << t << ", edits" << edited;
+      ++puts;
+      edits += static_cast<int>(trial.edits.size());
+      refused += outcome.refused ? 1 : 0;
+      for (const Refusal why : outcome.why) ++reasons[why];
+    }
+  }
+  std::printf(
+      "round trip over the %s: %d images, %d puts with %d edited bytes, every one exact "
+      "but %d refused (for a user-disk mark %d, shared bytes %d, structure %d)\n",
+      group.what.c_str(), images, puts, edits, refused, reasons[Refusal::kUserMark],
+      reasons[Refusal::kSharedBytes], reasons[Refusal::kStructure]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Group, RoundTripTest, ::testing::ValuesIn(Groups()), CaseName());
+
+}  // namespace
