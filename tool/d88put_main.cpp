@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "image/d88_image.h"
+#include "tool/command_entry.h"
 #include "tool/command_line.h"
 #include "tool/console.h"
 #include "tool/exit_status.h"
@@ -184,19 +185,12 @@ ExitStatus Put(int argc, char** argv) {
   return status;
 }
 
-// argv in UTF-8 on every system.
-int Main(int argc, char** argv) {
+}  // namespace
+
+int CommandMain(int argc, char** argv) {
   SetUpConsole();
   const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
   const ExitStatus status = Put(argc, argv);
   if (start.ownWindow) ShowFolderAndWait(nullptr, kPressEnter);
   return ExitCode(status);
 }
-
-}  // namespace
-
-#if defined(_WIN32)
-int wmain(int argc, wchar_t** argv) { return Main(argc, Utf8Arguments(argc, argv)); }
-#else
-int main(int argc, char** argv) { return Main(argc, argv); }
-#endif
