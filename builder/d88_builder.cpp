@@ -128,7 +128,16 @@ bool WriteBytes(const std::string& path, const Bytes& bytes) {
   return static_cast<bool>(out.flush());
 }
 
+// In one read of the file's length: the fuzz target reads every image it
+// writes back, and a byte at a time through a stream iterator was most of its
+// time.
 Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff length = in.tellg();
+  if (length <= 0 || !in.seekg(0)) return {};
+  Bytes bytes(static_cast<size_t>(length));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }

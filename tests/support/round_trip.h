@@ -8,8 +8,10 @@
 #ifndef D88PICK_TESTS_SUPPORT_ROUND_TRIP_H
 #define D88PICK_TESTS_SUPPORT_ROUND_TRIP_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -122,6 +124,19 @@ class Subject {
     return "";
   }
 
+  // Blocks that memcmp finds equal are passed over whole: the edits are few,
+  // and a byte loop over every image is slow under the fuzzer's counters.
+  static size_t CountDifferingBytes(const Bytes& a, const Bytes& b) {
+    constexpr size_t kBlock = 4096;
+    size_t differing = 0;
+    for (size_t start = 0; start < a.size(); start += kBlock) {
+      const size_t length = std::min(kBlock, a.size() - start);
+      if (std::memcmp(a.data() + start, b.data() + start, length) == 0) continue;
+      for (size_t i = start; i < start + length; ++i) differing += a[i] != b[i] ? 1 : 0;
+    }
+    return differing;
+  }
+
   std::string NewImageBroken(const PutPlan& plan, const Trial& trial, const Files& edited) const {
     std::remove(newPath_.c_str());
     const NewImageOutcome written =
@@ -132,8 +147,7 @@ class Subject {
     Bytes patched = original_;
     PatchStretch(plan, 0, patched.data(), static_cast<int64_t>(patched.size()));
     if (patched != made) return "the image patched in memory differs from the one written";
-    size_t differing = 0;
-    for (size_t i = 0; i < made.size(); ++i) differing += made[i] != original_[i] ? 1 : 0;
+    const size_t differing = CountDifferingBytes(made, original_);
     if (differing != trial.edits.size()) {
       return "the new image differs in " + std::to_string(differing) + " bytes, not in the " +
              std::to_string(trial.edits.size()) + " edited";
