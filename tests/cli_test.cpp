@@ -13,36 +13,14 @@
 
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
+#include "support/expected_files.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
 #include "support/run_on_terminal.h"
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, Bytes>;
 
 namespace {
-
-constexpr int kSector = 256;
-
-// The files a good disk of each kind gives.
-Files ProgramFiles(const Disk& disk) {
-  return {{"DEMO", disk.Run(2, 1, 16)}, {"P1", disk.Run(0, 8, 8)}, {"P2", disk.Run(9, 9, 8)}};
-}
-
-Files UserFiles(const Disk& disk) {
-  const Bytes run = disk.Run(1, 1, 63);
-  Files files;
-  for (int k = 0; k < 9; ++k) {
-    files["M" + std::to_string(k + 1)] =
-        Bytes(run.begin() + k * 7 * kSector, run.begin() + (k + 1) * 7 * kSector);
-  }
-  return files;
-}
-
-Files Merge(Files a, const Files& b) {
-  for (const auto& [name, bytes] : b) a[name] = bytes;
-  return a;
-}
 
 // The same disk with other data, to tell two disks of one kind apart.
 Disk Salted(Disk disk, uint8_t salt) {

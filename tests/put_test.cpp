@@ -17,11 +17,11 @@
 
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
+#include "support/expected_files.h"
 #include "support/put_images.h"
 #include "support/run_command.h"
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, Bytes>;
 
 namespace {
 
@@ -38,25 +38,6 @@ size_t RunByte(size_t diskStart, int t, int r, int k) {
 size_t DemoByte(size_t diskStart, int k) { return RunByte(diskStart, 2, 1, k); }
 size_t UserByte(size_t diskStart, int m, int k) {
   return RunByte(diskStart, 1, 1, (m - 1) * 1792 + k);
-}
-
-Files ProgramFiles(const Disk& disk) {
-  return {{"DEMO", disk.Run(2, 1, 16)}, {"P1", disk.Run(0, 8, 8)}, {"P2", disk.Run(9, 9, 8)}};
-}
-
-Files UserFiles(const Disk& disk) {
-  const Bytes run = disk.Run(1, 1, 63);
-  Files files;
-  for (int k = 0; k < 9; ++k) {
-    files["M" + std::to_string(k + 1)] =
-        Bytes(run.begin() + k * 7 * kSector, run.begin() + (k + 1) * 7 * kSector);
-  }
-  return files;
-}
-
-Files Merge(Files a, const Files& b) {
-  for (const auto& [name, bytes] : b) a[name] = bytes;
-  return a;
 }
 
 const size_t kUserStart = put_images::ProgramSize();
