@@ -4,8 +4,10 @@
 # files that d88pick cuts from the image in a folder of their own and one
 # byte of M5 changed, so that each run reads the image, plans the put, copies
 # the image and writes one sector's part into the copy. Both write into the
-# same folder, over the NEW of their previous run; the ratio is held to the
-# goal of at most 2x cp's time.
+# same folder: over the NEW of their previous run, which is what the ratio is
+# held to (the goal: at most 2x cp's time), and into a folder without one
+# (NEW removed before each run), which sets the copy apart from what
+# replacing a file costs.
 #
 #   bench/run_put_bench.sh        (needs hyperfine)
 #
@@ -35,14 +37,18 @@ seconds() {  # a time in seconds, shown in a unit that suits it
 # The median of each command's round medians: each round times both, the
 # first of them in turn, so that a machine that is busier for a while, or
 # the order, slows both alike.
-compare() {  # image
-  local image=$1 dir=$work/${1%.d88} csv=$work/times.csv
-  mkdir -p "$dir/files"
-  (cd "$dir/files" && "$tree/d88pick" "$work/$image" >/dev/null)
-  local byte
-  byte=$(od -An -tu1 -j100 -N1 "$dir/files/M5" | tr -d ' ')
-  printf "\\$(printf %03o $((byte ^ 255)))" |
-    dd of="$dir/files/M5" bs=1 seek=100 conv=notrunc status=none
+compare() {  # image, over or fresh
+  local image=$1 mode=$2 dir=$work/${1%.d88} csv=$work/times.csv
+  if [ ! -d "$dir/files" ]; then
+    mkdir -p "$dir/files"
+    (cd "$dir/files" && "$tree/d88pick" "$work/$image" >/dev/null)
+    local byte
+    byte=$(od -An -tu1 -j100 -N1 "$dir/files/M5" | tr -d ' ')
+    printf "\\$(printf %03o $((byte ^ 255)))" |
+      dd of="$dir/files/M5" bs=1 seek=100 conv=notrunc status=none
+  fi
+  local prepare=()
+  [ "$mode" = fresh ] && prepare=(--prepare "rm -f $dir/put.d88 $dir/cp.d88")
   local put="$tree/d88put --from $dir/files $work/$image $dir/put.d88"
   local copy="$cp $work/$image $dir/cp.d88"
   # The put must do what is timed: one byte of the image changed, status 0.
@@ -54,7 +60,8 @@ compare() {  # image
   for ((round = 0; round < rounds; ++round)); do
     local order=("$put" "$copy")
     ((round % 2 == 1)) && order=("$copy" "$put")
-    hyperfine -N --warmup 5 --runs "$runs" --export-csv "$csv" "${order[@]}" >/dev/null 2>&1
+    hyperfine -N --warmup 5 --runs "$runs" "${prepare[@]}" --export-csv "$csv" "${order[@]}" \
+      >/dev/null 2>&1
     awk -F, -v put="$tree/d88put" 'NR > 1 { print index($1, put) == 1 ? 1 : 2, $4 }' "$csv" \
       >>"$work/medians"
   done
@@ -63,15 +70,18 @@ compare() {  # image
   local new old
   new=$(median 1)
   old=$(median 2)
-  awk -v image="$image" -v size="$(wc -c <"$work/$image")" -v new="$new" -v old="$old" \
+  awk -v image="$image" -v mode="$mode" -v new="$new" -v old="$old" \
     -v put="$(seconds "$new")" -v copy="$(seconds "$old")" 'BEGIN {
     ratio = new / old
-    printf "  %-14s %10d %10s %10s   %5.2fx   at most 2x: %s\n", image, size, put, copy, ratio,
-      ratio <= 2 ? "met" : "MISSED"
+    printf "  %-14s %-14s %10s %10s   %5.2fx", image, mode == "over" ? "over NEW" : "no NEW before", put, copy, ratio
+    if (mode == "over") printf "   at most 2x: %s", ratio <= 2 ? "met" : "MISSED"
+    printf "\n"
   }'
 }
 
 echo "d88put with one byte of M5 changed against cp of the image, medians of $rounds rounds of $runs runs, hyperfine:"
-printf '  %-14s %10s %10s %10s   %6s\n' image bytes d88put cp ratio
-compare ordinary.d88
-compare set-5.6M.d88
+printf '  %-14s %-14s %10s %10s   %6s\n' image NEW d88put cp ratio
+for image in ordinary.d88 set-5.6M.d88; do
+  compare "$image" over
+  compare "$image" fresh
+done
