@@ -44,7 +44,7 @@ compare() {  # image, over or fresh
     (cd "$dir/files" && "$tree/d88pick" "$work/$image" >/dev/null)
     local byte
     byte=$(od -An -tu1 -j100 -N1 "$dir/files/M5" | tr -d ' ')
-    printf "\\$(printf %03o $((byte ^ 255)))" |
+    printf '%b' "\\0$(printf %o $((byte ^ 255)))" |
       dd of="$dir/files/M5" bs=1 seek=100 conv=notrunc status=none
   fi
   local prepare=()

@@ -64,7 +64,7 @@ size=$(wc -c <"$work/sample.d88")
 # packaged d88pick cuts the edited M3 from the new image, and the built
 # d88put writes the same image.
 old=$(od -An -tu1 -j100 -N1 "$work/packaged/M3" | tr -d ' ')
-printf "\\$(printf %03o $((old ^ 255)))" | dd of="$work/packaged/M3" bs=1 seek=100 conv=notrunc status=none
+printf '%b' "\\0$(printf %o $((old ^ 255)))" | dd of="$work/packaged/M3" bs=1 seek=100 conv=notrunc status=none
 put=$("$root/usr/bin/d88put" --from "$work/packaged" "$work/sample.d88" "$work/new.d88" 2>&1) ||
   { echo "packaged d88put failed: $put"; exit 1; }
 [ "${put##*$'\n'}" = "$work/new.d88 written: 1 byte differs from $work/sample.d88" ] ||
