@@ -1,8 +1,8 @@
-# What `cmake --install` puts in place and what cpack makes of it: the two
+# What `cmake --install` puts in place and what cpack makes of it: the three
 # commands, their manual pages and, as Debian lays them out, the copyright
 # and changelog files.
 include(GNUInstallDirs)
-install(TARGETS d88pick d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS d88pick d88info d88put RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog are installed compressed, as Debian's
 # packages have them: gzip -9n keeps neither name nor time stamp, so the
@@ -23,6 +23,7 @@ function(install_compressed source destination)
 endfunction()
 install_compressed(man/d88pick.1 ${CMAKE_INSTALL_MANDIR}/man1)
 install_compressed(man/d88info.1 ${CMAKE_INSTALL_MANDIR}/man1)
+install_compressed(man/d88put.1 ${CMAKE_INSTALL_MANDIR}/man1)
 # A package whose version is the project's own has its changelog as
 # changelog.gz.
 install_compressed(cmake/changelog ${CMAKE_INSTALL_DOCDIR})
@@ -31,12 +32,13 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 set(CPACK_PACKAGE_NAME d88pick)
 set(CPACK_PACKAGE_VENDOR "d88pick developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut program and user files out of D88 floppy-disk images")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut files out of D88 floppy-disk images and put them back")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "d88pick cuts the files DEMO, P1 and P2 out of each program disk of a D88\n"
   "image, and M1 to M9 out of its first user or scenario disk. d88info shows\n"
   "the disks of an image as d88pick reads them: headers, sector maps and the\n"
-  "files d88pick would cut.")
+  "files d88pick would cut. d88put writes a copy of the image with edited\n"
+  "files put back into the sectors d88pick cut them from.")
 set(CPACK_PACKAGE_CONTACT "d88pick developers <d88pick@example.org>")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}")

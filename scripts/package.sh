@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .tar.gz and .deb packages and checks the .deb: lintian must
-# report no error, and the packaged d88pick and d88info must run on a built
-# image, with their compressed manual pages read by man.
+# report no error, and the packaged d88pick, d88info and d88put must run on a
+# built image (d88put putting an edited file back, which d88pick then cuts
+# from the new image), with their compressed manual pages read by man.
 #
 # The .deb is installed for that, and removed again, only when this machine
 # has no d88pick package yet and the script runs as root. Otherwise it is
@@ -55,9 +56,26 @@ mkdir "$work/packaged" "$work/built"
 diff -r "$work/packaged" "$work/built"
 [ "$(wc -l <"$work/stdout")" -eq 14 ] || { echo "packaged d88pick printed:"; cat "$work/stdout"; exit 1; }
 report=$("$root/usr/bin/d88info" "$work/sample.d88")
-[ "${report%%$'\n'*}" = "2 disks" ] || { echo "packaged d88info printed: $report"; exit 1; }
+size=$(wc -c <"$work/sample.d88")
+[ "${report%%$'\n'*}" = "$work/sample.d88: $size bytes, 2 disks" ] ||
+  { echo "packaged d88info printed: $report"; exit 1; }
 
-for page in d88pick d88info; do
+# One byte of M3 turned into another, put back by the packaged d88put; the
+# packaged d88pick cuts the edited M3 from the new image, and the built
+# d88put writes the same image.
+old=$(od -An -tu1 -j100 -N1 "$work/packaged/M3" | tr -d ' ')
+printf '%b' "\\0$(printf %o $((old ^ 255)))" | dd of="$work/packaged/M3" bs=1 seek=100 conv=notrunc status=none
+put=$("$root/usr/bin/d88put" --from "$work/packaged" "$work/sample.d88" "$work/new.d88" 2>&1) ||
+  { echo "packaged d88put failed: $put"; exit 1; }
+[ "${put##*$'\n'}" = "$work/new.d88 written: 1 byte differs from $work/sample.d88" ] ||
+  { echo "packaged d88put printed: $put"; exit 1; }
+mkdir "$work/again"
+(cd "$work/again" && "$root/usr/bin/d88pick" ../new.d88 >/dev/null)
+cmp "$work/again/M3" "$work/packaged/M3"
+build/d88put --from "$work/packaged" "$work/sample.d88" "$work/built.d88" >/dev/null
+cmp "$work/new.d88" "$work/built.d88"
+
+for page in d88pick d88info d88put; do
   file=$root/usr/share/man/man1/$page.1.gz
   if $installed_here; then
     found=$(man -w "$page")
@@ -65,4 +83,4 @@ for page in d88pick d88info; do
   fi
   man -l "$file" 2>/dev/null | grep -q "EXIT STATUS" || { echo "man cannot read $file"; exit 1; }
 done
-echo "package: packaged d88pick and d88info ran, manual pages read by man"
+echo "package: packaged d88pick, d88info and d88put ran, manual pages read by man"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The README's first command: installs what the build needs, builds d88pick,
-# writes a sample image (a program disk, then a user disk) and cuts it in
-# build/sample/. On a terminal d88pick shows its messages in the terminal's
-# charset; into a pipe or a file they are its Shift_JIS bytes.
+# The README's first command: installs what the build needs, builds the
+# commands, writes a sample image (a program disk, then a user disk) and cuts
+# it in build/sample/; then edits M5 there, puts it back with d88put into
+# build/sample/sample-new.d88, and cuts that into build/sample/again/ to show
+# the edit come back out. On a terminal d88pick shows its messages in the
+# terminal's charset; into a pipe or a file they are its Shift_JIS bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -10,7 +12,16 @@ need_packages build
 
 echo "configuring and building the commands (build/)"
 cmake --preset default >/dev/null
-cmake --build --preset default --target d88pick d88info make_sample
+cmake --build --preset default --target d88pick d88info d88put make_sample
 echo "cutting build/sample/sample.d88:"
 cmake --build --preset sample -- --quiet
 echo "files: $(cd build/sample && ls -m)"
+
+cd build/sample
+echo "editing M5 (6 bytes at offset 16) and putting it back: d88put sample.d88 sample-new.d88"
+printf 'EDITED' | dd of=M5 bs=1 seek=16 conv=notrunc status=none
+../d88put sample.d88 sample-new.d88
+mkdir again
+(cd again && ../../d88pick ../sample-new.d88 >/dev/null)
+cmp again/M5 M5
+echo "d88pick cuts the edited M5 from sample-new.d88 (build/sample/again/)"

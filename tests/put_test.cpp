@@ -339,6 +339,17 @@ void AddShortRunCases(std::vector<PutCase>& cases) {
                "bytes\n")
           .Status(2)
           .New([=] { return Patched(noTrack4().Build(), UserByte(0, 7, 0), 7); }));
+  States oneByte = shortStates;
+  oneByte["M9"] = ", 0 of 1792 bytes in the image: changed, but its 1 changed byte has no place";
+  cases.push_back(
+      Row("a short run's one changed byte without a place: NEW is the image, status 2")
+          .Image([=] { return noTrack4().Build(); })
+          .Give([=] { return Edited(noTrack4Files(), "M9", 1791, 1); })
+          .Out(Lines(-1, 0, oneByte) + Written("0 bytes differ"))
+          .Err("d88put: M9: 1 changed byte without a place: the image holds only 0 of its 1792 "
+               "bytes\n")
+          .Status(2)
+          .New([=] { return SameAsImage(noTrack4().Build()); }));
   const auto cutInDemo = [] {
     Bytes image = ProgramDisk(3).Build();
     image.resize(RecordOffset(0, 2, 3) + kRecordHeaderSize + 100);

@@ -101,7 +101,12 @@ FILE* CreateBeside(const char* newPath, TemporaryPath& temporary) {
   if (length == 0) std::snprintf(folderUtf8, sizeof folderUtf8, ".");
   if (!WidePath(newPath, wideNewPath) || !WidePath(folderUtf8, folder)) return nullptr;
   if (GetTempFileNameW(folder, L"d88", 0, temporary) == 0) {
-    SetErrnoFromLastError();
+    // To this call a folder that is not there is an invalid folder name.
+    if (GetLastError() == ERROR_DIRECTORY) {
+      errno = ENOENT;
+    } else {
+      SetErrnoFromLastError();
+    }
     return nullptr;
   }
   FILE* stream = _wfopen(temporary, L"wb");
@@ -116,20 +121,44 @@ int64_t ReadSome(int descriptor, uint8_t* buffer, size_t length) {
   return _read(descriptor, buffer, static_cast<unsigned>(length));
 }
 
-// An offset in the OVERLAPPED structure makes a write on a synchronous
-// handle positioned.
-bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(position));
-  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
-  DWORD wrote = 0;
+// Writes through the file's handle, from position on or, where that is
+// null, at the handle's own position; an offset in the OVERLAPPED structure
+// makes a write on a synchronous handle positioned. A write that takes fewer
+// bytes goes on with the rest, and one that takes none without an error is a
+// full disk. (The C runtime's _write gives no reason for a short write under
+// every Windows, hence the handle.)
+bool WriteThroughHandle(int descriptor, const int64_t* position, const uint8_t* data,
+                        int32_t length) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-  if (WriteFile(handle, data, static_cast<DWORD>(length), &wrote, &at) &&
-      wrote == static_cast<DWORD>(length)) {
-    return true;
+  int32_t done = 0;
+  while (done < length) {
+    OVERLAPPED at{};
+    if (position != nullptr) {
+      const auto offset = static_cast<uint64_t>(*position + done);
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    }
+    DWORD wrote = 0;
+    if (!WriteFile(handle, data + done, static_cast<DWORD>(length - done), &wrote,
+                   position != nullptr ? &at : nullptr)) {
+      SetErrnoFromLastError();
+      return false;
+    }
+    if (wrote == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<int32_t>(wrote);
   }
-  SetErrnoFromLastError();
-  return false;
+  return true;
+}
+
+bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
+  return WriteThroughHandle(descriptor, &position, data, length);
+}
+
+bool WriteOn(int descriptor, const uint8_t* data, int32_t length) {
+  return WriteThroughHandle(descriptor, nullptr, data, length);
 }
 
 enum class SystemCopy { kDone, kNone, kFailed };
@@ -191,6 +220,10 @@ bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t leng
   return true;
 }
 
+bool WriteOn(int descriptor, const uint8_t* data, int32_t length) {
+  return WriteAll(descriptor, data, length);
+}
+
 enum class SystemCopy { kDone, kNone, kFailed };
 
 // The kernel copies between the files itself, as cp has it do, without
@@ -229,7 +262,7 @@ NewImageOutcome CopyThroughBuffer(int source, int copy, int64_t& copied) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return Failed(NewImageResult::kImageUnreadable);
     if (got == 0) return {NewImageResult::kWritten, 0};
-    if (!WriteAll(copy, copyBuffer, static_cast<int32_t>(got))) {
+    if (!WriteOn(copy, copyBuffer, static_cast<int32_t>(got))) {
       return Failed(NewImageResult::kCannotWrite);
     }
     copied += got;

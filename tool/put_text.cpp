@@ -25,7 +25,8 @@ void DescribeChange(const PutFile& file, ChangeText& line) {
   } else if (unplaced == 0) {
     Say(line, "changed, %d byte%s", changed, Plural(changed));
   } else if (changed == 0) {
-    Say(line, "changed, but its %d changed byte%s have no place", unplaced, Plural(unplaced));
+    Say(line, "changed, but its %d changed byte%s %s no place", unplaced, Plural(unplaced),
+        unplaced == 1 ? "has" : "have");
   } else {
     Say(line, "changed, %d byte%s, and %d more without a place", changed, Plural(changed),
         unplaced);
