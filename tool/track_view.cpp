@@ -43,6 +43,9 @@ char UnlistedCell(const Listing& listing, bool numberListed) {
     return SearchStopsWithin(listing) ? cell::kWalkEnds : cell::kNotListed;
   }
   if (numberListed) return cell::kOtherId;
+  // A count of 0 ends the search before the walk's own end, whatever ends
+  // the walk later: the image's end, say.
+  if (SearchStopsWithin(listing)) return cell::kWalkEnds;
   if (EndsEarly(listing)) {
     return listing.track.end == ListingEnd::kImageEnds ? cell::kCutOff : cell::kWalkEnds;
   }
@@ -65,7 +68,8 @@ Found Cell(D88Image& image, const Listing& listing, int32_t t, int32_t r) {
   for (int32_t i = 0; i < listing.track.records; ++i) {
     const TrackRecord& record = listing.records[i];
     if (record.r != r) continue;
-    numberListed = true;
+    // What lies past the record where the search stops, it never sees.
+    if (i < listing.track.searchStop) numberListed = true;
     if (!IsSlotId(record, t)) continue;
     if (first < 0) {
       first = i;

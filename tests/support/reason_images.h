@@ -30,6 +30,14 @@ inline Disk CountZeroTrack() {
   return disk;
 }
 
+// CountZeroTrack's disk cut off inside the header of slot 2's last record:
+// the search still ends at the count of 0, before the image does.
+inline Bytes CountZeroThenCut() {
+  Bytes image = CountZeroTrack().Build();
+  image.resize(RecordOffset(0, 2, 16) + kRecordHeaderSize / 2);
+  return image;
+}
+
 // Slot 2 starts with 600 empty records that never end the walk; the sectors
 // that DEMO reads follow them, past the 512 records listed.
 inline Disk FullListing() {
@@ -187,6 +195,7 @@ inline Bytes OlderTableForm(const Disk& disk) {
 inline std::vector<std::pair<std::string, Bytes>> All() {
   return {
       {"count-zero-track", CountZeroTrack().Build()},
+      {"count-zero-then-cut", CountZeroThenCut()},
       {"full-listing", FullListing().Build()},
       {"missing-identifying-sector", MissingIdentifyingSector().Build()},
       {"sectors-512", Sectors512().Build()},
