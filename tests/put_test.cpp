@@ -496,13 +496,29 @@ void AddOpenAndWriteCases(std::vector<PutCase>& cases) {
           .Err("d88put: cannot write nosuch/new.d88: No such file or directory\n" + kNothingWritten)
           .Status(1)
           .NewAt("nosuch/new.d88"));
-  cases.push_back(Row("NEW a folder: not replaced")
+  // A rename would put a file in the place of each of these: a replaced one
+  // shows as a regular new.d88 in the folder, which the run must not leave.
+  const std::string notRegular = "new.d88 is not a regular file, and would be replaced by one";
+  cases.push_back(Refused("NEW a folder: not replaced", notRegular)
                       .Give(TwoDiskFiles)
                       .Prepare([](const fs::path& dir) { fs::create_directory(dir / "new.d88"); })
-                      .Out(Lines(0, 1))
-                      .Err("d88put: cannot write new.d88: Is a directory\n" + kNothingWritten)
-                      .Status(1)
                       .NewAt("new.d88/none")
+                      .NativeOnly());
+  cases.push_back(Refused("NEW a FIFO: not replaced", notRegular)
+                      .Give(TwoDiskFiles)
+                      .Prepare([](const fs::path& dir) {
+                        ASSERT_EQ(mkfifo((dir / "new.d88").c_str(), 0600), 0);
+                      })
+                      .NewAt("none")
+                      .NativeOnly());
+  cases.push_back(Refused("NEW a symbolic link to another file: not replaced", notRegular)
+                      .Give(TwoDiskFiles)
+                      .Prepare([](const fs::path& dir) {
+                        ASSERT_TRUE(WriteBytes((dir.parent_path() / "other.d88").string(), {1}));
+                        fs::create_symlink(fs::path("..") / "other.d88", dir / "new.d88");
+                      })
+                      .NewAt("../other.d88")
+                      .New([] { return std::optional<Bytes>(Bytes{1}); })
                       .NativeOnly());
   cases.push_back(Row("standard output lost: NEW is written, the loss reported")
                       .Give(TwoDiskFiles)

@@ -95,6 +95,11 @@ bool PlanPut(const CommandLine& line) {
                   line.image);
     return false;
   }
+  if (!ReplaceableByFile(line.newImage)) {
+    PrintUtf8Text(stderr, "d88put: %s is not a regular file, and would be replaced by one\n",
+                  line.newImage);
+    return false;
+  }
   FileFacts folder;
   if (line.folder != nullptr && !DescribePath(line.folder, folder)) {
     PrintUtf8Text(stderr, "d88put: cannot read the folder %s: %s\n", line.folder, Reason(errno));

@@ -73,6 +73,7 @@ bool WriteAll(int descriptor, const uint8_t* data, int32_t length) {
   while (done < total) {
     const auto wrote = WriteSome(descriptor, data + done, total - done);
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0) errno = ENOSPC;  // a write that takes nothing: the disk is full
     if (wrote <= 0) return false;
     done += static_cast<size_t>(wrote);
   }

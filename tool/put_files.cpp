@@ -174,6 +174,15 @@ bool RenameOver(const TemporaryPath& temporary, const char*) {
 
 void Remove(const TemporaryPath& temporary) { DeleteFileW(temporary); }
 
+bool ReplaceableAt(const char* path) {
+  static wchar_t wide[kMaxWidePath];
+  if (!WidePath(path, wide)) return true;
+  const DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  return (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 #else
 
 using TemporaryPath = char[kPathRoom];
@@ -214,6 +223,7 @@ bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t leng
     const ssize_t wrote = pwrite(descriptor, data + done, static_cast<size_t>(length - done),
                                  static_cast<off_t>(position + done));
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0) errno = ENOSPC;  // a write that takes nothing: the disk is full
     if (wrote <= 0) return false;
     done += static_cast<int32_t>(wrote);
   }
@@ -250,6 +260,13 @@ bool RenameOver(const TemporaryPath& temporary, const char* newPath) {
 }
 
 void Remove(const TemporaryPath& temporary) { unlink(temporary); }
+
+// lstat, so that a link is seen as the link that the rename would replace.
+bool ReplaceableAt(const char* path) {
+  struct stat facts {};
+  if (lstat(path, &facts) != 0) return true;
+  return S_ISREG(facts.st_mode);
+}
 
 #endif
 
@@ -318,12 +335,14 @@ EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan) {
     PutFile& file = plan.files[i];
     file.edited = nullptr;
     file.editedLength = 0;
-    if (folder == nullptr) {
-      std::snprintf(editedPath, sizeof editedPath, "%s", file.region.name);
-    } else {
-      const bool separated = *folder != '\0' && IsSeparator(folder[std::strlen(folder) - 1]);
-      std::snprintf(editedPath, sizeof editedPath, "%s%s%s", folder, separated ? "" : "/",
-                    file.region.name);
+    const char* const base = folder == nullptr ? "" : folder;
+    const bool separated = *base == '\0' || IsSeparator(base[std::strlen(base) - 1]);
+    const int length = std::snprintf(editedPath, sizeof editedPath, "%s%s%s", base,
+                                     separated ? "" : "/", file.region.name);
+    // A cut-off path would name another, shorter file.
+    if (length < 0 || static_cast<size_t>(length) >= sizeof editedPath) {
+      result = {false, base, ENAMETOOLONG};
+      return result;
     }
     if (!ReadEdited(editedPath, file, editedBytes[i])) {
       result = {false, editedPath, errno};
@@ -337,6 +356,9 @@ bool NamesFile(const char* path, const FileIdentity& identity) {
   FileFacts facts;
   return DescribePath(path, facts) && facts.identity.SameFileAs(identity);
 }
+
+// A path that cannot be looked at is left to the write, which says why.
+bool ReplaceableByFile(const char* path) { return ReplaceableAt(path); }
 
 NewImageOutcome WriteNewImage(const char* imagePath, const FileIdentity& image, const char* newPath,
                               const PutPlan& plan) {

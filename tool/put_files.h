@@ -26,6 +26,11 @@ EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan);
 // when it names no file.
 bool NamesFile(const char* path, const FileIdentity& identity);
 
+// Whether a new file renamed to path would take the place of nothing or of
+// an ordinary file alone: false for a folder, a device, a FIFO or a
+// symbolic link there, which the rename would replace with a file.
+bool ReplaceableByFile(const char* path);
+
 enum class NewImageResult {
   kWritten,
   kImageUnreadable,  // the image cannot be opened or read again for the copy
