@@ -31,6 +31,9 @@ void SetErrnoFromLastError() {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
     case ERROR_ACCESS_DENIED: errno = EACCES; break;
+    // Another program holds the file open (an emulator that plays it, say).
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: errno = EBUSY; break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
     default: errno = EIO; break;
