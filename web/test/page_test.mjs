@@ -14,7 +14,7 @@
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { unzipSync } from "fflate";
@@ -130,10 +130,13 @@ function withoutPathAndNames(report) {
   return copy;
 }
 
-// What the view shows of the report beyond its numbers: a legend of the
-// letters the maps use and only those, the dump's mark in the words of each
-// x and m cell, and a notice where the file as a whole has notes.
-async function sameView(report) {
+// What the view shows of the report beyond its numbers: the image by the
+// name of the file chosen, a legend of the letters the maps use and only
+// those, the dump's mark in the words of each x and m cell, and a notice
+// where the file as a whole has notes.
+async function sameView(report, name) {
+  const summary = await page.$eval("#report .summary", (node) => node.textContent);
+  assert.ok(summary.startsWith(`${name}: ${report.size} bytes, `), summary);
   const used = new Set(report.disks.flatMap((disk) => disk.tracks.flatMap((track) =>
     [...track.cells])));
   const legend = await page.$$eval("#report .legend .cell", (cells) => cells.map((c) => c.textContent));
@@ -200,7 +203,7 @@ test("every image: the page's files, bytes, zip, messages and report are the com
         assert.deepEqual(shownErrors, native.errors);
         const disks = await page.$$eval("#report .disk", (items) => items.length);
         assert.equal(disks, native.report.disks.length);
-        await sameView(native.report);
+        await sameView(native.report, basename(image.path));
 
         // d88pick.cut.
         const cut = await cutInPage(image.path);
@@ -448,9 +451,16 @@ test("edited files put back through the page: chosen, then dropped and refused; 
   assert.equal(newImage.name, "marked-records-new.d88");
   assert.ok(newImage.bytes.equals(native.image), "the downloaded image is the native d88put's");
 
+  // The whole page in the window, so that the tip of the hovered x cell
+  // stays where it is put (a full-page screenshot resizes the window).
+  const height = await page.evaluate(() => document.documentElement.scrollHeight);
+  await page.setViewport({ width: 1100, height });
+  await page.hover("#report td.cell-marked-error");
+  assert.match(await page.$eval("#cell-tip", (node) => (node.hidden ? "" : node.textContent)),
+    /^slot 2, C1 H0 R1: the dump marks its record as an error .*; marked in the dump: ID CRC error$/);
   for (const scheme of ["light", "dark"]) {
     await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-    await page.screenshot({ path: join(artefacts, `page-put-${scheme}.png`), fullPage: true });
+    await page.screenshot({ path: join(artefacts, `page-put-${scheme}.png`) });
   }
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
   await page.setViewport({ width: 640, height: 900, deviceScaleFactor: 2 });
