@@ -39,10 +39,12 @@ package_purposes=(build test package windows clang asan lint fuzz bench web)
 
 # Whether a package is installed, or provided by one that is (npm comes
 # inside some vendors' nodejs package, which conflicts with Debian's npm).
+# grep reads to the end rather than quit at the first match (-q): under
+# pipefail, dpkg-query cut off by a closed pipe would fail the test.
 package_installed() {
-  dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null | grep -qx installed ||
+  dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null | grep -x installed >/dev/null ||
     dpkg-query -W -f='${db:Status-Status} ${Provides}\n' 2>/dev/null |
-    grep -qE "^installed (.*, )?$1( |,|\$)"
+    grep -E "^installed (.*, )?$1( |,|\$)" >/dev/null
 }
 
 # The packages of the given purposes that are not installed, one a line.

@@ -4,7 +4,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <iconv.h>
 #endif
 
@@ -45,6 +45,12 @@ long ShiftJisConverter::Convert(const char* text, size_t length, char* out, size
                                           static_cast<int>(outRoom), nullptr, nullptr);
   return written > 0 ? written : -1;
 }
+
+#elif defined(__EMSCRIPTEN__)
+
+// The page's build has its own converter, the browser's decoder
+// (web/browser_shift_jis.cpp): the C library's iconv there knows no code
+// page 932.
 
 #else
 

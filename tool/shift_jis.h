@@ -38,7 +38,7 @@ class ShiftJisConverter {
 
  private:
   bool opened = false;
-  void* converter = nullptr;  // the iconv handle; unused on Windows
+  void* converter = nullptr;  // the iconv handle; unused on Windows and in a browser
 };
 
 #if defined(_WIN32)

@@ -1,5 +1,6 @@
 // The page's way into the project's own C++, compiled to WebAssembly: d88pick's
-// run with its files and lines kept in memory, and d88info's JSON report. The
+// run with its files and lines kept in memory, d88info's JSON report, and
+// d88put's plan and checks on edited files, its new image made in memory. The
 // page writes the dropped image into emscripten's in-memory file system and
 // gives its path; the reader opens it as it opens any file.
 //
@@ -7,6 +8,7 @@
 // valid until the next call of the same kind.
 #include <emscripten/emscripten.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 #include "tool/exit_status.h"
 #include "tool/extract.h"
 #include "tool/messages.h"
+#include "tool/put_plan.h"
+#include "tool/put_text.h"
 #include "tool/report_views.h"
 
 namespace {
@@ -31,10 +35,22 @@ struct KeptFile {
   std::vector<uint8_t> bytes;
 };
 
+// A line of a command, as it would reach standard output or standard error.
 struct Line {
   CutStream stream;
-  std::string text;  // Shift_JIS, with its newline
+  std::string text;  // d88pick's in Shift_JIS, d88put's in UTF-8; with its newline
 };
+
+bool InRange(int index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
+
+const Line* LineAt(const std::vector<Line>& lines, int index) {
+  return InRange(index, lines.size()) ? &lines[static_cast<size_t>(index)] : nullptr;
+}
+
+int StreamNumber(const Line* line) {
+  if (line == nullptr) return 0;
+  return line->stream == CutStream::kOutput ? 1 : 2;
+}
 
 // A run's lines in the order d88pick prints them, and the files it leaves:
 // in the order they are first written, a later disk's file of the same name
@@ -62,14 +78,115 @@ struct MemoryOutlet {
 MemoryOutlet cut;
 std::string report;
 
-bool InRange(int index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
-
 const KeptFile* FileAt(int index) {
   return InRange(index, cut.files.size()) ? &cut.files[static_cast<size_t>(index)] : nullptr;
 }
 
-const Line* LineAt(int index) {
-  return InRange(index, cut.lines.size()) ? &cut.lines[static_cast<size_t>(index)] : nullptr;
+// An edited file that the page hands over, under the name d88put would find
+// it by in its folder.
+struct EditedFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// d88put's run on the image in memory: the edited files it is given, its
+// plan, the lines it prints and the new image, empty when none is made.
+struct PutRun {
+  std::vector<EditedFile> edited;
+  std::vector<Line> lines;
+  std::vector<uint8_t> newImage;
+  bool made = false;  // newImage is d88put's new image (one of no bytes for an empty image)
+
+  template <typename... Values>
+  void Say(CutStream stream, const char* format, Values... values) {
+    char text[kLongestText + 1];
+    std::snprintf(text, sizeof text, format, values...);
+    lines.push_back({stream, std::string(text) + "\n"});
+  }
+};
+
+PutRun put;
+PutPlan plan;
+
+// A file of no bytes is there all the same: its edit is refused for its
+// length, as d88put refuses an empty file in its folder.
+const uint8_t kNoByte = 0;
+
+// Each of the plan's files gets the bytes of the edited file of its name;
+// the others stay missing, as files absent from d88put's folder do.
+void SetEditedFiles() {
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    PutFile& file = plan.files[i];
+    file.edited = nullptr;
+    file.editedLength = 0;
+    for (const EditedFile& edited : put.edited) {
+      if (edited.name != file.region.name) continue;
+      file.edited = edited.bytes.empty() ? &kNoByte : edited.bytes.data();
+      file.editedLength = static_cast<int32_t>(edited.bytes.size());
+    }
+  }
+}
+
+// The system's reason, as d88put gives it.
+const char* Reason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
+
+// The image's bytes, read back from the in-memory file system, as d88put
+// copies the image before it puts the files in.
+bool ReadImageBytes(const char* path, std::vector<uint8_t>& bytes) {
+  FILE* stream = std::fopen(path, "rb");
+  if (stream == nullptr) return false;
+  bytes.clear();
+  uint8_t buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  const bool read = std::ferror(stream) == 0;
+  std::fclose(stream);
+  return read;
+}
+
+// d88put's checks: the refusals said, false when anything stops the put.
+bool PlanPut(const char* imageName) {
+  FindPutFiles(image, plan);
+  SetEditedFiles();
+  const bool passed = CheckPut(image, plan);
+  if (image.HasReadError()) {
+    put.Say(CutStream::kError, "d88put: %s could not be read in full", imageName);
+    return false;
+  }
+  PutLine text;
+  for (int32_t i = 0; i < plan.fileCount && !passed; ++i) {
+    DescribeRefusal(plan, plan.files[i], text);
+    if (text[0] != '\0') put.Say(CutStream::kError, "d88put: %s", text);
+  }
+  return passed;
+}
+
+// The files' lines, the new image, and what has no place.
+ExitStatus MakeNewImage(const char* path, const char* imageName, const char* newName) {
+  PutLine text;
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    DescribePutFile(plan.files[i], text);
+    put.Say(CutStream::kOutput, "%s", text);
+  }
+  if (!ReadImageBytes(path, put.newImage)) {
+    put.Say(CutStream::kError, "d88put: cannot read %s: %s", imageName, Reason(errno));
+    put.newImage.clear();
+    return ExitStatus::kNothingDone;
+  }
+  PatchStretch(plan, 0, put.newImage.data(), static_cast<int64_t>(put.newImage.size()));
+  put.made = true;
+  DescribeDifference(plan.bytesChanged, true, text);
+  put.Say(CutStream::kOutput, "%s written: %s from %s", newName, text, imageName);
+  ExitStatus status = ExitStatus::kDone;
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    DescribeUnplaced(plan.files[i], text);
+    if (text[0] == '\0') continue;
+    put.Say(CutStream::kError, "d88put: %s", text);
+    status = ExitStatus::kIncomplete;
+  }
+  return status;
 }
 
 }  // namespace
@@ -112,36 +229,83 @@ EMSCRIPTEN_KEEPALIVE int d88web_file_length(int index) {
 // and the Shift_JIS bytes of each.
 EMSCRIPTEN_KEEPALIVE int d88web_line_count() { return static_cast<int>(cut.lines.size()); }
 EMSCRIPTEN_KEEPALIVE int d88web_line_stream(int index) {
-  const Line* line = LineAt(index);
-  if (line == nullptr) return 0;
-  return line->stream == CutStream::kOutput ? 1 : 2;
+  return StreamNumber(LineAt(cut.lines, index));
 }
 EMSCRIPTEN_KEEPALIVE const char* d88web_line_text(int index) {
-  const Line* line = LineAt(index);
+  const Line* line = LineAt(cut.lines, index);
   return line != nullptr ? line->text.c_str() : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE int d88web_line_length(int index) {
-  const Line* line = LineAt(index);
+  const Line* line = LineAt(cut.lines, index);
   return line != nullptr ? static_cast<int>(line->text.size()) : 0;
 }
 
-// d88info --json on the image at path, as UTF-8 text; empty when the image
-// cannot be opened. The C library here has no Shift_JIS converter, so names
-// that are not plain ASCII come out null: the page decodes them from
-// name_hex.
-EMSCRIPTEN_KEEPALIVE const char* d88web_report(const char* path) {
+// d88info --json on the image at path, as UTF-8 text, naming the image by
+// name (the file's own name, not the path it has here); empty when the image
+// cannot be opened.
+EMSCRIPTEN_KEEPALIVE const char* d88web_report(const char* path, const char* name) {
   report.clear();
   if (!image.Open(path)) return report.c_str();
   char* text = nullptr;
   size_t length = 0;
   FILE* out = open_memstream(&text, &length);
   if (out != nullptr) {
-    PrintImageJson(image, out);
+    PrintImageJson(image, name, out);
     if (std::fclose(out) == 0) report.assign(text, length);
     std::free(text);
   }
   image.Close();
   return report.c_str();
+}
+
+// Forgets the edited files of the last put.
+EMSCRIPTEN_KEEPALIVE void d88web_put_clear() { put.edited.clear(); }
+
+// Room for the length bytes of the edited file called name, which the page
+// fills at once, before it calls anything else here.
+EMSCRIPTEN_KEEPALIVE uint8_t* d88web_put_room(const char* name, int length) {
+  put.edited.push_back({name, std::vector<uint8_t>(static_cast<size_t>(length < 0 ? 0 : length))});
+  return put.edited.back().bytes.data();
+}
+
+// d88put IMAGE NEW on the image at path with the edited files handed over,
+// its image and new image called imageName and newName in its lines: returns
+// its exit status. The new image is made in memory, as d88put writes it.
+EMSCRIPTEN_KEEPALIVE int d88web_put(const char* path, const char* imageName, const char* newName) {
+  put.lines.clear();
+  put.newImage.clear();
+  put.made = false;
+  ExitStatus status = ExitStatus::kNothingDone;
+  if (!image.Open(path)) {
+    put.Say(CutStream::kError, "d88put: cannot open %s: %s", imageName,
+            Reason(image.GetSystemError()));
+  } else if (PlanPut(imageName)) {
+    status = MakeNewImage(path, imageName, newName);
+  }
+  image.Close();
+  if (status == ExitStatus::kNothingDone)
+    put.Say(CutStream::kError, "%s", "d88put: nothing written");
+  return ExitCode(status);
+}
+
+// The new image of the last put: its bytes and length, -1 when it made none.
+EMSCRIPTEN_KEEPALIVE const uint8_t* d88web_put_image_data() { return put.newImage.data(); }
+EMSCRIPTEN_KEEPALIVE int d88web_put_image_length() {
+  return put.made ? static_cast<int>(put.newImage.size()) : -1;
+}
+
+// The lines of the last put, as for the cut, in UTF-8.
+EMSCRIPTEN_KEEPALIVE int d88web_put_line_count() { return static_cast<int>(put.lines.size()); }
+EMSCRIPTEN_KEEPALIVE int d88web_put_line_stream(int index) {
+  return StreamNumber(LineAt(put.lines, index));
+}
+EMSCRIPTEN_KEEPALIVE const char* d88web_put_line_text(int index) {
+  const Line* line = LineAt(put.lines, index);
+  return line != nullptr ? line->text.c_str() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int d88web_put_line_length(int index) {
+  const Line* line = LineAt(put.lines, index);
+  return line != nullptr ? static_cast<int>(line->text.size()) : 0;
 }
 
 }  // extern "C"

@@ -1,18 +1,28 @@
 "use strict";
 // The page's controls: an image chosen or dropped, d88pick's run on it, the
 // files it leaves with their downloads, its messages, and d88info's report
-// (drawn by ReportView). document.body.dataset.state says where it stands:
-// "empty", "working", then "done" or "error".
+// (drawn by ReportView); then edited files put back into a copy of the image
+// by d88put's code, its lines and the new image's download.
+// document.body.dataset.state says where the image stands: "empty",
+// "working", then "done" or "error"; the put section's data-state says the
+// same of the last put.
 (() => {
   const input = document.getElementById("image");
   const status = document.getElementById("status");
   const result = document.getElementById("result");
+  const notice = document.getElementById("image-notice");
   const verdict = document.getElementById("verdict");
   const fileList = document.getElementById("files");
   const messages = document.getElementById("messages");
   const report = document.getElementById("report");
   const downloadAll = document.getElementById("download-all");
   const tip = document.getElementById("cell-tip");
+  const putSection = document.getElementById("put");
+  const putZone = document.getElementById("put-zone");
+  const editedInput = document.getElementById("edited");
+  const putStatus = document.getElementById("put-status");
+  const putMessages = document.getElementById("put-messages");
+  const downloadNew = document.getElementById("download-new");
 
   // d88pick's exit statuses, as its manual page gives them.
   const kStatusWords = {
@@ -20,13 +30,26 @@
     1: "the image cannot be opened; nothing is done",
     2: "some file is incomplete, or the image could not be read in full or ends inside a disk",
   };
+  // And d88put's.
+  const kPutStatusWords = {
+    0: "every changed byte is put back into the new image",
+    1: "the put is refused and nothing is written",
+    2: "the new image is written, but some changed bytes have no place in it",
+  };
 
-  let shown = null;  // the image on show: its name and d88pick's files
+  let shown = null;  // the image on show: its name, bytes and d88pick's files
+  let putResult = null;  // the last put's new image and its name
 
   function setState(state, text, alert = false) {
     document.body.dataset.state = state;
     status.textContent = text;
     status.setAttribute("role", alert ? "alert" : "status");
+  }
+
+  function setPutState(state, text, alert = false) {
+    putSection.dataset.state = state;
+    putStatus.textContent = text;
+    putStatus.setAttribute("role", alert ? "alert" : "status");
   }
 
   function save(name, bytes, type = "application/octet-stream") {
@@ -45,9 +68,28 @@
     return `${base}-files.zip`;
   }
 
-  function renderFiles(files, reportFiles) {
+  const plural = (count, word) => `${count} ${word}${count === 1 ? "" : "s"}`;
+
+  // What the report says of a file beyond its bytes: the sectors the dump
+  // marks, and the earlier disks' files of its name that it replaced.
+  function fileRemarks(file, reported, run) {
+    const remarks = [];
+    const disk = run.report && (run.report.disks || [])[file.disk];
+    const cut = disk && (disk.files || []).find((entry) => entry.name === file.name);
+    if (cut && Array.isArray(cut.marked) && cut.marked.length) {
+      remarks.push(`${plural(cut.marked.length, "sector")} marked in the dump`);
+    }
+    if (Array.isArray(reported.replaced) && reported.replaced.length) {
+      remarks.push(`replaces the ${file.name} of disk${reported.replaced.length === 1 ? "" : "s"} ` +
+        reported.replaced.join(", "));
+    }
+    return remarks.map((remark) => `; ${remark}`).join("");
+  }
+
+  function renderFiles(run) {
+    const reportFiles = run.report && run.report.result ? run.report.result.files || [] : [];
     fileList.replaceChildren();
-    for (const file of files) {
+    for (const file of run.files) {
       const reported = reportFiles.find((entry) => entry.name === file.name) || {};
       const read = typeof reported.read === "number" ? reported.read : file.bytes.length;
       const whole = read === file.bytes.length;
@@ -57,7 +99,8 @@
       item.className = whole ? "whole" : "short";
       const words = document.createElement("span");
       words.textContent = `${file.name}: ${file.bytes.length} bytes from disk ${file.disk}, ` +
-        (whole ? "read in full" : `${read} bytes read, the rest zeros`);
+        (whole ? "read in full" : `${read} bytes read, the rest zeros`) +
+        fileRemarks(file, reported, run);
       const button = document.createElement("button");
       button.type = "button";
       button.textContent = `Download ${file.name}`;
@@ -65,33 +108,53 @@
       item.append(words, " ", button);
       fileList.append(item);
     }
-    downloadAll.disabled = files.length === 0;
+    downloadAll.disabled = run.files.length === 0;
   }
 
-  function renderMessages(lines) {
-    messages.replaceChildren();
+  function renderMessages(lines, list) {
+    list.replaceChildren();
     for (const line of lines) {
       const item = document.createElement("li");
       item.className = line.stream;
       item.textContent = line.text;
       if (line.stream === "stderr") item.prepend(Object.assign(document.createElement("span"),
         { className: "stream", textContent: "error: " }));
-      messages.append(item);
+      list.append(item);
     }
-    if (!lines.length) messages.append(Object.assign(document.createElement("li"),
+    if (!lines.length) list.append(Object.assign(document.createElement("li"),
       { textContent: "(none)" }));
+  }
+
+  function resetPut() {
+    putResult = null;
+    putMessages.replaceChildren();
+    downloadNew.hidden = true;
+    setPutState("empty", "");
+  }
+
+  // The status line: the file, and what the report notes about it as a
+  // whole (that it is no D88 image, say).
+  function shownText(name, bytes, run) {
+    const notes = (run.report.notes || []).map(ReportView.textOf);
+    return `${name}: ${bytes.length} bytes, shown below.` +
+      (notes.length ? ` Note: ${notes.join("; ")}.` : "");
   }
 
   async function show(name, bytes) {
     const run = await D88Engine.run(bytes, name);
-    const files = run.report && run.report.result ? run.report.result.files || [] : [];
-    renderFiles(run.files, files);
-    renderMessages(run.lines);
+    // Without a report the bytes could not be opened at all.
+    if (!run.report) throw new Error("the image cannot be opened");
+    renderFiles(run);
+    renderMessages(run.lines, messages);
     verdict.textContent = (run.files.length ? "" : "d88pick leaves no file. ") +
       `d88pick ends with status ${run.status}: ${kStatusWords[run.status] || "see its messages"}.`;
+    const about = ReportView.renderNotice(run.report);
+    notice.replaceChildren(...(about ? [about] : []));
     ReportView.render(run.report, report, tip);
-    shown = { name, files: run.files };
+    shown = { name, bytes, files: run.files };
+    resetPut();
     result.hidden = false;
+    return run;
   }
 
   async function take(file) {
@@ -106,10 +169,52 @@
       return;
     }
     try {
-      await show(file.name, bytes);
-      setState("done", `${file.name}: ${bytes.length} bytes, shown below.`);
+      const run = await show(file.name, bytes);
+      setState("done", shownText(file.name, bytes, run));
     } catch (error) {
       setState("error", `${file.name} cannot be shown: ${error.message || error}.`, true);
+    }
+  }
+
+  // The edited files under the names they come with: those that d88pick
+  // leaves go to d88put, the others are named as left out.
+  async function readEdited(files) {
+    const wanted = new Set(shown.files.map((file) => file.name));
+    const edited = {};
+    const leftOut = [];
+    for (const file of files) {
+      if (wanted.has(file.name)) edited[file.name] = new Uint8Array(await file.arrayBuffer());
+      else leftOut.push(file.name);
+    }
+    return { edited, leftOut };
+  }
+
+  function putVerdict(run, edited, leftOut) {
+    const parts = [`d88put ends with status ${run.status}: ` +
+      `${kPutStatusWords[run.status] || "see its messages"}.`];
+    if (!Object.keys(edited).length) parts.push("None of the chosen files is one that d88pick leaves here.");
+    if (leftOut.length) {
+      parts.push(`Left out, as d88pick leaves no file of that name here: ${leftOut.join(", ")}.`);
+    }
+    return parts.join(" ");
+  }
+
+  async function putBack(files) {
+    if (!shown || !files.length) return;
+    resetPut();
+    setPutState("working", `Putting ${plural(files.length, "file")} back…`);
+    try {
+      const { edited, leftOut } = await readEdited(files);
+      const run = await D88Engine.put(shown.bytes, edited, shown.name);
+      renderMessages(run.lines, putMessages);
+      if (run.image) {
+        putResult = { name: run.name, image: run.image };
+        downloadNew.textContent = `Download ${run.name}`;
+        downloadNew.hidden = false;
+      }
+      setPutState("done", putVerdict(run, edited, leftOut), run.status === 1);
+    } catch (error) {
+      setPutState("error", `The files cannot be put back: ${error.message || error}.`, true);
     }
   }
 
@@ -120,26 +225,41 @@
     input.value = "";
     take(file);
   });
+  editedInput.addEventListener("change", () => {
+    const files = [...editedInput.files];
+    editedInput.value = "";
+    putBack(files);
+  });
   downloadAll.addEventListener("click", () => {
     if (!shown) return;
     const entries = {};
     for (const file of shown.files) entries[file.name] = file.bytes;
     save(zipName(shown.name), fflate.zipSync(entries), "application/zip");
   });
+  downloadNew.addEventListener("click", () => {
+    if (putResult) save(putResult.name, putResult.image);
+  });
 
-  // An image dropped anywhere on the page.
+  // Files dropped on the put section are edited files; an image dropped
+  // anywhere else on the page is shown.
+  const inPut = (event) => putSection.contains(event.target);
   document.addEventListener("dragover", (event) => {
     event.preventDefault();
-    document.body.classList.add("dragging");
+    document.body.classList.toggle("dragging", !inPut(event));
+    putZone.classList.toggle("dragging", inPut(event));
   });
   document.addEventListener("dragleave", (event) => {
-    if (!event.relatedTarget) document.body.classList.remove("dragging");
+    if (event.relatedTarget) return;
+    document.body.classList.remove("dragging");
+    putZone.classList.remove("dragging");
   });
   document.addEventListener("drop", (event) => {
     event.preventDefault();
     document.body.classList.remove("dragging");
-    const file = event.dataTransfer && event.dataTransfer.files[0];
-    if (file) take(file);
+    putZone.classList.remove("dragging");
+    const files = event.dataTransfer ? [...event.dataTransfer.files] : [];
+    if (inPut(event)) putBack(files);
+    else if (files[0]) take(files[0]);
   });
 
   // The WebAssembly is compiled at once, so the first image waits for nothing.

@@ -1,13 +1,18 @@
 "use strict";
-// The page's view of d88info's report (the document of d88info --json): each
-// disk's facts, notes, sector map and verdict. Everything the page shows of
-// the report is drawn here. Keys that it has no words for are still shown,
-// under their own names, so that a newer report loses nothing.
+// The page's view of d88info's report (the document of d88info --json): the
+// file, each disk's facts, notes, sector map, verdict and files. Everything
+// the page shows of the report is drawn here. Keys that it has no words for
+// are still shown, under their own names, so that a newer report loses
+// nothing.
 const ReportView = (() => {
-  // The sector map's letters, in d88info's words.
+  // The sector map's letters, in d88info's words and in the order of its
+  // legend.
   const kCells = {
     "#": ["read", "a 256-byte sector, read in full"],
     d: ["duplicate", "read in full; a later record has the same ID (the first is read)"],
+    x: ["marked-error", "the dump marks its record as an error (CRC, no address or data " +
+      "mark); d88pick copies its bytes all the same"],
+    m: ["marked", "the dump marks its record as deleted data or with a control mark"],
     s: ["size", "found, with a data size other than 256"],
     ".": ["missing", "no record has that number"],
     c: ["other-id", "that number only with another C, H or N"],
@@ -18,26 +23,23 @@ const ReportView = (() => {
   const kFirstSector = 1;
 
   const kKinds = {
-    program: "program disk: d88pick cuts DEMO, P1 and P2",
-    user: "user or scenario disk: d88pick cuts M1 to M9",
-    "second-user": "second user or scenario disk, passed over",
-    blank: "blank disk: holds no record; d88pick passes it over",
+    program: "program disk",
+    user: "user or scenario disk",
+    blank: "blank disk",
   };
 
-  // Keys of a disk that have a place of their own below its facts.
-  const kPlaced = new Set(["index", "name", "name_hex", "notes", "tracks", "files",
-    "slots_outside_disk", "slots_past_image_end"]);
-  const kLabels = {
-    header_read: "header read",
-    offset: "offset",
-    size: "size field",
-    media: "media byte",
-    media_name: "media",
-    same_offset_as: "same header as disk",
-    kind: "d88pick",
-    identifying_sector: "identifying sector read in full",
-    identifying_reason: "why it is not",
-  };
+  // Keys of a disk that have a place of their own: the heading, the facts,
+  // the verdict, the map and the files.
+  const kPlaced = new Set(["index", "name", "name_hex", "header_read", "offset", "size", "media",
+    "media_name", "write_protect", "write_protect_name", "table_slots", "same_offset_as", "kind",
+    "kind_reason", "d88pick", "d88pick_reason", "identifying_sector", "identifying_byte",
+    "identifying_reason", "notes", "tracks", "files", "slots_outside_disk",
+    "slots_past_image_end"]);
+  // And those of a track's row and of the document.
+  const kPlacedInTrack = new Set(["slot", "cells", "records", "end", "odd_ids",
+    "odd_ids_unnamed", "marked", "marked_unnamed", "notes"]);
+  const kPlacedInDocument = new Set(["schema", "path", "size", "notes", "disks", "result"]);
+  const kPlacedInResult = new Set(["files", "status", "read_error"]);
 
   function element(tag, attributes = {}, ...children) {
     const node = document.createElement(tag);
@@ -50,8 +52,8 @@ const ReportView = (() => {
     return node;
   }
 
-  // Any value of the report as words: a reason object by its text, a list
-  // by its items, an object by its keys.
+  // Any value of the report as words: a note by its text, a list by its
+  // items, an object by its keys.
   function textOf(value) {
     if (value === null || value === undefined) return "none";
     if (typeof value === "boolean") return value ? "yes" : "no";
@@ -61,17 +63,28 @@ const ReportView = (() => {
     return Object.entries(value).map(([key, item]) => `${key} ${textOf(item)}`).join(", ");
   }
 
-  function factText(key, value) {
-    if (key === "kind" && kKinds[value]) return kKinds[value];
-    if (key === "media" && typeof value === "number") {
-      return "0x" + value.toString(16).padStart(2, "0");
-    }
-    return textOf(value);
+  const hex = (byte) => "0x" + byte.toString(16).padStart(2, "0");
+  const labelOf = (key) => key.replace(/_/g, " ");
+  const plural = (count, word) => `${count} ${word}${count === 1 ? "" : "s"}`;
+
+  // The keys that have no place of their own, under their names.
+  function otherFacts(object, placed) {
+    return Object.entries(object).filter(([key, value]) => !placed.has(key) && value !== null)
+      .map(([key, value]) => [labelOf(key), textOf(value)]);
   }
 
-  // A name as d88info's text view spells it where it does not decode.
+  // Characters of a decoded name that are no text (controls, the private use
+  // area) are escaped, as d88info's text view escapes them.
+  const kNoText = /[\u0000-\u001f\u007f-\u009f\ue000-\uf8ff]/g;
+  function escapedChar(ch) {
+    const code = ch.charCodeAt(0);
+    return code < 0x100 ? `\\x${code.toString(16).padStart(2, "0")}`
+      : `\\u${code.toString(16).padStart(4, "0")}`;
+  }
+
+  // A name as d88info's text view spells it, also where it does not decode.
   function shownName(disk) {
-    if (typeof disk.name === "string") return `“${disk.name}”`;
+    if (typeof disk.name === "string") return `“${disk.name.replace(kNoText, escapedChar)}”`;
     if (typeof disk.name_hex !== "string") return "";
     return "“" + disk.name_hex.replace(/../g, (byte) => {
       const code = parseInt(byte, 16);
@@ -79,13 +92,27 @@ const ReportView = (() => {
     }) + "” (does not decode as Shift_JIS)";
   }
 
-  function renderFacts(disk) {
-    const list = element("dl", { class: "facts" });
-    for (const [key, value] of Object.entries(disk)) {
-      if (kPlaced.has(key) || value === null) continue;
-      list.append(element("dt", { text: kLabels[key] || key.replace(/_/g, " ") }),
-        element("dd", { text: factText(key, value) }));
+  // A header byte by its name, or by its value where it has none.
+  function namedByte(value, name) {
+    if (typeof value !== "number") return textOf(value);
+    return name && name !== "unknown" ? `${name} (${hex(value)})` : `${hex(value)} (unknown)`;
+  }
+
+  function headerFacts(disk) {
+    if (!disk.header_read) return [["header", "cannot be read"]];
+    const facts = [["offset", textOf(disk.offset)], ["size field", textOf(disk.size)],
+      ["media", namedByte(disk.media, disk.media_name)],
+      ["write-protect", namedByte(disk.write_protect, disk.write_protect_name)]];
+    if (typeof disk.table_slots === "number") facts.push(["track table", `${disk.table_slots} slots`]);
+    if (typeof disk.same_offset_as === "number") {
+      facts.push(["same header as", `disk ${disk.same_offset_as}: a size field of 0 leads back to it`]);
     }
+    return facts;
+  }
+
+  function renderFacts(facts) {
+    const list = element("dl", { class: "facts" });
+    for (const [label, text] of facts) list.append(element("dt", { text: label }), element("dd", { text }));
     return list;
   }
 
@@ -103,34 +130,80 @@ const ReportView = (() => {
     return kCells[letter] ? kCells[letter][1] : `"${letter}" in d88info's map`;
   }
 
+  // What the dump says of a marked record: "data CRC error, deleted data".
+  function markWords(record) {
+    const words = [];
+    if (record.status_name === "unknown") words.push(`status ${hex(record.status)}`);
+    else if (record.status_name !== "normal") words.push(record.status_name);
+    if (record.deleted) words.push("deleted data");
+    if (record.density === "single") words.push("single density");
+    else if (record.density === "unknown") words.push("density unknown");
+    return words.join(", ") || textOf(record);
+  }
+
+  // A record numbered outside 1 to 16 by its number, any other by its ID.
+  function idWords(id) {
+    return id.r >= kFirstSector && id.r < kFirstSector + 16 ? `R${id.r}=C${id.c}H${id.h}N${id.n}`
+      : `R${id.r}`;
+  }
+
+  const listed = (items, unnamed) =>
+    [...items, ...(unnamed > 0 ? [`${unnamed} more`] : [])].join(", ");
+
+  // The words of a cell: its place, what d88pick's search finds there, and
+  // what the dump or the track's other records say of that number.
+  function cellTip(track, r, letter) {
+    const slot = track.slot;
+    let tip = `slot ${slot}, C${slot >> 1} H${slot & 1} R${r}: ${cellWords(letter)}`;
+    const marked = (track.marked || []).find((record) => record.r === r);
+    if (marked && (letter === "x" || letter === "m")) tip += `; marked in the dump: ${markWords(marked)}`;
+    const others = (track.odd_ids || []).filter((id) => id.r === r);
+    if (letter === "c" && others.length) tip += `; found as ${others.map(idWords).join(", ")}`;
+    return tip;
+  }
+
+  // What a row says below its cells, as d88info's text view does: the walk's
+  // notes, the records with other IDs, the marked ones, and where the listing
+  // ends when that is not at the track's last record.
+  function trackNotes(track) {
+    const lines = (track.notes || []).map(textOf);
+    const odd = track.odd_ids || [];
+    if (odd.length || track.odd_ids_unnamed > 0) {
+      lines.push(`other records: ${listed(odd.map(idWords), track.odd_ids_unnamed)}`);
+    }
+    const marked = track.marked || [];
+    if (marked.length || track.marked_unnamed > 0) {
+      lines.push("marked in the dump: " +
+        listed(marked.map((record) => `R${record.r} ${markWords(record)}`), track.marked_unnamed));
+    }
+    if (track.end && track.end.code !== "last-record") lines.push(`listing ends: ${textOf(track.end)}`);
+    for (const [label, text] of otherFacts(track, kPlacedInTrack)) {
+      if (text !== "none") lines.push(`${label}: ${text}`);
+    }
+    return lines;
+  }
+
   // One row of the map: the slot, its C and H, a cell for each sector number
   // and the count of records; below it the track's own notes.
   function renderTrack(track, grid) {
     const slot = track.slot;
-    const c = slot >> 1;
-    const h = slot & 1;
     const row = element("tr", { role: "row" },
       element("th", { role: "rowheader", scope: "row", text: String(slot) }),
-      element("td", { class: "ch", text: `${c}` }), element("td", { class: "ch", text: `${h}` }));
+      element("td", { class: "ch", text: `${slot >> 1}` }),
+      element("td", { class: "ch", text: `${slot & 1}` }));
     const cells = typeof track.cells === "string" ? [...track.cells] : [];
     cells.forEach((letter, i) => {
-      const tip = `slot ${slot}, C${c} H${h} R${kFirstSector + i}: ${cellWords(letter)}`;
+      const tip = cellTip(track, kFirstSector + i, letter);
       row.append(element("td", { role: "gridcell", class: cellClass(letter), tabindex: "-1",
         "data-tip": tip, "aria-label": tip, text: letter }));
     });
-    row.append(element("td", { class: "records", text: textOf(track.records) }));
+    const full = track.end && track.end.code === "limit-reached" ? "+" : "";
+    row.append(element("td", { class: "records", text: textOf(track.records) + full }));
     grid.append(row);
-    const extra = [];
-    for (const [key, value] of Object.entries(track)) {
-      if (["slot", "cells", "records"].includes(key)) continue;
-      if (Array.isArray(value) ? value.length === 0 : value === null) continue;
-      // A walk that ends at the record that says it is the last is the rule.
-      if (key === "end" && value === "last-record") continue;
-      extra.push(key === "notes" ? textOf(value) : `${key.replace(/_/g, " ")}: ${textOf(value)}`);
-    }
-    if (extra.length) {
+    const notes = trackNotes(track);
+    if (notes.length) {
       grid.append(element("tr", { class: "track-notes" },
-        element("td", { colspan: String(cells.length + 4), text: extra.join("; ") })));
+        element("td", { colspan: String(cells.length + 4) }, renderList(notes, "row-notes"))));
     }
   }
 
@@ -154,20 +227,53 @@ const ReportView = (() => {
 
   function renderSlotRanges(disk) {
     const parts = [];
-    for (const key of ["slots_outside_disk", "slots_past_image_end"]) {
-      if (Array.isArray(disk[key]) && disk[key].length) {
-        parts.push(`${key.replace(/_/g, " ")}: ${textOf(disk[key])}`);
-      }
+    for (const [key, label] of [["slots_outside_disk", "slots beyond the disk's size field"],
+      ["slots_past_image_end", "slots past the end of the image"]]) {
+      if (Array.isArray(disk[key]) && disk[key].length) parts.push(`${label}: ${textOf(disk[key])}`);
     }
     return parts.length ? renderList(parts, "slot-ranges") : null;
+  }
+
+  // The verdict as d88info's text view gives it: the kind and why, or why
+  // the disk is passed over and its kind's reason below; then the
+  // identifying byte, and why its sector is not read in full.
+  function verdictLines(disk) {
+    const secondUser = disk.d88pick_reason && disk.d88pick_reason.code === "second-user-disk";
+    const kind = (secondUser ? "second " : "") + (kKinds[disk.kind] || textOf(disk.kind));
+    const reason = textOf(disk.kind_reason);
+    const lines = [];
+    if (disk.d88pick === "passed-over") {
+      lines.push(`${kind}, passed over: ${textOf(disk.d88pick_reason)}`);
+      if (disk.kind !== "blank") lines.push(reason);
+    } else if (disk.kind === "program" && !disk.identifying_sector) {
+      lines.push(`${kind}, as ${reason}`);
+    } else {
+      lines.push(`${kind}: ${reason}`);
+    }
+    return lines;
+  }
+
+  function identifyingFacts(disk) {
+    const byte = typeof disk.identifying_byte === "number"
+      ? hex(disk.identifying_byte) : "none: the image gives no byte of it, which d88pick reads as 0";
+    const sector = disk.identifying_sector ? "read in full"
+      : `not read in full: ${textOf(disk.identifying_reason)}`;
+    return [["identifying byte", byte], ["identifying sector", sector]];
+  }
+
+  function renderVerdict(disk) {
+    const [first, ...below] = verdictLines(disk);
+    const block = element("div", { class: "verdict" },
+      element("p", {}, element("strong", { text: "d88pick: " }), first),
+      ...below.map((line) => element("p", { class: "below", text: line })));
+    if (disk.header_read) block.append(renderFacts(identifyingFacts(disk)));
+    return block;
   }
 
   // Where a run stops, as d88info says it: "slot 9 R9: slot 9 holds no records".
   function stopText(stop) {
     if (stop && typeof stop === "object" && "slot" in stop && "r" in stop) {
-      const { slot, r, reason, ...rest } = stop;
-      const more = Object.keys(rest).length ? ` (${textOf(rest)})` : "";
-      return `slot ${slot} R${r}: ${textOf(reason)}${more}`;
+      return `slot ${stop.slot} R${stop.r}: ${textOf(stop)}`;
     }
     return textOf(stop);
   }
@@ -182,10 +288,19 @@ const ReportView = (() => {
     for (const file of disk.files) {
       const whole = file.read === file.length;
       const read = whole ? "read in full" : `${file.read} bytes read; stops at ${stopText(file.stop)}`;
+      const marked = Array.isArray(file.marked) ? file.marked.length : 0;
       body.append(element("tr", { class: whole ? "" : "short" },
         element("th", { scope: "row", text: file.name }),
         element("td", { text: `slot ${file.slot} C${file.c} H${file.h} R${file.r}` }),
-        element("td", { text: `${file.length} bytes` }), element("td", { text: read })));
+        element("td", { text: `${file.length} bytes` }),
+        element("td", { text: read + (marked ? `; ${plural(marked, "sector")} marked in the dump` : "") })));
+      const notes = [...(file.notes || []).map(textOf),
+        ...otherFacts(file, new Set(["name", "slot", "c", "h", "r", "length", "read", "stop",
+          "marked", "notes"])).map(([label, text]) => `${label}: ${text}`)];
+      if (notes.length) {
+        body.append(element("tr", { class: "file-notes" },
+          element("td", { colspan: "4" }, renderList(notes, "row-notes"))));
+      }
     }
     table.append(body);
     return table;
@@ -193,28 +308,34 @@ const ReportView = (() => {
 
   function renderDisk(disk) {
     const heading = `Disk ${disk.index}${disk.name !== undefined ? ": " + shownName(disk) : ""}`;
-    const article = element("article", { class: `disk kind-${disk.kind}`,
-      "aria-label": heading }, element("h3", { text: heading }), renderFacts(disk));
+    const article = element("article", {
+      class: `disk kind-${disk.kind}${disk.d88pick === "passed-over" ? " passed-over" : ""}`,
+      "aria-label": heading }, element("h3", { text: heading }),
+    renderFacts([...headerFacts(disk), ...otherFacts(disk, kPlaced)]));
     if (Array.isArray(disk.notes) && disk.notes.length) {
       article.append(renderList(disk.notes, "notes"));
     }
     // A disk that repeats an earlier header reads as that disk did.
-    if (disk.same_offset_as === null || disk.same_offset_as === undefined) {
+    if (disk.header_read && (disk.same_offset_as === null || disk.same_offset_as === undefined)) {
       article.append(renderMap(disk));
       const ranges = renderSlotRanges(disk);
       if (ranges) article.append(ranges);
     }
+    article.append(renderVerdict(disk));
     const files = renderFiles(disk);
     if (files) article.append(files);
     return article;
   }
 
+  // The legend lists the letters that the maps show, and only those.
   function renderLegend(report) {
     const used = new Set();
     for (const disk of report.disks || []) {
       for (const track of disk.tracks || []) [...(track.cells || "")].forEach((c) => used.add(c));
     }
-    const letters = [...Object.keys(kCells), ...[...used].filter((c) => !kCells[c])];
+    if (!used.size) return null;
+    const letters = [...Object.keys(kCells).filter((c) => used.has(c)),
+      ...[...used].filter((c) => !kCells[c])];
     const legend = element("ul", { class: "legend", "aria-label": "What the map's cells mean" });
     for (const letter of letters) {
       legend.append(element("li", {}, element("span", { class: cellClass(letter), text: letter }),
@@ -223,19 +344,32 @@ const ReportView = (() => {
     return legend;
   }
 
+  // The file as d88info's first line gives it: its name, size and disks.
+  function fileLine(report) {
+    const count = (report.disks || []).length;
+    const size = typeof report.size === "number" ? `${report.size} bytes` : "a stream not read to its end";
+    return `${textOf(report.path)}: ${size}, ${plural(count, "disk")}`;
+  }
+
+  // What stands out about the file as a whole, such as that it is no D88
+  // image at all, or could not be read in full: a notice of its own, or null.
+  function renderNotice(report) {
+    const lines = (report.notes || []).map(textOf);
+    if (report.result && report.result.read_error) {
+      lines.push("read error: the image could not be read in full; what is shown is what could be read");
+    }
+    if (!lines.length) return null;
+    return element("div", { class: "notice", role: "note", "aria-label": "About this file" },
+      element("p", {}, element("strong", { text: "Note: " }), lines[0]),
+      ...lines.slice(1).map((line) => element("p", { text: line })));
+  }
+
   // The other keys of the document and of its result, under their own names.
   function renderSummary(report) {
-    const facts = [];
-    for (const [key, value] of Object.entries(report)) {
-      if (key !== "disks" && key !== "result") facts.push(`${key.replace(/_/g, " ")}: ${textOf(value)}`);
-    }
-    const result = report.result || {};
-    for (const [key, value] of Object.entries(result)) {
-      if (key !== "files" && key !== "status") facts.push(`${key.replace(/_/g, " ")}: ${textOf(value)}`);
-    }
-    const count = (report.disks || []).length;
+    const facts = [...otherFacts(report, kPlacedInDocument),
+      ...otherFacts(report.result || {}, kPlacedInResult)].map(([label, text]) => `${label}: ${text}`);
     return element("div", { class: "summary" },
-      element("p", { text: [`${count} disk${count === 1 ? "" : "s"}`, ...facts].join("; ") }));
+      element("p", { text: [fileLine(report), ...facts].join("; ") }));
   }
 
   // Arrow keys move through a map's cells; the map is one stop of the Tab
@@ -307,9 +441,11 @@ const ReportView = (() => {
     wire(container, tip);
     container.replaceChildren();
     if (!report) return;
-    container.append(renderSummary(report), renderLegend(report),
-      ...(report.disks || []).map(renderDisk));
+    container.append(renderSummary(report));
+    const legend = renderLegend(report);
+    if (legend) container.append(legend);
+    container.append(...(report.disks || []).map(renderDisk));
   }
 
-  return { render, textOf };
+  return { render, renderNotice, textOf };
 })();

@@ -1,7 +1,9 @@
 // The commands' side of the page's test: the images that the project's own
-// builders write, and what the native d88pick and d88info make of each.
+// builders write, what the native d88pick and d88info make of each, and what
+// the native d88put makes of edited files.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync }
+  from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -77,4 +79,25 @@ export function readCounts(messages, files) {
     if (short) counts.set(short[1], Number(short[3]));
   }
   return counts;
+}
+
+// d88put NAME NEW in a folder of its own that holds the image as NAME and the
+// edited files (a Map of names and bytes): its status, its lines in order
+// (as with 2>&1) and NEW's bytes, null when it writes none.
+export function nativePut(build, image, edited, name, newName) {
+  const folder = mkdtempSync(join(tmpdir(), "d88put-native-"));
+  try {
+    copyFileSync(image, join(folder, name));
+    for (const [file, bytes] of edited) writeFileSync(join(folder, file), bytes);
+    const merged = run("/bin/sh", ["-c", 'exec "$0" "$1" "$2" 2>&1', join(build, "d88put"),
+      name, newName], { cwd: folder });
+    const newPath = join(folder, newName);
+    return {
+      status: merged.status,
+      messages: merged.stdout.toString("utf8").split("\n").slice(0, -1),
+      image: existsSync(newPath) ? readFileSync(newPath) : null,
+    };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 }

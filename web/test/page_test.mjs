@@ -1,24 +1,26 @@
 // The page in a real browser (headless Chromium), loaded from file://, held
 // against the native commands on every image that the project's builders
 // write: the files it lists, the bytes of d88pick.cut and of the zip, the
-// messages and d88info's whole report. Then the policy (no request after
-// load, nothing blocked), the keyboard, a dropped image and an unreadable
-// one, and screenshots in the light and dark schemes and at 200 % zoom.
+// messages and d88info's whole report. d88pick.put against the native
+// d88put: files put back as cut, edited, and refused. Then the policy (no
+// request after load, nothing blocked), the keyboard, a dropped image and an
+// unreadable one, edited files put back through the page's own controls, and
+// screenshots in the light and dark schemes and at 200 % zoom.
 //
 //   node --test web/test/   (scripts/web.sh runs it with these set)
 //   D88_PAGE       the built page (default build-web/d88pick.html)
 //   D88_NATIVE     the native build with the commands and builders (default build)
 //   D88_ARTEFACTS  where the screenshots go (default build-web/web-test)
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { unzipSync } from "fflate";
 
 import { launchBrowser } from "./browser.mjs";
-import { nativeRun, readCounts, writeImages } from "./native.mjs";
+import { nativePut, nativeRun, readCounts, writeImages } from "./native.mjs";
 
 const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const pagePath = resolve(process.env.D88_PAGE || join(root, "build-web/d88pick.html"));
@@ -99,6 +101,26 @@ async function cutInPage(path) {
   return result;
 }
 
+// d88pick.put in the page on the image at path, named name, with the edited
+// files of a Map; the new image comes back as a Buffer, or null.
+async function putInPage(path, edited, name) {
+  const files = Object.fromEntries([...edited].map(([file, bytes]) =>
+    [file, Buffer.from(bytes).toString("base64")]));
+  const result = await page.evaluate(async (image, base64s, imageName) => {
+    const bytesOf = (base64) => Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    const put = await window.d88pick.put(bytesOf(image), Object.fromEntries(
+      Object.entries(base64s).map(([file, base64]) => [file, bytesOf(base64)])), imageName);
+    let text = "";
+    const bytes = put.image || new Uint8Array();
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return { ...put, isBytes: put.image instanceof Uint8Array, image: put.image && btoa(text) };
+  }, readFileSync(path).toString("base64"), files, name);
+  if (result.image !== null) result.image = Buffer.from(result.image, "base64");
+  return result;
+}
+
 // The report but for what the page and the command may spell differently:
 // the image's path and the disk names, which the page decodes itself.
 function withoutPathAndNames(report) {
@@ -106,6 +128,32 @@ function withoutPathAndNames(report) {
   delete copy.path;
   for (const disk of copy.disks || []) delete disk.name;
   return copy;
+}
+
+// What the view shows of the report beyond its numbers: the image by the
+// name of the file chosen, a legend of the letters the maps use and only
+// those, the dump's mark in the words of each x and m cell, and a notice
+// where the file as a whole has notes.
+async function sameView(report, name) {
+  const summary = await page.$eval("#report .summary", (node) => node.textContent);
+  assert.ok(summary.startsWith(`${name}: ${report.size} bytes, `), summary);
+  const used = new Set(report.disks.flatMap((disk) => disk.tracks.flatMap((track) =>
+    [...track.cells])));
+  const legend = await page.$$eval("#report .legend .cell", (cells) => cells.map((c) => c.textContent));
+  assert.deepEqual(new Set(legend), used, "the legend's letters");
+  const marked = await page.$$eval("#report .map [role=gridcell]", (cells) => cells
+    .filter((cell) => ["x", "m"].includes(cell.textContent))
+    .map((cell) => cell.getAttribute("aria-label")));
+  const markedCells = report.disks.filter((disk) => disk.same_offset_as === null)
+    .flatMap((disk) => disk.tracks).reduce((count, track) =>
+      count + [...track.cells].filter((letter) => letter === "x" || letter === "m").length, 0);
+  assert.equal(marked.length, markedCells);
+  for (const label of marked) assert.match(label, /; marked in the dump: \S/);
+  const notice = await page.$eval("#image-notice", (node) => node.textContent);
+  const notes = report.notes.map((note) => note.text);
+  if (report.result.read_error) notes.push("read error");
+  for (const note of notes) assert.ok(notice.includes(note), `the notice says ${note}`);
+  if (!notes.length) assert.equal(notice, "");
 }
 
 function sameFiles(actual, expected, what) {
@@ -155,6 +203,7 @@ test("every image: the page's files, bytes, zip, messages and report are the com
         assert.deepEqual(shownErrors, native.errors);
         const disks = await page.$$eval("#report .disk", (items) => items.length);
         assert.equal(disks, native.report.disks.length);
+        await sameView(native.report, basename(image.path));
 
         // d88pick.cut.
         const cut = await cutInPage(image.path);
@@ -182,6 +231,91 @@ test("every image: the page's files, bytes, zip, messages and report are the com
       });
     }
     t.diagnostic(`compared over ${images.length} images`);
+  });
+
+const imageNamed = (name) => images.find((image) => image.name === name).path;
+
+// The files that d88pick.cut in the page leaves, by name, and its report.
+async function cutFiles(path) {
+  const cut = await cutInPage(path);
+  return { files: new Map(cut.files.map((file) => [file.name, file.bytes])), report: cut.report };
+}
+
+// A copy of bytes with each byte at offsets changed.
+function changed(bytes, offsets) {
+  const copy = Buffer.from(bytes);
+  for (const offset of offsets) copy[offset] ^= 0x5a;
+  return copy;
+}
+
+// The page's put and the native d88put on the same image and files: the
+// same status, lines and new image.
+async function samePut(path, edited, name) {
+  const newName = name.replace(/\.d88$/, "-new.d88");
+  const put = await putInPage(path, edited, name);
+  const native = nativePut(build, path, edited, name, newName);
+  assert.equal(put.name, newName);
+  assert.equal(put.status, native.status);
+  assert.deepEqual(put.messages, native.messages);
+  if (native.image === null) {
+    assert.equal(put.image, null);
+  } else {
+    assert.ok(put.isBytes, "the new image is a Uint8Array");
+    assert.ok(put.image.equals(native.image), "the new image is the native d88put's");
+  }
+  return put;
+}
+
+test("d88pick.put: the files as cut put back give the image itself, as the native d88put does",
+  async (t) => {
+    for (const name of ["sample.d88", "views/marked-records.d88", "web/user-blank-program.d88",
+      "web/set-of-16.d88", "corpus/truncated-in-user-run.d88", "views/zip-of-an-image.d88",
+      "views/empty-file.d88"]) {
+      await t.test(name, async () => {
+        const path = imageNamed(name);
+        const put = await samePut(path, (await cutFiles(path)).files, "image.d88");
+        assert.equal(put.status, 0);
+        assert.ok(put.image.equals(readFileSync(path)), "the new image is the image");
+      });
+    }
+  });
+
+// Edits of the files d88pick cuts, each held against the native d88put:
+// put back, put back without a place for some bytes, and refused.
+const kEdits = [
+  { what: "M2 edited", image: "sample.d88", status: 0,
+    edit: ({ files }) => files.set("M2", changed(files.get("M2"), [0, 255, 256, 1791])) },
+  { what: "M2 alone, the other files missing", image: "sample.d88", status: 0,
+    edit: ({ files }) => new Map([["M2", changed(files.get("M2"), [700])]]) },
+  { what: "DEMO and M1 edited, on two disks", image: "web/user-blank-program.d88", status: 0,
+    edit: ({ files }) => files.set("DEMO", changed(files.get("DEMO"), [4095]))
+      .set("M1", changed(files.get("M1"), [300])) },
+  { what: "a short file edited within and past what the image holds", image: "corpus/truncated-in-user-run.d88",
+    status: 2, edit: ({ files, report }) => {
+      const short = report.result.files.find((file) => file.read < file.length);
+      return files.set(short.name, changed(files.get(short.name), [0, short.length - 1]));
+    } },
+  { what: "M2 a byte short: refused", image: "sample.d88", status: 1,
+    edit: ({ files }) => files.set("M2", files.get("M2").subarray(1)) },
+  { what: "M2 empty: refused", image: "sample.d88", status: 1,
+    edit: ({ files }) => files.set("M2", new Uint8Array()) },
+  { what: "M1 changing the user disk's identifying byte: refused", image: "sample.d88", status: 1,
+    edit: ({ files }) => files.set("M1", changed(files.get("M1"), [0])) },
+];
+
+test("d88pick.put: edited files give the native d88put's status, lines and new image",
+  async (t) => {
+    for (const edit of kEdits) {
+      await t.test(edit.what, async () => {
+        const path = imageNamed(edit.image);
+        const put = await samePut(path, edit.edit(await cutFiles(path)), "game.d88");
+        assert.equal(put.status, edit.status);
+        if (put.status === 1) assert.equal(put.messages.at(-1), "d88put: nothing written");
+        else assert.ok(!put.image.equals(readFileSync(path)), "the edit is in the new image");
+      });
+    }
+    await assert.rejects(page.evaluate(() => window.d88pick.put(new Uint8Array(4), { M2: "text" })),
+      /the edited file M2 must be a Uint8Array/);
   });
 
 test("after load the page makes no request and breaks no policy; the policy allows no connection",
@@ -220,14 +354,14 @@ test("by keyboard alone: choose an image, reach each download and the maps, read
     assert.equal(await shownState(), "done");
 
     const stops = [];
-    for (let i = 0; i < 15; ++i) {
+    for (let i = 0; i < 16; ++i) {
       await page.keyboard.press("Tab");
       stops.push(await focused());
     }
     assert.deepEqual(stops, ["#download-all",
       ...["DEMO", "P1", "P2", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"].map(
         (name) => `Download ${name}`),
-      "cell slot 0, C0 H0 R1", "cell slot 0, C0 H0 R1"]);
+      "#edited", "cell slot 0, C0 H0 R1", "cell slot 0, C0 H0 R1"]);
 
     // The arrows move within the map, and the cell's words show beside it.
     await page.keyboard.down("Shift");
@@ -278,6 +412,85 @@ test("a dropped image is shown; one that cannot be read says so; the next one is
     assert.equal(await choose(image.path), "done");
     assert.equal(await page.$eval("#status", (node) => node.getAttribute("role")), "status");
   });
+
+async function putState() {
+  await page.waitForFunction(() =>
+    ["done", "error"].includes(document.getElementById("put").dataset.state), { timeout: 60000 });
+  return page.$eval("#put", (section) => section.dataset.state);
+}
+
+const putLines = () => page.$$eval("#put-messages li",
+  (items) => items.map((item) => item.textContent.replace(/^error: /, "")));
+
+test("edited files put back through the page: chosen, then dropped and refused; the lines and " +
+  "the new image are the native d88put's; screenshots", async () => {
+  const path = imageNamed("views/marked-records.d88");
+  await page.setViewport({ width: 1100, height: 1000 });
+  assert.equal(await choose(path), "done");
+  assert.equal(await page.$eval("#put", (section) => section.dataset.state), "empty");
+  const { files } = await cutFiles(path);
+  const edited = new Map([["DEMO", changed(files.get("DEMO"), [0, 1, 2, 3])],
+    ["P2", changed(files.get("P2"), [2047])]]);
+  const folder = mkdtempSync(join(work, "edited-"));
+  for (const [name, bytes] of [...edited, ["notes.txt", Buffer.from("not a file d88pick cuts\n")]]) {
+    writeFileSync(join(folder, name), bytes);
+  }
+  const native = nativePut(build, path, edited, "marked-records.d88", "marked-records-new.d88");
+  assert.equal(native.status, 0);
+
+  await (await page.$("#edited")).uploadFile(...["DEMO", "P2", "notes.txt"].map((name) => join(folder, name)));
+  assert.equal(await putState(), "done");
+  assert.deepEqual(await putLines(), native.messages);
+  const status = await page.$eval("#put-status", (node) => [node.getAttribute("role"), node.textContent]);
+  assert.equal(status[0], "status");
+  assert.match(status[1], /^d88put ends with status 0: /);
+  assert.match(status[1], /Left out, as d88pick leaves no file of that name here: notes\.txt\.$/);
+  const download = downloads();
+  await page.click("#download-new");
+  const newImage = await download;
+  assert.equal(newImage.name, "marked-records-new.d88");
+  assert.ok(newImage.bytes.equals(native.image), "the downloaded image is the native d88put's");
+
+  // The whole page in the window, so that the tip of the hovered x cell
+  // stays where it is put (a full-page screenshot resizes the window).
+  const height = await page.evaluate(() => document.documentElement.scrollHeight);
+  await page.setViewport({ width: 1100, height });
+  await page.hover("#report td.cell-marked-error");
+  assert.match(await page.$eval("#cell-tip", (node) => (node.hidden ? "" : node.textContent)),
+    /^slot 2, C1 H0 R1: the dump marks its record as an error .*; marked in the dump: ID CRC error$/);
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    await page.screenshot({ path: join(artefacts, `page-put-${scheme}.png`) });
+  }
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+  await page.setViewport({ width: 640, height: 900, deviceScaleFactor: 2 });
+  const widths = await page.evaluate(() =>
+    [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+  assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide in ${widths[1]}`);
+  await page.$eval("#put", (section) => section.scrollIntoView());
+  await page.screenshot({ path: join(artefacts, "page-put-zoom-200.png") });
+  await page.setViewport({ width: 1100, height: 1000 });
+
+  // A file of the wrong length dropped on the put section: refused in words,
+  // with no new image to download.
+  const refused = new Map([["DEMO", Buffer.from("x")]]);
+  await page.evaluate(() => { document.getElementById("put").dataset.state = "empty"; });
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File(["x"], "DEMO"));
+    document.getElementById("put-zone").dispatchEvent(
+      new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+  });
+  assert.equal(await putState(), "done");
+  const nativeRefusal = nativePut(build, path, refused, "marked-records.d88", "marked-records-new.d88");
+  assert.equal(nativeRefusal.status, 1);
+  assert.deepEqual(await putLines(), nativeRefusal.messages);
+  assert.deepEqual(await page.$eval("#put-status", (node) => [node.getAttribute("role"),
+    node.textContent]), ["alert", "d88put ends with status 1: the put is refused and nothing is written."]);
+  assert.equal(await page.$eval("#download-new", (button) => button.hidden), true);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), "done",
+    "the image stays shown");
+});
 
 test("light and dark schemes and 200 % zoom: screenshots, and nothing scrolls sideways",
   async () => {
