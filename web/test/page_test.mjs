@@ -341,6 +341,24 @@ const focused = () => page.evaluate(() => {
   return node.textContent;
 });
 
+// The file chooser that a key opens on the focused input. On a loaded
+// machine the browser has now and then let the first press go by without a
+// chooser (once in some eight runs): the key is pressed again then, and a
+// third miss fails the test.
+async function openChooserByKey(key) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      const [chooser] = await Promise.all([
+        page.waitForFileChooser({ timeout: 10000 }),
+        page.keyboard.press(key),
+      ]);
+      return chooser;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 test("by keyboard alone: choose an image, reach each download and the maps, read a cell",
   async () => {
     const sample = images.find((image) => image.name === "sample.d88").path;
@@ -349,7 +367,7 @@ test("by keyboard alone: choose an image, reach each download and the maps, read
     await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press("Tab");
     assert.equal(await focused(), "#image");
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press("Space")]);
+    const chooser = await openChooserByKey("Space");
     await chooser.accept([sample]);
     assert.equal(await shownState(), "done");
 
