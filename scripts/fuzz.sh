@@ -7,11 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/quietly.sh
 need_packages build fuzz
 seconds=${1:-120}
 jobs=${2:-8}
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+quietly cmake --preset fuzz
+quietly cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -10,9 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/quietly.sh
 need_packages build package
-cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
+quietly cmake --preset default
+quietly cmake --build --preset default
 rm -f build/*.deb build/*.tar.gz
 if ! log=$(cd build && cpack -G "TGZ;DEB" 2>&1); then
   echo "$log"

@@ -10,17 +10,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/quietly.sh
 need_packages build web
 # Debian's emscripten keeps the JavaScript modules its tools load (acorn) in
 # /usr/share/nodejs, where a node from elsewhere does not look.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-emcmake cmake --preset web >/dev/null
-cmake --build --preset web >/dev/null
+quietly emcmake cmake --preset web
+quietly cmake --build --preset web
 echo "web: built build-web/d88pick.html, $(stat -c %s build-web/d88pick.html) bytes"
 [ "${1:-}" = "--build" ] && exit 0
 
-cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
+quietly cmake --preset default
+quietly cmake --build --preset default
 D88_PAGE=$PWD/build-web/d88pick.html D88_NATIVE=$PWD/build D88_ARTEFACTS=$PWD/build-web/web-test \
   node --test web/test/page_test.mjs

@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/quietly.sh
 need_packages build test windows
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw >/dev/null
+quietly cmake --preset mingw
+quietly cmake --build --preset mingw
 echo "windows: built $(ls build-mingw/*.exe | tr '\n' ' ')"
 
 # A wine prefix of our own, so that CI starts from nothing. Making it takes
@@ -18,8 +19,8 @@ export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wine wineboot --init </dev/null >/dev/null 2>&1 &
 booting=$!
-cmake --preset default -DD88PICK_WINDOWS_EXE_DIR="$PWD/build-mingw" >/dev/null
-cmake --build --preset default >/dev/null
+quietly cmake --preset default -DD88PICK_WINDOWS_EXE_DIR="$PWD/build-mingw"
+quietly cmake --build --preset default
 wait "$booting" || true
 wineserver -w
 # Then one wine server for the whole run: a server that is shutting down as
