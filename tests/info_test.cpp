@@ -461,6 +461,19 @@ std::vector<ReasonCase> MarkCases() {
         {"/disks/0/files/2/stop/code", R"("data-size-not-256")"},
         {"/disks/0/files/2/notes/0/text",
          R"("M3: slot 2 R4 is marked as having no data mark in the dump")"}}},
+      {"unknown statuses: one note for each value, with all its sectors",
+       [] {
+         Disk disk = ProgramDisk(10);
+         disk.tracks[2][0].status = 0x42;
+         disk.tracks[2][1].status = 0x43;
+         disk.tracks[2][2].status = 0x42;
+         return disk.Build();
+       },
+       {{"/disks/0/files/0/notes",
+         R"([{"code": "unknown-status",
+              "text": "DEMO: slot 2 R1 and R3 are marked with the unknown status 0x42 in the dump"},
+             {"code": "unknown-status",
+              "text": "DEMO: slot 2 R2 is marked with the unknown status 0x43 in the dump"}])"}}},
   };
 }
 
@@ -557,6 +570,40 @@ std::vector<ReasonCase> NotD88Cases() {
          return disk.Build();
        },
        {{"/notes/0/code", R"("not-d88")"}}},
+      {"a name with a DEL byte",
+       [] {
+         Disk disk = ProgramDisk(3);
+         disk.name = "GAME\x7F";
+         return disk.Build();
+       },
+       {note("not-d88",
+             "the file does not look like a D88 image: in the first disk header, the name field "
+             "holds bytes that are neither text nor zero padding")}},
+      // A cut-off dump has nothing else against it.
+      {"a size field beyond the file and a name that is no text",
+       [] {
+         Disk disk = ProgramDisk(3);
+         disk.name = std::string("GAME\0\x01", 6);
+         Bytes image = disk.Build();
+         image.resize(image.size() / 2);
+         return image;
+       },
+       {note("not-d88",
+             "the file does not look like a D88 image: in the first disk header, the size field "
+             "gives 13744 bytes, more than the file holds and the name field holds bytes that "
+             "are neither text nor zero padding")}},
+      {"the older table form, cut off",
+       [] {
+         Bytes image = reason::OlderTableForm(ProgramDisk(10));
+         image.resize(image.size() / 2);
+         return image;
+       },
+       {note("cut-off",
+             "the file ends before its first disk's 44192 bytes: it is cut off, or it is not a "
+             "D88 image")}},
+      {"a signature and nothing after it",
+       [] { return Bytes{'B', 'Z', 'h'}; },
+       {note("bzip2-file", "the file is a bzip2 file, not a D88 image: unpack it first")}},
       {"a good image has no note",
        [] { return ProgramDisk(10).Build(); },
        {{"/notes", "[]"}, {"/schema", "1"}, {"/path", R"("../image.d88")"}, {"/size", "44208"}}},

@@ -194,6 +194,7 @@ void AddCommandLineCases(std::vector<PutCase>& cases) {
                                              {"--from"},
                                              {"../image.d88", "new.d88", "--from"},
                                              {"--dry-run", "--dry-run", "../image.d88", "n"},
+                                             {"--from", ".", "--from", ".", "../image.d88", "n"},
                                              {"--quiet", "../image.d88", "new.d88"}}) {
     std::string what = "usage for";
     for (const std::string& arg : args) what += " " + arg;
@@ -324,21 +325,27 @@ void AddShortRunCases(std::vector<PutCase>& cases) {
   States edited = shortStates;
   edited["M7"] = ", 1536 of 1792 bytes in the image: changed, 1 byte, and 1 more without a place";
   edited["M8"] = ", 0 of 1792 bytes in the image: changed, but its 2 changed bytes have no place";
-  cases.push_back(
-      Row("short runs whose tails were edited: the rest goes back, status 2")
-          .Image([=] { return noTrack4().Build(); })
-          .Give([=] {
-            return Edited(
-                Edited(Edited(Edited(noTrack4Files(), "M7", 0, 7), "M7", 1600, 1), "M8", 0, 1),
-                "M8", 1791, 1);
-          })
-          .Out(Lines(-1, 0, edited) + Written("1 byte differs"))
-          .Err("d88put: M7: 1 changed byte without a place: the image holds only 1536 of its 1792 "
-               "bytes\n"
-               "d88put: M8: 2 changed bytes without a place: the image holds only 0 of its 1792 "
-               "bytes\n")
-          .Status(2)
-          .New([=] { return Patched(noTrack4().Build(), UserByte(0, 7, 0), 7); }));
+  const auto tailsEdited = [=] {
+    return Edited(Edited(Edited(Edited(noTrack4Files(), "M7", 0, 7), "M7", 1600, 1), "M8", 0, 1),
+                  "M8", 1791, 1);
+  };
+  const std::string unplaced =
+      "d88put: M7: 1 changed byte without a place: the image holds only 1536 of its 1792 bytes\n"
+      "d88put: M8: 2 changed bytes without a place: the image holds only 0 of its 1792 bytes\n";
+  cases.push_back(Row("short runs whose tails were edited: the rest goes back, status 2")
+                      .Image([=] { return noTrack4().Build(); })
+                      .Give(tailsEdited)
+                      .Out(Lines(-1, 0, edited) + Written("1 byte differs"))
+                      .Err(unplaced)
+                      .Status(2)
+                      .New([=] { return Patched(noTrack4().Build(), UserByte(0, 7, 0), 7); }));
+  cases.push_back(Row("the same into one stream: what has no place comes after the lines")
+                      .Image([=] { return noTrack4().Build(); })
+                      .Give(tailsEdited)
+                      .With(Streams::kMerged)
+                      .Out(Lines(-1, 0, edited) + Written("1 byte differs") + unplaced)
+                      .Status(2)
+                      .New([=] { return Patched(noTrack4().Build(), UserByte(0, 7, 0), 7); }));
   States oneByte = shortStates;
   oneByte["M9"] = ", 0 of 1792 bytes in the image: changed, but its 1 changed byte has no place";
   cases.push_back(
@@ -450,8 +457,65 @@ void AddRefusalCases(std::vector<PutCase>& cases) {
                   ") from 0x87 to 0x32, which decides what kind of disk it is")
           .Image(put_images::IdentifiedInsideM2)
           .Give([] { return Edited(CutBy(put_images::IdentifiedInsideM2()), "M2", 16, '2'); }));
+  cases.push_back(
+      Refused("a changed byte that is the mark of a user disk that d88pick passes over",
+              "M2 byte 16 would change the identifying byte of disk 1 (image offset " +
+                  std::to_string(m2 + 16) +
+                  ") from 0x32 ('2') to 0x31: the disk would no longer be a user or scenario disk")
+          .Image(put_images::SecondUserInsideM2)
+          .Give([] { return Edited(CutBy(put_images::SecondUserInsideM2()), "M2", 16, '1'); }));
+  // The walk that reads the header belongs to disk 0; the disk after it
+  // must not take the refusal over.
+  const auto headerThenUser = [] {
+    return Join({put_images::HeaderInsideDemo(), UserDisk(5).Build()});
+  };
+  cases.push_back(Refused("a record header read on disk 0, with a user disk after it",
+                          "DEMO byte 1024 (image offset " +
+                              std::to_string(put_images::kFakeHeaderPosition) +
+                              ") is also part of a record header" + alsoRead + "0" + wouldChange)
+                      .Image(headerThenUser)
+                      .Give([=] { return Edited(CutBy(headerThenUser()), "DEMO", 1024, 5); }));
   cases.push_back(Refused("an edited file that is a folder", "DEMO is not a regular file")
                       .Prepare([](const fs::path& dir) { fs::create_directory(dir / "DEMO"); }));
+  // A file of /proc has no size until it is read: its length is what the
+  // read gives, one byte beyond the file's.
+  cases.push_back(
+      Refused("an edited file longer than the system says",
+              "P1 is 2049 bytes long, not the 2048 that d88pick cuts")
+          .Give([] { return Without(TwoDiskFiles(), "P1"); })
+          .Prepare([](const fs::path& dir) { fs::create_symlink("/proc/self/smaps", dir / "P1"); })
+          .NativeOnly());
+}
+
+// Parts that lie inside another part, or end where a disk's identifying
+// byte lies: what is checked and counted is the bytes they reach, none
+// beyond them.
+void AddPartEdgeCases(std::vector<PutCase>& cases) {
+  const auto after = put_images::IdentifiedAfterM2Part;
+  cases.push_back(Row("an edit just after a part that ends at a program disk's identifying byte")
+                      .Image(after)
+                      .Give([=] { return Edited(CutBy(after()), "M2", 256, 5); })
+                      .Out(Lines(-1, 0, {{"M2", ": changed, 1 byte"}}) + Lines(1, -1) +
+                           Written("1 byte differs"))
+                      .New([=] { return Patched(after(), UserByte(0, 2, 256), 5); }));
+  const auto inside = put_images::ShortSectorsInsideDemo;
+  const States shortParts = {{"P1", ", 50 of 2048 bytes in the image: unchanged"},
+                             {"P2", ", 100 of 2048 bytes in the image: unchanged"}};
+  cases.push_back(Row("short parts inside one of DEMO's, as cut: NEW is the image")
+                      .Image(inside)
+                      .Give([=] { return CutBy(inside()); })
+                      .Out(Lines(0, -1, shortParts) + Written("0 bytes differ"))
+                      .New([=] { return SameAsImage(inside()); }));
+  States edited = shortParts;
+  edited["DEMO"] = ": changed, 1 byte";
+  edited["P1"] = ", 50 of 2048 bytes in the image: changed, 1 byte";
+  const int k = put_images::kShortP1InDemo + 4;
+  cases.push_back(
+      Row("a byte of DEMO that a short part inside it also holds, edited alike: counted once")
+          .Image(inside)
+          .Give([=] { return Edited(Edited(CutBy(inside()), "DEMO", k, 7), "P1", 4, 7); })
+          .Out(Lines(0, -1, edited) + Written("1 byte differs"))
+          .New([=] { return Patched(inside(), DemoByte(0, k), 7); }));
 }
 
 // NEW reached as IMAGE: refused before anything is written, and the file
@@ -526,6 +590,12 @@ void AddOpenAndWriteCases(std::vector<PutCase>& cases) {
                       .Err("d88put: cannot write standard output\n")
                       .Status(2)
                       .New([] { return SameAsImage(TwoDisks()); }));
+  // An image of /proc is as long as its reads go, not as the system said it
+  // was when it was opened.
+  cases.push_back(Refused("IMAGE that is longer than the system says",
+                          "/proc/self/smaps changed while it was read")
+                      .Args({"/proc/self/smaps", "new.d88"})
+                      .NativeOnly());
 }
 
 std::vector<PutCase> Cases() {
@@ -534,6 +604,7 @@ std::vector<PutCase> Cases() {
   AddPutCases(cases);
   AddShortRunCases(cases);
   AddRefusalCases(cases);
+  AddPartEdgeCases(cases);
   AddNewIsImageCases(cases);
   AddOpenAndWriteCases(cases);
   return cases;

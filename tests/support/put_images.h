@@ -5,7 +5,9 @@
 #define D88PICK_TESTS_SUPPORT_PUT_IMAGES_H
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,19 +52,52 @@ inline Bytes HeaderInsideDemo() {
 // Where M2's first sector's data begins, in a user disk at the image's start.
 constexpr size_t kM2Data = RecordOffset(0, 1, 8) + kRecordHeaderSize;
 
+// A user disk whose M2 holds, from its byte at on, the header of the next
+// disk's identifying sector, then that disk, whose slot 1 leads there. The
+// identifying byte is M2's byte at + 16, set to mark when one is given.
+inline Bytes IdentifiedInM2(Disk next, size_t at, std::optional<uint8_t> mark = std::nullopt) {
+  Disk user = UserDisk(kUserTracks);
+  Bytes& data = user.tracks[1][7].data;
+  const uint8_t header[kRecordHeaderSize] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::copy(std::begin(header), std::end(header), data.begin() + static_cast<long>(at));
+  if (mark) data.at(at + kRecordHeaderSize) = *mark;
+  const Bytes first = user.Build();
+  next.trackOffsetOverrides[1] = static_cast<uint32_t>(kM2Data + at - first.size());
+  return Join({first, next.Build()});
+}
+
 // A user disk, then a program disk whose slot 1 leads into the data of M2's
 // first sector, which starts with the header of that disk's identifying
 // sector: M2's bytes 0 to 15 are a record header that the program disk's
 // classification reads, and M2's byte 16 is its identifying byte (not '2').
-inline Bytes IdentifiedInsideM2() {
-  Disk user = UserDisk(kUserTracks);
-  Bytes& data = user.tracks[1][7].data;
-  const uint8_t header[kRecordHeaderSize] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-  std::copy(std::begin(header), std::end(header), data.begin());
-  const Bytes first = user.Build();
-  Disk program = ProgramDisk(kProgramTracks);
-  program.trackOffsetOverrides[1] = static_cast<uint32_t>(kM2Data - first.size());
-  return Join({first, program.Build()});
+inline Bytes IdentifiedInsideM2() { return IdentifiedInM2(ProgramDisk(kProgramTracks), 0); }
+
+// The same with a second user disk: M2's byte 16 is '2', the mark of a disk
+// that d88pick passes over, and would make it a program disk if changed.
+inline Bytes SecondUserInsideM2() { return IdentifiedInM2(UserDisk(kUserTracks), 0, '2'); }
+
+// The header in M2's last 16 bytes: the program disk's identifying byte is
+// the first byte of the next record header, right where M2's first part ends.
+inline Bytes IdentifiedAfterM2Part() { return IdentifiedInM2(ProgramDisk(kProgramTracks), 240); }
+
+// Where P2's and P1's sectors begin in DEMO, in ShortSectorsInsideDemo.
+constexpr int kShortP2InDemo = kFakeHeaderInDemo + static_cast<int>(kRecordHeaderSize);
+constexpr int kShortP1InDemo = kFakeHeaderInDemo + 150 + static_cast<int>(kRecordHeaderSize);
+
+// A program disk whose slots 9 and 0 lead into the data of DEMO's fifth
+// sector, to the headers of P2's first sector (100 bytes) and P1's (50
+// bytes), each a short sector that ends its run: both parts lie inside one
+// part of DEMO, and end before it does.
+inline Bytes ShortSectorsInsideDemo() {
+  Disk disk = ProgramDisk(kProgramTracks);
+  Bytes& data = disk.tracks[2][4].data;
+  const uint8_t p2[kRecordHeaderSize] = {4, 1, 9, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0};
+  const uint8_t p1[kRecordHeaderSize] = {0, 0, 8, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0};
+  std::copy(std::begin(p2), std::end(p2), data.begin());
+  std::copy(std::begin(p1), std::end(p1), data.begin() + 150);
+  disk.trackOffsetOverrides[9] = static_cast<uint32_t>(kFakeHeaderPosition);
+  disk.trackOffsetOverrides[0] = static_cast<uint32_t>(kFakeHeaderPosition + 150);
+  return disk.Build();
 }
 
 // The images above and a few plain sets, for tests that run over them all.
@@ -71,6 +106,9 @@ inline std::vector<std::pair<std::string, Bytes>> All() {
       {"shared-track", SharedTrack()},
       {"header-inside-demo", HeaderInsideDemo()},
       {"identified-inside-m2", IdentifiedInsideM2()},
+      {"second-user-inside-m2", SecondUserInsideM2()},
+      {"identified-after-m2-part", IdentifiedAfterM2Part()},
+      {"short-sectors-inside-demo", ShortSectorsInsideDemo()},
       {"program-user", Join({ProgramDisk(kProgramTracks).Build(), UserDisk(kUserTracks).Build()})},
       {"user-program-user",
        Join({UserDisk(kUserTracks).Build(), ProgramDisk(kProgramTracks).Build(),

@@ -113,6 +113,8 @@ class Subject {
   // what those can touch: never for a length, or for an untouched image.
   std::string RefusalBroken(const PutPlan& plan, const Trial& trial) const {
     if (trial.edits.empty()) return "a put of the files as cut was refused";
+    static PutWrite writes[kMaxPutWrites];
+    if (CollectPutWrites(plan, writes) != 0) return "a refused put still has writes";
     for (int32_t i = 0; i < plan.fileCount; ++i) {
       const PutFile& file = plan.files[i];
       if (file.refusal == Refusal::kNone) continue;
@@ -144,8 +146,14 @@ class Subject {
     if (written.result != NewImageResult::kWritten) return "the new image was not written";
     const Bytes made = ReadBytes(newPath_);
     if (made.size() != original_.size()) return "the new image has another length";
+    // Patched in two stretches, the second from inside the first write on, as
+    // a caller that holds a stretch of the image at a time patches it.
     Bytes patched = original_;
-    PatchStretch(plan, 0, patched.data(), static_cast<int64_t>(patched.size()));
+    static PutWrite writes[kMaxPutWrites];
+    const auto size = static_cast<int64_t>(patched.size());
+    const int64_t split = CollectPutWrites(plan, writes) > 0 ? writes[0].position + 1 : size;
+    PatchStretch(plan, 0, patched.data(), split);
+    PatchStretch(plan, split, patched.data() + split, size - split);
     if (patched != made) return "the image patched in memory differs from the one written";
     const size_t differing = CountDifferingBytes(made, original_);
     if (differing != trial.edits.size()) {

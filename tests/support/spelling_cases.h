@@ -30,6 +30,10 @@ inline std::vector<Case> Cases() {
        "A\\x01B", "A\\x01B"},
       {"a byte that is no character after one that is", "\x82\xa0\x80", "\xe3\x81\x82\\x80",
        "\\x82\\xa0\\x80"},
+      // Windows reads 0xA0 and 0xFD to 0xFF as characters of the private use
+      // area; they are no text there either.
+      {"bytes that some converters read as private use", "A\xa0\xfd\xfe\xff",
+       "A\\xa0\\xfd\\xfe\\xff", "A\\xa0\\xfd\\xfe\\xff"},
       {"a lead byte cut off by the field's end", std::string("ABCDEFGHIJKLMNO\x83", 16),
        "ABCDEFGHIJKLMNO\\x83", "ABCDEFGHIJKLMNO\\x83"},
       {"empty", "", "", ""},

@@ -48,6 +48,13 @@ inline Disk OneSidedDisk(int head, int tracks) {
   return disk;
 }
 
+// Slots 0, 2 and 4 on one head, then 5 to 7 on both: two runs of clean rows.
+inline Disk OneSideThenBoth() {
+  Disk disk = OneSidedDisk(0, 3);
+  for (int t = 5; t <= 7; ++t) disk.tracks[t] = StandardTrack(t);
+  return disk;
+}
+
 struct ViewImage {
   std::string name;  // of its golden file, NAME.txt
   Bytes bytes;
@@ -62,6 +69,7 @@ inline std::vector<ViewImage> All() {
       {"full-user-disk", UserDisk().Build(), {}},
       {"one-sided-even", OneSidedDisk(0, 40).Build(), {}},
       {"one-sided-odd", OneSidedDisk(1, 40).Build(), {}},
+      {"one-side-then-both", OneSideThenBoth().Build(), {}},
       {"user-disk-missing-track", UserDiskWithoutTrack4().Build(), {}},
       {"odd-records", OddDisk().Build(), {}},
       {"several-disks",
