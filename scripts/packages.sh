@@ -84,7 +84,7 @@ need_packages() {
     as_root=(sudo)
   fi
   echo "installing the Debian packages for $*: ${missing[*]} (and what they depend on;" \
-    "apt-get works quietly, and the first time on a new machine takes a minute or so)"
+    "apt-get works quietly; the first time on a new machine this takes a minute or so, the web page's list (emscripten, chromium) about 400 MB and a few minutes)"
   local log started=$SECONDS
   log=$(mktemp)
   if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >"$log" 2>&1 ||

@@ -15,7 +15,7 @@ need_packages build web
 # Debian's emscripten keeps the JavaScript modules its tools load (acorn) in
 # /usr/share/nodejs, where a node from elsewhere does not look.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-(cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+(cd web && npm ci --no-audit --no-fund --no-progress --loglevel=error >/dev/null)
 quietly emcmake cmake --preset web
 quietly cmake --build --preset web
 echo "web: built build-web/d88pick.html, $(stat -c %s build-web/d88pick.html) bytes"
