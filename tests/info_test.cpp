@@ -602,7 +602,9 @@ std::vector<ReasonCase> NotD88Cases() {
              "the file ends before its first disk's 44192 bytes: it is cut off, or it is not a "
              "D88 image")}},
       {"a signature and nothing after it",
-       [] { return Bytes{'B', 'Z', 'h'}; },
+       [] {
+         return Bytes{'B', 'Z', 'h'};
+       },
        {note("bzip2-file", "the file is a bzip2 file, not a D88 image: unpack it first")}},
       {"a good image has no note",
        [] { return ProgramDisk(10).Build(); },
