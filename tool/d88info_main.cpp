@@ -25,8 +25,6 @@ constexpr char kUsage[] =
 // The usage says what the command does already.
 constexpr CommandTexts kTexts = {"d88info", kUsage, "", "d88info: cannot write standard output\n"};
 
-constexpr char kPressEnter[] = "Press Enter to close this window.\n";
-
 struct Choices {
   bool json = false;
   bool everyRow = false;
@@ -112,10 +110,4 @@ ExitStatus Report(int argc, char** argv) {
 
 }  // namespace
 
-int CommandMain(int argc, char** argv) {
-  SetUpConsole();
-  const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
-  const ExitStatus status = Report(argc, argv);
-  if (start.ownWindow) ShowFolderAndWait(nullptr, kPressEnter);
-  return ExitCode(status);
-}
+int CommandMain(int argc, char** argv) { return RunInCurrentFolder(Report, argc, argv); }

@@ -36,8 +36,6 @@ constexpr CommandTexts kTexts = {
     "  --dry-run    say what would change, and write nothing\n",
     "d88put: cannot write standard output\n"};
 
-constexpr char kPressEnter[] = "Press Enter to close this window.\n";
-
 struct CommandLine {
   const char* image = nullptr;
   const char* newImage = nullptr;
@@ -192,10 +190,4 @@ ExitStatus Put(int argc, char** argv) {
 
 }  // namespace
 
-int CommandMain(int argc, char** argv) {
-  SetUpConsole();
-  const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
-  const ExitStatus status = Put(argc, argv);
-  if (start.ownWindow) ShowFolderAndWait(nullptr, kPressEnter);
-  return ExitCode(status);
-}
+int CommandMain(int argc, char** argv) { return RunInCurrentFolder(Put, argc, argv); }

@@ -71,3 +71,11 @@ bool MoveToImageFolder(const char*, size_t) { return false; }
 void ShowFolderAndWait(const char*, const char*) {}
 
 #endif
+
+int RunInCurrentFolder(ExitStatus (*command)(int, char**), int argc, char** argv) {
+  SetUpConsole();
+  const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
+  const ExitStatus status = command(argc, argv);
+  if (start.ownWindow) ShowFolderAndWait(nullptr, "Press Enter to close this window.\n");
+  return ExitCode(status);
+}

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "tool/exit_status.h"
+
 struct StartPlan {
   bool ownWindow = false;  // wait for Enter before the end
   // The leading bytes of the image path that name its folder (separator
@@ -30,5 +32,11 @@ bool MoveToImageFolder(const char* imagePath, size_t folderLength);
 // On standard output: label (Shift_JIS text), the current folder and a line
 // end; nothing when label is nullptr. Then prompt, and a wait for Enter.
 void ShowFolderAndWait(const char* label, const char* prompt);
+
+// Runs a command that works in the current folder whatever its start, as
+// d88info and d88put do: the console set up, command(argc, argv), and, in a
+// window of the command's own, a wait for Enter (asked in English) before it
+// closes. Gives the process's exit code.
+int RunInCurrentFolder(ExitStatus (*command)(int, char**), int argc, char** argv);
 
 #endif  // D88PICK_TOOL_EXPLORER_START_H
