@@ -517,16 +517,6 @@ void PrintTo(const CliCase& c, std::ostream* os) { *os << c.what; }
 
 class CliTest : public ::testing::TestWithParam<CliCase> {};
 
-Files RegularFilesIn(const fs::path& dir) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file() && !entry.is_symlink()) {
-      files[entry.path().filename().string()] = ReadBytes(entry.path().string());
-    }
-  }
-  return files;
-}
-
 TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
   const CliCase& c = GetParam();
   if (c.nativeOnly && UnderEmulator()) GTEST_SKIP() << "needs the native build";

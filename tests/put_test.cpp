@@ -107,16 +107,6 @@ const std::string kHelp = kUsage +
                           "  --version    print the name and version\n"
                           "An image whose name begins with '-' is given as ./-name.\n";
 
-Files RegularFilesIn(const fs::path& dir) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file() && !entry.is_symlink()) {
-      files[entry.path().filename().string()] = ReadBytes(entry.path().string());
-    }
-  }
-  return files;
-}
-
 // The files that d88pick cuts from image, as a user has them after it.
 Files CutBy(const Bytes& image) {
   const Scratch scratch;

@@ -1,9 +1,10 @@
 // The files that d88pick cuts from a good disk of each kind, worked out from
 // the builder's disk rather than by the commands: what the command tests
-// expect a folder to hold.
+// expect a folder to hold; and what a folder holds after a run.
 #ifndef D88PICK_TESTS_SUPPORT_EXPECTED_FILES_H
 #define D88PICK_TESTS_SUPPORT_EXPECTED_FILES_H
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -32,6 +33,17 @@ inline Files UserFiles(const Disk& disk) {
 inline Files Merge(Files a, const Files& b) {
   for (const auto& [name, bytes] : b) a[name] = bytes;
   return a;
+}
+
+// The regular files directly in dir, by name; links are left out.
+inline Files RegularFilesIn(const std::filesystem::path& dir) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    }
+  }
+  return files;
 }
 
 #endif  // D88PICK_TESTS_SUPPORT_EXPECTED_FILES_H
