@@ -52,10 +52,6 @@ bool ReadCommandLine(int argc, char** argv, Choices& choices) {
   return choices.imageIndex != 0;
 }
 
-// The system's reason, for the open error; a read error of the first bytes
-// that the reader could not tell more of reads as such.
-const char* Reason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
-
 // A line on standard error that names the image by its path, which is UTF-8.
 template <typename... Values>
 void Complain(const char* format, Values... values) {
@@ -66,7 +62,7 @@ void Complain(const char* format, Values... values) {
 
 void SayCannotOpen(const char* path) {
   const char* copy = image.CopyFailed() ? "cannot copy it into a temporary file: " : "";
-  Complain("d88info: cannot open %s: %s%s\n", path, copy, Reason(image.GetSystemError()));
+  Complain("d88info: cannot open %s: %s%s\n", path, copy, SystemReason(image.GetSystemError()));
 }
 
 ExitStatus Report(int argc, char** argv) {

@@ -64,14 +64,11 @@ bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
   return names == 2;
 }
 
-// The system's reason, for a failure that has one.
-const char* Reason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
-
 // IMAGE must be a regular file that opens; false when it is not, said.
 bool OpenImage(const char* path) {
   FileFacts facts;
   if (!DescribePath(path, facts)) {
-    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", path, Reason(errno));
+    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", path, SystemReason(errno));
     return false;
   }
   if (!facts.regular) {
@@ -79,7 +76,8 @@ bool OpenImage(const char* path) {
     return false;
   }
   if (!image.Open(path)) {
-    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", path, Reason(image.GetSystemError()));
+    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", path,
+                  SystemReason(image.GetSystemError()));
     return false;
   }
   return true;
@@ -100,7 +98,8 @@ bool PlanPut(const CommandLine& line) {
   }
   FileFacts folder;
   if (line.folder != nullptr && !DescribePath(line.folder, folder)) {
-    PrintUtf8Text(stderr, "d88put: cannot read the folder %s: %s\n", line.folder, Reason(errno));
+    PrintUtf8Text(stderr, "d88put: cannot read the folder %s: %s\n", line.folder,
+                  SystemReason(errno));
     return false;
   }
   FindPutFiles(image, plan);
@@ -109,7 +108,7 @@ bool PlanPut(const CommandLine& line) {
     if (read.error == 0) {
       PrintUtf8Text(stderr, "d88put: %s is not a regular file\n", read.path);
     } else {
-      PrintUtf8Text(stderr, "d88put: cannot read %s: %s\n", read.path, Reason(read.error));
+      PrintUtf8Text(stderr, "d88put: cannot read %s: %s\n", read.path, SystemReason(read.error));
     }
     return false;
   }
@@ -132,13 +131,15 @@ bool WriteNew(const CommandLine& line) {
   switch (outcome.result) {
     case NewImageResult::kWritten: return true;
     case NewImageResult::kImageUnreadable:
-      PrintUtf8Text(stderr, "d88put: cannot read %s: %s\n", line.image, Reason(outcome.error));
+      PrintUtf8Text(stderr, "d88put: cannot read %s: %s\n", line.image,
+                    SystemReason(outcome.error));
       break;
     case NewImageResult::kImageChanged:
       PrintUtf8Text(stderr, "d88put: %s changed while it was read\n", line.image);
       break;
     case NewImageResult::kCannotWrite:
-      PrintUtf8Text(stderr, "d88put: cannot write %s: %s\n", line.newImage, Reason(outcome.error));
+      PrintUtf8Text(stderr, "d88put: cannot write %s: %s\n", line.newImage,
+                    SystemReason(outcome.error));
       break;
   }
   return false;
