@@ -9,6 +9,7 @@ D88Image::D88Image() noexcept
       firstSector(1),
       lastSector(16),
       diskOffsets(),
+      offsetPastIndex(-1),
       diskSize(0),
       diskStart(0),
       trackOffsets(),
@@ -34,6 +35,7 @@ bool D88Image::Open(const char* path) {
 // read through the new file. The sector range is a setting, not image state.
 void D88Image::ResetToNewState() {
   std::fill(std::begin(diskOffsets), std::end(diskOffsets), 0);
+  offsetPastIndex = -1;
   std::fill(std::begin(trackOffsets), std::end(trackOffsets), 0);
   diskSize = 0;
   diskStart = 0;
@@ -83,6 +85,48 @@ void D88Image::IndexDisks() {
     offset = AddWrapped32(offset, ReadLE32(header + ImageHeader::kDiskSizeOffset));
     ++diskCount;
   }
+  offsetPastIndex = offset;
+}
+
+TrailingBytes D88Image::DescribeTrailingBytes() {
+  TrailingBytes trailing;
+  if (diskCount == 0 || diskCount >= kMaxDisks || offsetPastIndex < 0) return trailing;
+  // Fewer bytes than a header are left there, or the index would have gone on.
+  uint8_t rest[ImageHeader::kSize];
+  trailing.count = file.ReadAt(offsetPastIndex, rest, ImageHeader::kSize);
+  trailing.allZero =
+      std::all_of(rest, rest + std::max(trailing.count, 0), [](uint8_t byte) { return byte == 0; });
+  return trailing;
+}
+
+namespace {
+
+void ReadTrackTable(const uint8_t (&header)[ImageHeader::kSize],
+                    int32_t (&offsets)[TrackTable::kTrackCount]) {
+  const uint8_t* entry = header + ImageHeader::kTrackTableOffset;
+  for (int32_t& offset : offsets) {
+    offset = ReadLE32(entry);
+    entry += TrackTable::kEntrySize;
+  }
+}
+
+}  // namespace
+
+// A size field of 0 leads back to the same header, and the index then holds
+// its repeats rather than kMaxDisks disks: only distinct ones count here.
+bool D88Image::HasDiskPastIndex() {
+  if (diskCount < kMaxDisks || offsetPastIndex < 0) return false;
+  int32_t sorted[kMaxDisks];
+  std::copy(std::begin(diskOffsets), std::end(diskOffsets), std::begin(sorted));
+  std::sort(std::begin(sorted), std::end(sorted));
+  if (std::adjacent_find(std::begin(sorted), std::end(sorted)) != std::end(sorted)) return false;
+  uint8_t header[ImageHeader::kSize];
+  if (file.ReadAt(offsetPastIndex, header, ImageHeader::kSize) != ImageHeader::kSize) return false;
+  int32_t offsets[TrackTable::kTrackCount];
+  ReadTrackTable(header, offsets);
+  const int32_t size = ReadLE32(header + ImageHeader::kDiskSizeOffset);
+  const DiskRecords records = FindRecordFrom(offsetPastIndex, size, offsets);
+  return records == DiskRecords::kSome || records == DiskRecords::kShutOut;
 }
 
 void D88Image::ResetSelection() {
@@ -99,11 +143,7 @@ bool D88Image::SelectDisk(int32_t index) {
   if (index < 0 || index >= diskCount) return false;
   uint8_t header[ImageHeader::kSize];
   if (!ReadDiskHeader(diskOffsets[index], header)) return false;
-  const uint8_t* entry = header + ImageHeader::kTrackTableOffset;
-  for (int32_t& offset : trackOffsets) {
-    offset = ReadLE32(entry);
-    entry += TrackTable::kEntrySize;
-  }
+  ReadTrackTable(header, trackOffsets);
   mediaType = header[ImageHeader::kMediaTypeOffset];
   writeProtect = header[ImageHeader::kWriteProtectOffset];
   diskSize = ReadLE32(header + ImageHeader::kDiskSizeOffset);
@@ -143,12 +183,26 @@ int64_t D88Image::TrackPosition(int32_t t) const {
 }
 
 DiskRecords D88Image::FindAnyRecord() {
-  bool slotPastEnd = false;
+  if (!file.IsOpen() || diskStart < 0) return DiskRecords::kNone;
+  return FindRecordFrom(diskStart, diskSize, trackOffsets);
+}
+
+// Each entry is looked at twice: as the reads take it (bounded by the size
+// field, summed in 32 bits, as TrackPosition does) and as the offset it
+// spells, an unsigned distance from the disk's start.
+DiskRecords D88Image::FindRecordFrom(int32_t start, int32_t size, const int32_t* entries) {
+  bool shutOut = false;
+  bool anyEntry = false;
   for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
-    const int64_t position = TrackPosition(t);
-    if (position < 0) continue;
-    if (file.BytesAt(position, SectorHeader::kSize) != nullptr) return DiskRecords::kSome;
-    slotPastEnd = true;
+    const int32_t entry = entries[t];
+    if (entry == 0) continue;
+    anyEntry = true;
+    const bool usable = entry <= size && AddWrapped32(start, entry) >= 0;
+    const int64_t meant = int64_t{start} + static_cast<uint32_t>(entry);
+    if (file.BytesAt(meant, SectorHeader::kSize) == nullptr) continue;
+    if (usable) return DiskRecords::kSome;
+    shutOut = true;
   }
-  return slotPastEnd ? DiskRecords::kImageEnds : DiskRecords::kNone;
+  if (shutOut) return DiskRecords::kShutOut;
+  return anyEntry ? DiskRecords::kImageEnds : DiskRecords::kNone;
 }

@@ -51,10 +51,11 @@ struct TrackListing {
 
 // Why a run of sectors stopped before its length.
 enum class RunStop {
-  kNone,      // it did not: the run was read in full
-  kNotFound,  // the walk of the sector's track has no record with its ID
-  kShort,     // found, with less data than a sector of the run's size code
-  kCutOff,    // found, but the image ends (or cannot be read) inside its data
+  kNone,       // it did not: the run was read in full
+  kNotFound,   // the walk of the sector's track has no record with its ID
+  kImageEnds,  // the walk of its track reached the image's end before such a record
+  kShort,      // found, with less data than a sector of the run's size code
+  kCutOff,     // found, but the image ends (or cannot be read) inside its data
 };
 
 // Where the bytes of one sector of a run lie in the image file.
@@ -73,6 +74,8 @@ struct RunResult {
   int32_t stopH = -1;
   int32_t stopR = -1;
   int32_t placeCount = 0;  // SectorPlaces filled in, one for each sector that gave bytes
+  // Of the sectors that gave bytes, those whose records the dump marks.
+  int32_t markedSectors = 0;
 };
 
 // One sector of a run: the slot it is searched in and its ID but the size code.
@@ -94,11 +97,22 @@ enum class StructureRead {
 using StructureWatcher = void (*)(void* context, StructureRead what, int64_t position,
                                   int32_t length);
 
-// Whether the selected disk holds a record at all.
+// Whether the selected disk holds a record at all. A slot's entry is taken
+// here as the offset a writer of the image meant, whatever the size field
+// says, so that a disk whose size field shuts out its records is told apart
+// from one that has none.
 enum class DiskRecords {
-  kSome,       // some slot leads to a whole record header
-  kNone,       // no slot can be read: every entry is 0 or beyond the disk's size
-  kImageEnds,  // slots lead to records, but the image ends before any is whole
+  kSome,       // some slot that the reads can use leads to a whole record header
+  kShutOut,    // slots lead to whole record headers, but the size field (or the
+               // 32-bit sum of the disk's start and an entry) shuts out every one
+  kImageEnds,  // slots have entries, but the image ends before any record header is whole
+  kNone,       // every entry of the table is 0: an unformatted disk, or zero padding
+};
+
+// Bytes that follow the last disk but make no whole header.
+struct TrailingBytes {
+  int32_t count = 0;
+  bool allZero = true;
 };
 
 class D88Image {
@@ -137,6 +151,9 @@ class D88Image {
   // Which file the image is, as opened from its path (for a pipe, the pipe
   // itself, not its temporary copy); unknown before an Open.
   const FileIdentity& GetFileIdentity() const { return file.GetFileIdentity(); }
+  // The image file's length, or -1 for a stream whose end the reads have not
+  // reached yet.
+  int64_t GetFileSize() const { return file.KnownSize(); }
 
   static constexpr int32_t kDefaultCopyStretch = ImageFile::kDefaultCopyStretch;
   void SetCopyStretch(int32_t bytes) { file.SetCopyStretch(bytes); }
@@ -172,6 +189,17 @@ class D88Image {
 
   // What the file shows of being a D88 image at all (image_facts.h).
   ImageFileFacts DescribeFile();
+  // The archive or compressed format that the file starts with, from its
+  // first bytes alone.
+  PackedFormat RecognisePacked();
+
+  // Whether the index stopped at kMaxDisks distinct disks with another disk
+  // after them: a whole header there whose table leads to a record.
+  bool HasDiskPastIndex();
+  // The bytes after the last disk indexed, where too few are left for
+  // another disk's header (none when the index stopped at kMaxDisks, or
+  // found no disk at all).
+  TrailingBytes DescribeTrailingBytes();
 
   // Whether any slot of the selected disk leads to a whole record header: a
   // disk without one (unformatted, zero padding) holds nothing to read.
@@ -234,8 +262,10 @@ class D88Image {
   int64_t TrackPosition(int32_t t) const;
   template <typename Take>
   int32_t ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take);
-  bool FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
-  bool FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
+  enum class Search { kFound, kNotFound, kImageEnds };
+  Search FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
+  Search FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
+  DiskRecords FindRecordFrom(int32_t start, int32_t size, const int32_t* entries);
   void SpanFor(int32_t r, int32_t& first, int32_t& last) const;
   void WalkTrack(TrackMemo& memo);
   const uint8_t* RecordHeaderAt(int64_t position);
@@ -245,6 +275,8 @@ class D88Image {
   int32_t firstSector;
   int32_t lastSector;
   int32_t diskOffsets[kMaxDisks];
+  // Where the disk after the last one indexed would start, or -1.
+  int32_t offsetPastIndex;
   int32_t diskSize;
   int32_t diskStart;
   int32_t trackOffsets[TrackTable::kTrackCount];

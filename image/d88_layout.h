@@ -169,4 +169,11 @@ inline bool StatusReportsError(int32_t status) {
   return status != sector_status::kNormal && status != sector_status::kControlMark;
 }
 
+// Whether the dump marks a record: the drive reported an error or a
+// deleted-data (control) mark for it, or its data is not normal data. Such a
+// sector was read as the drive gave it, which need not be what the disk held.
+inline bool MarkedByDump(int32_t status, int32_t deletedMark) {
+  return status != sector_status::kNormal || IsDeletedData(deletedMark);
+}
+
 #endif  // D88PICK_IMAGE_D88_LAYOUT_H

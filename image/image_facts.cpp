@@ -52,6 +52,19 @@ const char* PackedFormatName(PackedFormat format) {
   return "";
 }
 
+const char* PackedFormatShortName(PackedFormat format) {
+  switch (format) {
+    case PackedFormat::kNone: return "";
+    case PackedFormat::kZip: return "ZIP";
+    case PackedFormat::kGzip: return "gzip";
+    case PackedFormat::kSevenZip: return "7z";
+    case PackedFormat::kLha: return "LHA";
+    case PackedFormat::kXz: return "xz";
+    case PackedFormat::kBzip2: return "bzip2";
+  }
+  return "";
+}
+
 int32_t LowestTrackOffset(const int32_t* offsets) {
   int32_t lowest = 0;
   for (int32_t t = 0; t < TrackTable::kOlderTrackCount; ++t) {
@@ -65,6 +78,11 @@ PackedFormat RecognisePackedFormat(const uint8_t* start, int32_t length) {
       std::find_if(std::begin(kSignatures), std::end(kSignatures),
                    [&](const Signature& signature) { return Matches(signature, start, length); });
   return found != std::end(kSignatures) ? found->format : PackedFormat::kNone;
+}
+
+PackedFormat D88Image::RecognisePacked() {
+  uint8_t start[ImageHeader::kSize];
+  return RecognisePackedFormat(start, file.ReadAt(0, start, ImageHeader::kSize));
 }
 
 // Reads no more than the index has read already: the first header, and the

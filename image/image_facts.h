@@ -13,6 +13,8 @@ enum class PackedFormat { kNone, kZip, kGzip, kSevenZip, kLha, kXz, kBzip2 };
 
 // The format's name as a sentence takes it ("a ZIP archive"); "" for kNone.
 const char* PackedFormatName(PackedFormat format);
+// Its name alone ("ZIP", "gzip", "7z", "LHA", "xz", "bzip2"); "" for kNone.
+const char* PackedFormatShortName(PackedFormat format);
 
 // The format that the length bytes at start begin with.
 PackedFormat RecognisePackedFormat(const uint8_t* start, int32_t length);

@@ -39,7 +39,7 @@ int64_t NextRecord(int64_t position, const uint8_t* header) {
 int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
                              int32_t maxLength) {
   FoundSector found{};
-  if (!FindSector(t, c, h, r, n, found)) return 0;
+  if (FindSector(t, c, h, r, n, found) != Search::kFound) return 0;
   const int32_t wanted = std::max(0, std::min(found.dataSize, maxLength));
   return file.ReadAt(found.dataPosition, buffer, wanted);
 }
@@ -47,29 +47,34 @@ int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t
 bool D88Image::LocateSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
                             int64_t& dataPosition, int32_t& dataSize) {
   FoundSector found{};
-  if (!FindSector(t, c, h, r, n, found)) return false;
+  if (FindSector(t, c, h, r, n, found) != Search::kFound) return false;
   dataPosition = found.dataPosition;
   dataSize = found.dataSize;
   return true;
 }
 
-bool D88Image::FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
-                          FoundSector& found) {
+D88Image::Search D88Image::FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
+                                      FoundSector& found) {
   const int64_t track = TrackPosition(t);
-  return track >= 0 && FindSector(track, c, h, r, n, found);
+  return track >= 0 ? FindSector(track, c, h, r, n, found) : Search::kNotFound;
 }
 
 // Finds the record that a search of the track at file position track for
 // (c, h, r, n) stops at. The first search walks once for a whole span of
 // sector numbers, and the searches after it take their records from that
-// walk's memo.
-bool D88Image::FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                          FoundSector& found) {
-  if (!IsIdByte(c) || !IsIdByte(h) || !IsIdByte(r) || !IsIdByte(n)) return false;
+// walk's memo. A search that finds nothing says whether its walk ended at
+// the image's end, where the record may have been cut off.
+D88Image::Search D88Image::FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                                      FoundSector& found) {
+  if (!IsIdByte(c) || !IsIdByte(h) || !IsIdByte(r) || !IsIdByte(n)) return Search::kNotFound;
+  const auto answer = [&](const TrackMemo& memo) {
+    if (memo.Find(r, found)) return Search::kFound;
+    return memo.ReachedImageEnd() ? Search::kImageEnds : Search::kNotFound;
+  };
   const TrackMemo* known =
       std::find_if(std::begin(memos), std::end(memos),
                    [&](const TrackMemo& m) { return m.Holds(track, c, h, r, n); });
-  if (known != std::end(memos)) return known->Find(r, found);
+  if (known != std::end(memos)) return answer(*known);
   int32_t first = r;
   int32_t last = r;
   SpanFor(r, first, last);
@@ -77,7 +82,7 @@ bool D88Image::FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_
   memo.Begin(track, c, h, n, first, last);
   const bool readCleanly = !file.HasReadError();
   WalkTrack(memo);
-  const bool located = memo.Find(r, found);
+  const Search located = answer(memo);
   if (readCleanly && !file.HasReadError()) {
     nextMemo = (nextMemo + 1) % kMemoTracks;
   } else {
@@ -112,12 +117,17 @@ void D88Image::WalkTrack(TrackMemo& memo) {
   int64_t position = memo.TrackPosition();
   for (int64_t i = 0; missing > 0; ++i) {
     const uint8_t* header = RecordHeaderAt(position);
-    if (header == nullptr) return;
+    if (header == nullptr) {
+      memo.NoteImageEnd();
+      return;
+    }
     const int32_t count = RecordCount(header);
     if (count == 0) return;
     const int32_t r = header[SectorHeader::kROffset];
     if (SameCylinderHeadAndSize(header, c, h, n) && r >= firstR && r <= lastR &&
-        memo.NoteFirst(r, position + SectorHeader::kSize, DataSize(header))) {
+        memo.NoteFirst(r, position + SectorHeader::kSize, DataSize(header),
+                       MarkedByDump(header[SectorHeader::kStatusOffset],
+                                    header[SectorHeader::kDeletedMarkOffset]))) {
       --missing;
     }
     position = NextRecord(position, header);
@@ -147,12 +157,16 @@ RunResult D88Image::ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t 
   while (run.bytes < length) {
     chunk = std::min(chunk, length - run.bytes);
     FoundSector found{};
-    if (!FindSector(t, c, h, r, n, found)) return stopHere(RunStop::kNotFound);
+    const Search search = FindSector(t, c, h, r, n, found);
+    if (search != Search::kFound) {
+      return stopHere(search == Search::kImageEnds ? RunStop::kImageEnds : RunStop::kNotFound);
+    }
     const int32_t wanted = std::max(0, std::min(found.dataSize, chunk));
     const int32_t got = file.ReadAt(found.dataPosition, buffer + run.bytes, wanted);
     if (got > 0 && run.placeCount < maxPlaces) {
       places[run.placeCount++] = {found.dataPosition, got};
     }
+    if (got > 0 && found.marked) ++run.markedSectors;
     if (got < chunk) return stopHere(got < wanted ? RunStop::kCutOff : RunStop::kShort);
     run.bytes += chunk;
     const RunSector next = NextRunSector({t, c, h, r});

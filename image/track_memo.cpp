@@ -16,18 +16,22 @@ void TrackMemo::Begin(int64_t position, int32_t idC, int32_t idH, int32_t idN, i
   n = static_cast<uint8_t>(idN);
   firstR = static_cast<uint8_t>(first);
   lastR = static_cast<uint8_t>(last);
+  reachedImageEnd = false;
+  markedBits = 0;
   std::fill(std::begin(dataPositions), std::end(dataPositions), -1);
 }
 
-bool TrackMemo::NoteFirst(int32_t r, int64_t dataPosition, int32_t dataSize) {
+bool TrackMemo::NoteFirst(int32_t r, int64_t dataPosition, int32_t dataSize, bool marked) {
   const int32_t i = r - firstR;
   if (dataPositions[i] >= 0) return false;
   dataPositions[i] = dataPosition;
   dataSizes[i] = static_cast<uint16_t>(dataSize);
+  if (marked) markedBits |= uint32_t{1} << i;
   return true;
 }
 
 bool TrackMemo::Find(int32_t r, FoundSector& found) const {
-  found = {dataPositions[r - firstR], dataSizes[r - firstR]};
+  const int32_t i = r - firstR;
+  found = {dataPositions[i], dataSizes[i], (markedBits >> i & 1U) != 0};
   return found.dataPosition >= 0;
 }

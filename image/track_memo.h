@@ -13,6 +13,7 @@
 struct FoundSector {
   int64_t dataPosition;
   int32_t dataSize;
+  bool marked;  // the dump marks the record: an error status or deleted data
 };
 
 class TrackMemo {
@@ -29,7 +30,12 @@ class TrackMemo {
 
   // Notes the record of sector r (within the span) unless an earlier one on
   // the walk was noted; true when this one is the first.
-  bool NoteFirst(int32_t r, int64_t dataPosition, int32_t dataSize);
+  bool NoteFirst(int32_t r, int64_t dataPosition, int32_t dataSize, bool marked);
+
+  // Notes that the walk ended where the image ends (or could not be read),
+  // so that a sector it did not meet may lie past that end.
+  void NoteImageEnd() { reachedImageEnd = true; }
+  bool ReachedImageEnd() const { return reachedImageEnd; }
 
   // The record of sector r (within the span); false when the walk met none.
   bool Find(int32_t r, FoundSector& found) const;
@@ -46,8 +52,11 @@ class TrackMemo {
  private:
   int64_t trackPosition = -1;  // -1: holds nothing
   uint8_t c = 0, h = 0, n = 0, firstR = 0, lastR = 0;
+  bool reachedImageEnd = false;
   int64_t dataPositions[kSectors] = {};  // -1: no such record on the walk
   uint16_t dataSizes[kSectors] = {};
+  uint32_t markedBits = 0;  // bit i: the record of sector firstR + i is marked
+  static_assert(kSectors <= 32, "one bit a sector");
 };
 
 #endif  // D88PICK_IMAGE_TRACK_MEMO_H

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -207,7 +209,8 @@ void AddBlankDiskCases(std::vector<CliCase>& cases) {
                       })
                       .Out(kUserFiles + kProgramFiles)
                       .Leaves(TwoDiskFiles));
-  cases.push_back(Row("an unformatted disk alone").Image(blank));
+  cases.push_back(
+      Row("an unformatted disk alone: nothing to cut, said").Image(blank).Err(kNothingToCut));
   for (const size_t zeros : {688, 689, 1024, 4096}) {
     cases.push_back(Row("a good image, then " + std::to_string(zeros) + " zero bytes")
                         .Image([=] {
@@ -226,6 +229,200 @@ void AddBlankDiskCases(std::vector<CliCase>& cases) {
           .Err(ImageEndsInDisk(2))
           .Status(2)
           .Leaves(TwoDiskFiles));
+}
+
+Bytes CutTo(const Bytes& whole, size_t length) {
+  return Bytes(whole.begin(), whole.begin() + static_cast<long>(length));
+}
+
+// A set whose last disk the image's end cuts off, at lengths into that disk
+// from right after its header to inside its identifying sector's data (slot
+// 1 R1 lies at 5,040..5,312): the good disk's files stay as they were, and
+// the cut-off disk gives nothing, whatever its kind would have been.
+void AddCutOffDiskCases(std::vector<CliCase>& cases) {
+  using namespace expected;
+  const auto first = [] { return ProgramDisk(10); };
+  const struct {
+    const char* kind;
+    Disk (*make)();
+  } kSecondDisks[] = {{"program", [] { return Salted(ProgramDisk(10), 0x5A); }},
+                      {"user", [] { return UserDisk(5); }}};
+  for (const auto& second : kSecondDisks) {
+    for (const size_t cut : {689, 700, 800, 4000, 5200}) {
+      const auto make = second.make;
+      cases.push_back(Row(std::string("a program disk, then a ") + second.kind + " disk cut at " +
+                          std::to_string(cut) + ": the first disk's files, the cut said")
+                          .Image([=] {
+                            return Join({first().Build(), CutTo(make().Build(), cut)});
+                          })
+                          .Out(kProgramFiles)
+                          .Err(ImageEndsInDisk(1))
+                          .Status(2)
+                          .Leaves([=] { return ProgramFiles(first()); }));
+    }
+  }
+  // At 20,000 bytes slots 0 to 3 are whole and slot 4 holds its first 7
+  // records: the disk is classified and cut, its missing sectors said.
+  cases.push_back(
+      Row("a program disk, then a program disk cut at 20000: cut, P2 short")
+          .Image([=] {
+            return Join({first().Build(), CutTo(Salted(ProgramDisk(10), 0x5A).Build(), 20000)});
+          })
+          .Out(kProgramFiles + kProgramFiles)
+          .Err(ShortRead("P2", 2048, 0))
+          .Status(2)
+          .Leaves([] {
+            Files files = ProgramFiles(Salted(ProgramDisk(10), 0x5A));
+            files["P2"] = Bytes(2048, 0);
+            return files;
+          }));
+  cases.push_back(Row("a program disk, then a user disk cut at 20000: cut, M8 and M9 short")
+                      .Image([=] {
+                        return Join({first().Build(), CutTo(UserDisk(5).Build(), 20000)});
+                      })
+                      .Out(kProgramFiles + kUserFiles)
+                      .Err(ShortRead("M8", 1792, 1536) + ShortRead("M9", 1792, 0))
+                      .Status(2)
+                      .Leaves([=] {
+                        Files files = Merge(ProgramFiles(first()), UserFiles(UserDisk(5)));
+                        files["M8"] = PaddedTo(UserDisk(5).Run(4, 2, 6), 1792);
+                        files["M9"] = Bytes(1792, 0);
+                        return files;
+                      }));
+  cases.push_back(Row("a lone disk cut right after its header: it may be no image, said")
+                      .Image([] { return CutTo(ProgramDisk(10).Build(), 689); })
+                      .Err(kNoImageOrCutOff)
+                      .Status(2));
+  cases.push_back(Row("a lone disk cut inside its first record: cut off, said")
+                      .Image([] { return CutTo(ProgramDisk(10).Build(), 800); })
+                      .Err(ImageEndsInDisk(0))
+                      .Status(2));
+}
+
+Bytes StartingWith(const std::string& start, size_t length) {
+  Bytes bytes(start.begin(), start.end());
+  bytes.resize(length, 0);
+  return bytes;
+}
+
+// Files that are no image at all: archives are refused with their format's
+// name, text reads as a disk that the end cuts off, and a file with nothing
+// to cut says so.
+void AddNoImageCases(std::vector<CliCase>& cases) {
+  using namespace expected;
+  const struct {
+    const char* format;
+    std::string start;
+  } kArchives[] = {{"ZIP", std::string("PK\x03\x04\x14\x00", 6)},
+                   {"gzip", std::string("\x1F\x8B\x08\x00", 4)},
+                   {"7z", std::string("7z\xBC\xAF\x27\x1C", 6)},
+                   {"LHA", std::string("\x20\x00-lh5-", 7)},
+                   {"xz", std::string("\xFD"
+                                      "7zXZ\x00",
+                                      6)},
+                   {"bzip2", std::string("BZh91AY", 7)}};
+  for (const auto& archive : kArchives) {
+    for (const size_t length : {100, 3000}) {
+      const std::string start = archive.start;
+      cases.push_back(Row(std::string("a ") + archive.format + " file of " +
+                          std::to_string(length) + " bytes: refused, unpack it first")
+                          .Image([=] { return StartingWith(start, length); })
+                          .Err(PackedFile(archive.format))
+                          .Status(1));
+    }
+  }
+  cases.push_back(Row("a text file: cut off, or no image at all")
+                      .Image([] {
+                        std::string text;
+                        while (text.size() < 3000) text += "This is a text file, not a disk.\n";
+                        return Bytes(text.begin(), text.end());
+                      })
+                      .Err(kNoImageOrCutOff)
+                      .Status(2));
+  cases.push_back(
+      Row("an empty file: nothing to cut, said").Image([] { return Bytes(); }).Err(kNothingToCut));
+  cases.push_back(Row("500 bytes after the last disk: too few for a disk, passed over")
+                      .Image([] {
+                        return Join({TwoDiskImage(), Bytes(500, 0xAA)});
+                      })
+                      .Out(kProgramFiles + kUserFiles)
+                      .Leaves(TwoDiskFiles));
+}
+
+// Sectors that the dump marks are cut as they are, and said after the
+// file's name; the status stays as the reads make it.
+void AddMarkedSectorCases(std::vector<CliCase>& cases) {
+  using namespace expected;
+  const auto marked = [] {
+    Disk disk = ProgramDisk(10);
+    disk.tracks[2][2].status = 0xB0;   // DEMO's R3: data CRC error
+    disk.tracks[2][4].deleted = 0x10;  // DEMO's R5: deleted data
+    disk.tracks[0][8].status = 0x10;   // P1's R9: read with a control mark
+    return disk;
+  };
+  cases.push_back(Row("marked sectors: cut as they are, counted after each file's name")
+                      .Image([=] { return marked().Build(); })
+                      .With(Streams::kMerged)
+                      .Out(kProgramDisk + "DEMO\n" + MarkedSectors("DEMO", 2) + "P1\n" +
+                           MarkedSectors("P1", 1) + "P2\n")
+                      .Leaves([=] { return ProgramFiles(marked()); }));
+}
+
+// The index holds 64 disks: a disk after 64 distinct ones is not read, and
+// said; a size field of 0 repeating one header is no such disk.
+void AddDiskCountCases(std::vector<CliCase>& cases) {
+  using namespace expected;
+  const auto blanks = [](int count) {
+    std::vector<Bytes> disks(static_cast<size_t>(count), Disk().Build());
+    return Join(disks);
+  };
+  cases.push_back(Row("64 unformatted disks, then a user disk: not read, said")
+                      .Image([=] {
+                        return Join({blanks(64), UserDisk(5).Build()});
+                      })
+                      .Err(kDisksPastIndex)
+                      .Status(2));
+  cases.push_back(Row("63 unformatted disks, then a user disk: the 64th, cut")
+                      .Image([=] {
+                        return Join({blanks(63), UserDisk(5).Build()});
+                      })
+                      .Out(kUserFiles)
+                      .Leaves([] { return UserFiles(UserDisk(5)); }));
+  cases.push_back(Row("64 unformatted disks, then zero padding: nothing past them to say")
+                      .Image([=] {
+                        return Join({blanks(64), Bytes(4096, 0)});
+                      })
+                      .Err(kNothingToCut));
+}
+
+// A size field that the reads take as negative or too small shuts out every
+// record: nothing is cut from the disk, and that is said. One at or past the
+// image's end reads as ever.
+void AddSizeFieldCases(std::vector<CliCase>& cases) {
+  using namespace expected;
+  const auto withSize = [](Disk disk, uint32_t size) {
+    disk.sizeField = size;
+    return disk;
+  };
+  cases.push_back(Row("size field 0x7FFFFFFF: read as far as the image goes")
+                      .Image([=] { return withSize(ProgramDisk(10), 0x7FFFFFFF).Build(); })
+                      .Out(kProgramFiles)
+                      .Leaves([] { return ProgramFiles(ProgramDisk(10)); }));
+  for (const uint32_t size : {0x80000000U, 0xFFFFFFFFU}) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", size);
+    cases.push_back(Row(std::string("size field ") + hex + ": records shut out, said")
+                        .Image([=] { return withSize(ProgramDisk(10), size).Build(); })
+                        .Err(SizeShutsOut(0))
+                        .Status(2));
+  }
+  cases.push_back(Row("a user disk whose size field is 0x80000000, then a program disk")
+                      .Image([=] {
+                        const Bytes user = withSize(UserDisk(5), 0x80000000).Build();
+                        return Join({user, ProgramDisk(10).Build()});
+                      })
+                      .Err(SizeShutsOut(0))
+                      .Status(2));
 }
 
 // A FIFO beside the folder, fed with the image by a writer that gives up
@@ -281,11 +478,14 @@ void AddStreamCases(std::vector<CliCase>& cases) {
                       .Out(kProgramFiles + kUserFiles + kProgramFiles)
                       .Leaves(largeSetFiles)
                       .NativeOnly());
-  cases.push_back(
-      Row("/dev/zero as the image: 64 blank disks, at once").Args({"/dev/zero"}).NativeOnly());
+  cases.push_back(Row("/dev/zero as the image: 64 blank disks, at once")
+                      .Args({"/dev/zero"})
+                      .Err(kNothingToCut)
+                      .NativeOnly());
   cases.push_back(Row("/dev/zero through a pipe: copied only as far as read, at once")
                       .Args({"/dev/stdin"})
                       .PipeFrom("/dev/zero")
+                      .Err(kNothingToCut)
                       .NativeOnly());
   cases.push_back(Row("a pipe with no temporary folder to copy it into: cannot be opened")
                       .Image(TwoDiskImage)
@@ -401,7 +601,9 @@ std::vector<CliCase> Cases() {
           .Leaves([] {
             return Merge(ProgramFiles(ProgramDisk()), {{"-game.d88", FullProgram()}});
           }),
-      Row("file shorter than a header").Image([] { return Bytes(687, 0); }),
+      Row("file shorter than a header: nothing to cut, said")
+          .Image([] { return Bytes(687, 0); })
+          .Err(kNothingToCut),
       Row("program disk").Image(FullProgram).Out(kProgramFiles).Leaves([] {
         return ProgramFiles(ProgramDisk());
       }),
@@ -432,11 +634,14 @@ std::vector<CliCase> Cases() {
           })
           .Out(kUserFiles)
           .Leaves([] { return UserFiles(UserDisk()); }),
-      Row("size field 0: 64 disks, none with a record inside its size, all passed over").Image([] {
-        Disk disk = ProgramDisk(10);
-        disk.sizeField = 0;
-        return disk.Build();
-      }),
+      Row("size field 0: one header indexed 64 times, its records shut out, said once")
+          .Image([] {
+            Disk disk = ProgramDisk(10);
+            disk.sizeField = 0;
+            return disk.Build();
+          })
+          .Err(SizeShutsOut(0))
+          .Status(2),
       Row("user disk without track 4: M7 to M9 at full length, zero filled")
           .Image([] { return WithoutTrack(UserDisk(), 4).Build(); })
           .Out(kUserFiles)
@@ -508,6 +713,11 @@ std::vector<CliCase> Cases() {
   };
   AddImageAsOutputCases(cases);
   AddBlankDiskCases(cases);
+  AddCutOffDiskCases(cases);
+  AddNoImageCases(cases);
+  AddMarkedSectorCases(cases);
+  AddDiskCountCases(cases);
+  AddSizeFieldCases(cases);
   AddStreamCases(cases);
   AddWideNameCases(cases);
   return cases;
@@ -546,6 +756,34 @@ TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
     EXPECT_EQ(left.at(name).size(), bytes.size()) << name;
     EXPECT_TRUE(left.at(name) == bytes) << name << " differs";
   }
+}
+
+// A disk that starts so near 2 GiB that the 32-bit sum of its start and any
+// track offset wraps below zero: its records are shut out, and said. The
+// image is a sparse file of a little over 2 GiB.
+TEST(CliSizeField, ADiskStartingNear2GiBIsShutOutAndSaid) {
+  if (UnderEmulator()) GTEST_SKIP() << "a 2 GiB sparse image is the native build's test";
+  constexpr uint32_t kSecondStart = 0x7FFFFF00;
+  Disk first = ProgramDisk(10);
+  first.sizeField = kSecondStart;
+  const Scratch scratch;
+  {
+    std::ofstream image(scratch.root.File("image.d88"), std::ios::binary);
+    const Bytes firstBytes = first.Build();
+    const Bytes second = UserDisk(5).Build();
+    image.write(reinterpret_cast<const char*>(firstBytes.data()),
+                static_cast<std::streamsize>(firstBytes.size()));
+    image.seekp(kSecondStart);
+    image.write(reinterpret_cast<const char*>(second.data()),
+                static_cast<std::streamsize>(second.size()));
+    ASSERT_TRUE(image.good());
+  }
+  const RunResult result =
+      RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
+  EXPECT_EQ(result.out, expected::kProgramFiles);
+  EXPECT_EQ(result.err, expected::SizeShutsOut(1));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(RegularFilesIn(scratch.work) == ProgramFiles(first));
 }
 
 TEST(CliStreams, EachComplaintFollowsItsFileNameWhenStreamsAreMerged) {

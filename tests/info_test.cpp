@@ -332,6 +332,51 @@ std::vector<ReasonCase> ReasonCases() {
              {"name": "P1", "disk": 0, "length": 2048, "read": 2048, "replaced": []},
              {"name": "P2", "disk": 0, "length": 2048, "read": 2048, "replaced": []}])"},
         {"/result/status", "0"}}},
+      {"a size field read as negative shuts out the disk's records",
+       [] {
+         Disk disk = ProgramDisk(10);
+         disk.sizeField = 0xFFFFFFF0;
+         return disk.Build();
+       },
+       {{"/disks/0/kind", R"("shut-out")"},
+        {"/disks/0/kind_reason/code", R"("size-field-negative")"},
+        {"/result/files", "[]"},
+        {"/result/status", "2"}}},
+      {"a later disk cut off before its identifying sector: noted at the top",
+       [] {
+         const Bytes second = UserDisk(5).Build();
+         return Join({ProgramDisk(10).Build(), Bytes(second.begin(), second.begin() + 5200)});
+       },
+       {{"/notes",
+         R"([{"code": "disk-cut-off",
+              "text": "the image ends inside disk 1: its size field gives it 22448 bytes, the image holds 5200 of them"}])"},
+        {"/disks/1/kind", R"("cut-off")"},
+        {"/disks/1/kind_reason/code", R"("cut-off")"},
+        {"/disks/1/d88pick_reason/code", R"("image-ends-inside-disk")"},
+        {"/result/status", "2"}}},
+      {"a later disk cut right after its header",
+       [] {
+         const Bytes second = UserDisk(5).Build();
+         return Join({ProgramDisk(10).Build(), Bytes(second.begin(), second.begin() + 700)});
+       },
+       {{"/notes/0/code", R"("disk-cut-off")"},
+        {"/disks/1/kind", R"("cut-off")"},
+        {"/disks/1/kind_reason/code", R"("cut-off-after-header")"}}},
+      {"bytes after the last disk too few for another: noted, with whether all are zero",
+       [] {
+         return Join({ProgramDisk(10).Build(), Bytes(500, 0xAA)});
+       },
+       {{"/notes",
+         R"([{"code": "trailing-bytes",
+              "text": "500 bytes follow the last disk, too few for another disk's header"}])"},
+        {"/result/status", "0"}}},
+      {"a disk after 64 distinct ones: noted, status 2",
+       [] {
+         std::vector<Bytes> disks(64, reason::Blank().Build());
+         disks.push_back(UserDisk(5).Build());
+         return Join(disks);
+       },
+       {{"/notes/0/code", R"("disks-past-64")"}, {"/result/status", "2"}}},
       {"a later user disk is a user disk that d88pick passes over",
        [] {
          return Join({UserDisk(5).Build(), UserDisk(5).Build()});
@@ -342,13 +387,16 @@ std::vector<ReasonCase> ReasonCases() {
         {"/disks/1/d88pick_reason",
          R"({"code": "second-user-disk", "text": "only the first one is cut"})"},
         {"/disks/1/files", "[]"}}},
-      {"a size field of 0 repeats one header: shown once, passed over",
+      {"a size field of 0 repeats one header, whose records it shuts out",
        [] { return reason::SizeFieldZero().Build(); },
        {{"/disks/0/size", "0"},
         {"/disks/0/same_offset_as", "null"},
         {"/disks/63/same_offset_as", "0"},
         {"/disks/63/offset", "0"},
-        {"/disks/63/kind", R"("blank")"},
+        {"/disks/63/kind", R"("shut-out")"},
+        {"/disks/0/kind_reason/code", R"("size-field-too-small")"},
+        {"/disks/0/d88pick_reason/code", R"("size-field-shuts-out")"},
+        {"/result/status", "2"},
         {"/disks/0/slots_outside_disk", "[0, 1, 2]"},
         {"/notes/0/code", R"("not-d88")"},
         {"/result/files", "[]"}}},
@@ -608,7 +656,7 @@ std::vector<ReasonCase> NotD88Cases() {
        {note("bzip2-file", "the file is a bzip2 file, not a D88 image: unpack it first")}},
       {"a good image has no note",
        [] { return ProgramDisk(10).Build(); },
-       {{"/notes", "[]"}, {"/schema", "1"}, {"/path", R"("../image.d88")"}, {"/size", "44208"}}},
+       {{"/notes", "[]"}, {"/schema", "2"}, {"/path", R"("../image.d88")"}, {"/size", "44208"}}},
   };
 }
 

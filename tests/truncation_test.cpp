@@ -83,10 +83,13 @@ Expected Model(size_t length) {
     const DiskLayout& disk = sweep::Disks()[index];
     if (disk.start + kDiskHeaderSize > length) break;  // not indexed
     const ReadOutcome id = ModelRead(length, disk, 1, 1, 1);
-    // No whole record header at all: the image ends where the disk's tracks
-    // should be, which is said, and nothing is cut from it.
-    if (id.got == 0 && RecordOffset(disk.start, 0, 1) + kRecordHeaderSize > length) {
-      expected.err += expected::ImageEndsInDisk(static_cast<int>(index));
+    // The image ends before the identifying sector is whole: the disk's kind
+    // cannot be known, which is said, and nothing is cut from it. A first
+    // disk without a single whole record may be no image at all.
+    if (id.got < 256) {
+      const bool noRecord = RecordOffset(disk.start, 0, 1) + kRecordHeaderSize > length;
+      expected.err += index == 0 && noRecord ? expected::kNoImageOrCutOff
+                                             : expected::ImageEndsInDisk(static_cast<int>(index));
       expected.status = 2;
       continue;
     }
@@ -105,6 +108,7 @@ Expected Model(size_t length) {
     }
     if (user) userDone = true;
   }
+  if (expected.out.empty() && expected.err.empty()) expected.err = expected::kNothingToCut;
   return expected;
 }
 

@@ -26,7 +26,8 @@ constexpr CommandTexts kTexts = {
     "M1 to M9 out of its first user or scenario disk, into the current folder.\n",
     msg::kStdoutError};
 
-// The run itself; path is the image's, already spelt for Open.
+// The run itself; path is the image's, already spelt for Open. cut tells
+// whether any file was written, and so whether there is a folder to name.
 ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, bool& cut) {
   ExitStatus answered = ExitStatus::kDone;
   if (AnswerOptions(argc, argv, kTexts, answered)) return answered;
@@ -42,13 +43,13 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
   // Where that folder cannot be entered they stay here, and the last line
   // says which folder it is either way.
   if (start.folderLength > 0) MoveToImageFolder(path, start.folderLength);
-  cut = true;
-  bool complete = ExtractAllDisks(image);
+  const CutOutcome outcome = ExtractAllDisks(image);
+  cut = outcome.filesKept > 0;
   if (!StandardOutputWritten()) {
     PutText(kTexts.outputLost, stderr);
-    complete = false;
+    return Worse(outcome.status, ExitStatus::kIncomplete);
   }
-  return complete ? ExitStatus::kDone : ExitStatus::kIncomplete;
+  return outcome.status;
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]) {
       return kProgramFileCount;
     case DiskKind::kUser: return PlanUserFiles(files);
     case DiskKind::kSecondUser:
-    case DiskKind::kBlank: break;
+    case DiskKind::kBlank:
+    case DiskKind::kCutOff:
+    case DiskKind::kShutOut: break;
   }
   return 0;
 }

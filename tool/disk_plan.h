@@ -13,6 +13,13 @@ enum class DiskKind {
   kUser,        // the first user or scenario disk: M1 to M9
   kSecondUser,  // a later user or scenario disk: passed over
   kBlank,       // holds no record at all: passed over
+  // The image ends inside the disk before its identifying sector is whole,
+  // or right after its header: its kind cannot be known, and nothing is cut
+  // from it, so that a user disk's sectors never become a program disk's files.
+  kCutOff,
+  // Its slots lead to records, but its size field shuts every one of them out
+  // of the reads: nothing can be cut from it.
+  kShutOut,
 };
 
 // One output file: its name and the run of sectors it holds.

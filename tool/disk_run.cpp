@@ -19,14 +19,33 @@ DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
   disk.identifyingRead = identifying.bytes == kSectorSize;
   disk.identifyingByte = identifying.placeCount > 0 ? sectorPlaces[0].position : -1;
   disk.kind = ClassifyByMark(transferBuffer[0], userDiskDone);
-  // Only a disk whose identifying sector is not there can be blank, so an
-  // ordinary disk costs no look at its other slots.
-  if (!disk.identifyingRead) {
-    const DiskRecords records = image.FindAnyRecord();
-    if (records != DiskRecords::kSome) disk.kind = DiskKind::kBlank;
-    disk.imageEndsInside = records == DiskRecords::kImageEnds;
+  disk.records = DiskRecords::kSome;
+  disk.sizeWithinImage = true;
+  // Only a disk whose identifying sector is not there in full can be
+  // anything but its mark's kind, so an ordinary disk costs no look at its
+  // other slots.
+  if (disk.identifyingRead) return disk;
+  disk.records = image.FindAnyRecord();
+  const int64_t imageSize = image.GetFileSize();
+  disk.sizeWithinImage = image.GetDiskSize() > 0 && imageSize >= 0 &&
+                         int64_t{image.GetDiskStart()} + image.GetDiskSize() <= imageSize;
+  const bool cutBeforeWhole =
+      identifying.stop == RunStop::kImageEnds || identifying.stop == RunStop::kCutOff;
+  if (cutBeforeWhole || disk.records == DiskRecords::kImageEnds) {
+    disk.kind = DiskKind::kCutOff;
+    disk.imageEndsInside = true;
+  } else if (disk.records == DiskRecords::kShutOut) {
+    disk.kind = DiskKind::kShutOut;
+  } else if (disk.records == DiskRecords::kNone) {
+    disk.kind = DiskKind::kBlank;
   }
   return disk;
+}
+
+bool FirstIdentifyingSectorWhole(D88Image& image) {
+  if (image.GetDiskCount() == 0 || !image.SelectDisk(0)) return false;
+  image.SetSectorRange(kFirstSector, kLastSector);
+  return ReadRegion(image, kIdentifyingSector, transferBuffer).bytes == kSectorSize;
 }
 
 FileStep ReadPlannedFile(D88Image& image, int32_t disk, const Region& region) {

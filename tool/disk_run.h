@@ -6,6 +6,7 @@
 #ifndef D88PICK_TOOL_DISK_RUN_H
 #define D88PICK_TOOL_DISK_RUN_H
 
+#include <algorithm>
 #include <cstdint>
 
 #include "image/d88_image.h"
@@ -20,9 +21,17 @@ struct DiskStep {
   // Where the identifying byte lies in the image; -1 when the image gave none
   // (the sector is not there, or empty), and the disk took a zero for it.
   int64_t identifyingByte;
-  // A blank disk whose slots lead past the end of the image: the image was
-  // cut off inside it, which is damage rather than an unformatted disk.
+  // The image ends inside the disk (kCutOff): damage rather than an
+  // unformatted disk.
   bool imageEndsInside;
+  // What the disk's slots lead to, when its identifying sector is not read
+  // in full (kSome otherwise, unlooked at).
+  DiskRecords records;
+  // Whether the image holds every byte that the size field gives the disk.
+  bool sizeWithinImage;
+  // It starts where an earlier disk of the index starts: a size field of 0
+  // leads back to the same header, which is then indexed again.
+  bool repeat;
 };
 
 // One file of a disk, read.
@@ -41,8 +50,15 @@ struct FileStep {
 
 // Selects disk index with the sector range 1 to 16 and classifies it. A disk
 // whose identifying sector reads nothing and whose track table leads to no
-// record at all is blank: it gives no file and is not the user disk.
+// record at all is blank: it gives no file and is not the user disk. One
+// that the image's end cuts off before its identifying sector is whole, or
+// whose size field shuts out all its records, gives no file either.
 DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone);
+
+// Whether the image has a first disk whose identifying sector is read in
+// full: an archive's bytes that happen to read as a header give none, while
+// a disk whose name merely starts like an archive's signature does.
+bool FirstIdentifyingSectorWhole(D88Image& image);
 
 // Reads one planned file of the selected disk into the run's buffer.
 FileStep ReadPlannedFile(D88Image& image, int32_t disk, const Region& region);
@@ -55,8 +71,11 @@ template <typename Handler>
 void RunDisks(D88Image& image, Handler& handler) {
   bool userDiskDone = false;
   const int32_t diskCount = image.GetDiskCount();
+  int32_t starts[kMaxDisks];
   for (int32_t j = 0; j < diskCount; ++j) {
-    const DiskStep disk = StartDisk(image, j, userDiskDone);
+    DiskStep disk = StartDisk(image, j, userDiskDone);
+    starts[j] = image.GetDiskStart();
+    disk.repeat = disk.selected && std::find(starts, starts + j, starts[j]) != starts + j;
     handler.OnDisk(disk);
     Region files[kMaxFilesPerDisk];
     const int32_t fileCount = PlanFiles(disk.kind, files);

@@ -27,7 +27,7 @@ struct ConsoleOutlet {
 
 }  // namespace
 
-bool ExtractAllDisks(D88Image& image) {
+CutOutcome ExtractAllDisks(D88Image& image) {
   ConsoleOutlet console{image};
   return CutAllDisks(image, console);
 }

@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 constexpr int kIndent = 2;
 
 // The document's layout; a change to its keys or their meaning counts it up.
-constexpr int kSchema = 1;
+constexpr int kSchema = 2;
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";

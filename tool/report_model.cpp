@@ -53,6 +53,8 @@ DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<DiskV
   disk.kind = step.kind;
   disk.identifyingRead = step.identifyingRead;
   disk.imageEndsInside = step.imageEndsInside;
+  disk.anyRecordWhole = step.records == DiskRecords::kSome || step.records == DiskRecords::kShutOut;
+  disk.records = step.records;
   if (step.selected) ReadHeader(image, before, disk);
   MapTracks(image, disk);
   disk.identifyingByte = IdentifyingByte(image);
@@ -121,7 +123,8 @@ struct ReportRecorder {
 
   void OnDisk(const DiskStep& step) {
     report.disks.push_back(ViewDisk(image, step, report.disks));
-    if (step.imageEndsInside) report.status = ExitStatus::kIncomplete;
+    const bool damaged = step.kind == DiskKind::kCutOff || step.kind == DiskKind::kShutOut;
+    if (damaged) report.status = ExitStatus::kIncomplete;
   }
 
   void OnFile(const FileStep& step) {
@@ -130,6 +133,50 @@ struct ReportRecorder {
     RecordResult(report, step);
   }
 };
+
+bool IsZeroPadding(const DiskView& disk) {
+  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
+}
+
+void CountDistinctDisks(ImageReport& report) {
+  size_t end = report.disks.size();
+  while (end > 0 && IsZeroPadding(report.disks[end - 1])) --end;
+  report.zeroPadding = end < report.disks.size();
+  report.distinctDisks = 0;
+  for (size_t i = 0; i < end; ++i) {
+    if (report.disks[i].sameOffsetAs < 0) ++report.distinctDisks;
+  }
+}
+
+// What the set as a whole shows beyond its first disk: every later disk
+// that the image's end cuts into, bytes after the last disk too few for
+// another, and disks past the ones that are read.
+void AddSetNotes(D88Image& image, ImageReport& report) {
+  for (const DiskView& disk : report.disks) {
+    if (disk.index == 0 || disk.sameOffsetAs >= 0 || !disk.selected || report.size < 0) continue;
+    const int64_t end = int64_t{disk.offset} + disk.size;
+    if (disk.size <= 0 || end <= report.size) continue;
+    report.notes.push_back(
+        {"disk-cut-off",
+         Format("the image ends inside disk %d: its size field gives it %d bytes, "
+                "the image holds %lld of them",
+                disk.index, disk.size, static_cast<long long>(report.size - disk.offset))});
+  }
+  const TrailingBytes trailing = image.DescribeTrailingBytes();
+  if (trailing.count > 0) {
+    report.notes.push_back(
+        {"trailing-bytes",
+         Format("%d bytes follow the last disk, too few for another disk's header%s",
+                trailing.count, trailing.allZero ? "; all are zero" : "")});
+  }
+  if (image.HasDiskPastIndex()) {
+    report.notes.push_back(
+        {"disks-past-64", Format("more disks follow the first %d, which no command reads; "
+                                 "d88pick says so",
+                                 kMaxDisks)});
+    report.status = Worse(report.status, ExitStatus::kIncomplete);
+  }
+}
 
 }  // namespace
 
@@ -143,8 +190,17 @@ ImageReport BuildImageReport(D88Image& image, const char* path) {
   const ImageFileFacts facts = image.DescribeFile();
   report.size = facts.size;
   report.notes = FileNotes(facts);
+  CountDistinctDisks(report);
+  AddSetNotes(image, report);
+  // d88pick refuses an archive whose first disk gives no record, and reads
+  // no disk past the index.
+  const bool noDisk = report.disks.empty() || !report.disks[0].identifyingRead;
+  if (facts.packed != PackedFormat::kNone && noDisk) {
+    report.files.clear();
+    report.status = ExitStatus::kNothingDone;
+  }
   report.readError = image.HasReadError();
-  if (report.readError) report.status = ExitStatus::kIncomplete;
+  if (report.readError) report.status = Worse(report.status, ExitStatus::kIncomplete);
   return report;
 }
 
@@ -154,6 +210,8 @@ const char* KindName(DiskKind kind) {
     case DiskKind::kUser:
     case DiskKind::kSecondUser: return "user";
     case DiskKind::kBlank: return "blank";
+    case DiskKind::kCutOff: return "cut-off";
+    case DiskKind::kShutOut: return "shut-out";
   }
   return "";
 }

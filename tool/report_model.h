@@ -47,7 +47,9 @@ struct DiskView {
   int32_t sameOffsetAs = -1;
   DiskKind kind = DiskKind::kProgram;
   bool identifyingRead = false;
-  bool imageEndsInside = false;  // blank because the image ends where its records should be
+  bool imageEndsInside = false;              // the image ends inside it: cut off
+  bool anyRecordWhole = false;               // some slot leads to a whole record header
+  DiskRecords records = DiskRecords::kSome;  // as the disk loop found them
   // Byte 0 of the identifying sector as the image holds it, or -1 when the
   // image gives no byte of it (d88pick then reads it as 0).
   int32_t identifyingByte = -1;
@@ -72,7 +74,11 @@ struct ResultFile {
 struct ImageReport {
   std::string path;   // as the command line gives it
   int64_t size = -1;  // of the file; -1 for a stream not read to its end
-  Notes notes;        // on the file as a whole: whether it is a D88 image at all
+  // Disks at offsets of their own, not counting the zero padding after the
+  // last of them (blank headers whose size field of 0 repeats them).
+  int32_t distinctDisks = 0;
+  bool zeroPadding = false;
+  Notes notes;  // on the file as a whole: whether it is a D88 image at all
   std::vector<DiskView> disks;
   std::vector<ResultFile> files;  // in the order in which they are first written
   bool readError = false;

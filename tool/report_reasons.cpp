@@ -1,5 +1,6 @@
 #include "tool/report_reasons.h"
 
+#include <cstdint>
 #include <string>
 
 #include "tool/shift_jis.h"
@@ -115,10 +116,37 @@ Note WhyUnread(const DiskView& disk, int32_t t, int32_t r) {
   return CellReason(track.reads[static_cast<size_t>(r - kFirstSector)]);
 }
 
+// Why the size field shuts out a disk's records: the reads take it as a
+// signed 32-bit size, and a slot's position as the 32-bit sum of the disk's
+// start and its entry.
+Note SizeFieldReason(const DiskView& disk) {
+  const auto field = static_cast<uint32_t>(disk.size);
+  if (disk.size < 0) {
+    return {
+        "size-field-negative",
+        Format("its size field 0x%08x reads as negative, which no slot's offset is within", field)};
+  }
+  if (int64_t{disk.offset} + disk.size > INT32_MAX) {
+    return {"start-near-2-gib",
+            Format("it starts at %d, so near 2 GiB that every slot's position wraps below zero",
+                   disk.offset)};
+  }
+  return {"size-field-too-small",
+          Format("its size field (%d) is smaller than the offset of every slot that leads to a "
+                 "record",
+                 disk.size)};
+}
+
 Note KindReason(const DiskView& disk) {
   const Region& sector = kIdentifyingSector;
   switch (disk.kind) {
     case DiskKind::kBlank: return {"blank", "it holds no record"};
+    case DiskKind::kCutOff:
+      if (disk.identifyingByte < 0 && !disk.anyRecordWhole) {
+        return {"cut-off-after-header", "the image ends after its header, before any record"};
+      }
+      return {"cut-off", "the image ends inside it before its identifying sector is whole"};
+    case DiskKind::kShutOut: return SizeFieldReason(disk);
     case DiskKind::kProgram:
       if (!disk.identifyingRead) {
         return {"identifying-sector-unread", "the identifying sector is not read in full"};
@@ -147,6 +175,11 @@ Note PassedOverReason(const DiskView& disk) {
                 "the image ends where its records should be, which d88pick reports"};
       }
       return {"blank-disk", "it holds no record"};
+    case DiskKind::kCutOff:
+      return {"image-ends-inside-disk",
+              "the image ends before its identifying sector is whole, which d88pick reports"};
+    case DiskKind::kShutOut:
+      return {"size-field-shuts-out", "no record is within its size field, which d88pick reports"};
     case DiskKind::kProgram:
     case DiskKind::kUser: break;
   }

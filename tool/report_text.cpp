@@ -22,6 +22,8 @@ const char* Verdict(DiskKind kind) {
     case DiskKind::kUser: return "user or scenario disk";
     case DiskKind::kSecondUser: return "second user or scenario disk";
     case DiskKind::kBlank: return "blank disk";
+    case DiskKind::kCutOff: return "cut-off disk";
+    case DiskKind::kShutOut: return "unreadable disk";
   }
   return "";
 }
@@ -171,8 +173,9 @@ void PutResult(const ImageReport& report, ViewText& view) {
 
 // The first line: the file, its size and how many disks it holds.
 std::string FileLine(const ImageReport& report) {
-  const auto disks = static_cast<int32_t>(report.disks.size());
-  const std::string count = Format("%d disk%s", disks, disks == 1 ? "" : "s");
+  const int32_t disks = report.distinctDisks;
+  std::string count = disks == 0 ? "no disk" : Format("%d disk%s", disks, disks == 1 ? "" : "s");
+  if (report.zeroPadding) count += disks == 0 ? ", only zero padding" : ", then zero padding";
   if (report.size < 0) return report.path + ": a stream not read to its end, " + count;
   return report.path + Format(": %lld bytes, ", static_cast<long long>(report.size)) + count;
 }

@@ -201,9 +201,9 @@ EMSCRIPTEN_KEEPALIVE int d88web_cut(const char* path) {
     cut.Say(CutStream::kError, msg::kOpenError);
     return ExitCode(ExitStatus::kNothingDone);
   }
-  const bool complete = CutAllDisks(image, cut);
+  const CutOutcome outcome = CutAllDisks(image, cut);
   image.Close();
-  return ExitCode(complete ? ExitStatus::kDone : ExitStatus::kIncomplete);
+  return ExitCode(outcome.status);
 }
 
 // The files that the last cut leaves.

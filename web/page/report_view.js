@@ -26,6 +26,8 @@ const ReportView = (() => {
     program: "program disk",
     user: "user or scenario disk",
     blank: "blank disk",
+    "cut-off": "cut-off disk",
+    "shut-out": "unreadable disk",
   };
 
   // Keys of a disk that have a place of their own: the heading, the facts,
