@@ -404,6 +404,29 @@ std::vector<CliCase> Cases() {
           .Leaves([] {
             return Merge(ProgramFiles(ProgramDisk()), {{"-game.d88", FullProgram()}});
           }),
+      Row("a mistyped option is no image name: usage, the file of that name not cut")
+          .Image(FullProgram)
+          .Args({"--dryrun"})
+          .Prepare(CopyImageTo("work/--dryrun"))
+          .Err(kUsage)
+          .Status(1)
+          .Leaves([] {
+            return Files{{"--dryrun", FullProgram()}};
+          }),
+      Row("image named --dryrun given as ./--dryrun")
+          .Image(FullProgram)
+          .Args({"./--dryrun"})
+          .Prepare(CopyImageTo("work/--dryrun"))
+          .Out(kProgramFiles)
+          .Leaves([] {
+            return Merge(ProgramFiles(ProgramDisk()), {{"--dryrun", FullProgram()}});
+          }),
+      Row("a lone dash: usage").Image(FullProgram).Args({"-"}).Err(kUsage).Status(1),
+      Row("an option before the image: usage")
+          .Image(FullProgram)
+          .Args({"--x", "../image.d88"})
+          .Err(kUsage)
+          .Status(1),
       Row("file shorter than a header").Image([] { return Bytes(687, 0); }),
       Row("program disk").Image(FullProgram).Out(kProgramFiles).Leaves([] {
         return ProgramFiles(ProgramDisk());
