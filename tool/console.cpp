@@ -114,32 +114,38 @@ bool EnvironmentNamesCLocale() {
   return false;
 }
 
+// The charset of the locale, and whether it has been looked up. These and the
+// converter below live at namespace scope: a function's static of a class
+// type would need the C++ runtime's guards, which d88pick does without.
+char localeCodeset[64] = "";
+bool localeLooked = false;
+
+// The one converter of the run, and whether it has been opened: the streams
+// convert to one charset, or one of them not at all (TextCharset).
+ShiftJisConverter converter;
+bool converterTried = false;
+
 // The charset of the locale, set up on the first call: a C locale by name
 // needs no setlocale (the program's locale is C already), so a run in it
 // never reads the locale's files.
 const char* LocaleCodeset() {
-  static char codeset[64] = "";
-  static bool looked = false;
-  if (!looked) {
-    looked = true;
+  if (!localeLooked) {
+    localeLooked = true;
     if (!EnvironmentNamesCLocale() && std::setlocale(LC_CTYPE, "") != nullptr) {
-      std::snprintf(codeset, sizeof codeset, "%s", nl_langinfo(CODESET));
+      std::snprintf(localeCodeset, sizeof localeCodeset, "%s", nl_langinfo(CODESET));
     }
   }
-  return codeset;
+  return localeCodeset;
 }
 
-// The one converter of the run, opened for the first text that needs it: the
-// streams convert to one charset, or one of them not at all (TextCharset).
-// Nullptr when the stream gets the bytes as they are, or the platform cannot
+// The converter for stream index, opened for the first text that needs it;
+// nullptr when the stream gets the bytes as they are, or the platform cannot
 // convert to its charset.
 ShiftJisConverter* ConverterFor(int index) {
-  static ShiftJisConverter converter;
-  static bool tried = false;
   const char* charset = TextCharset(LocaleCodeset(), onTerminal[index]);
   if (charset == nullptr) return nullptr;
-  if (!tried) {
-    tried = true;
+  if (!converterTried) {
+    converterTried = true;
     converter.Open(charset);
   }
   return converter.IsOpen() ? &converter : nullptr;
