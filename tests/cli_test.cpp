@@ -624,12 +624,9 @@ std::string InCharset(const std::string& utf8, const char* charset) {
 
 std::string Text(Charset charset, const std::string& utf8, const std::string& shiftJis) {
   switch (charset) {
-    case Charset::kUtf8:
-      return utf8;
-    case Charset::kShiftJis:
-      return shiftJis;
-    case Charset::kEucJp:
-      return InCharset(utf8, "EUC-JP");
+    case Charset::kUtf8: return utf8;
+    case Charset::kShiftJis: return shiftJis;
+    case Charset::kEucJp: return InCharset(utf8, "EUC-JP");
   }
   return "";
 }
@@ -658,12 +655,12 @@ TEST_P(CliCharsetTest, MessagesArriveInTheStreamsCharset) {
                              "ユーザディスクまたはシナリオディスクからファイルを切り出します.\n"
                              "M1\nM2\nM3\nM4\nM5\nM6\nM7\nM8\nM9\n",
                              kProgramFiles + kUserFiles));
-  EXPECT_EQ(result.err,
-            Text(c.err,
-                 "M7: 1792 バイトのうち 1536 バイトしか読み込めませんでした.\n"
-                 "M8: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n"
-                 "M9: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n",
-                 ShortRead("M7", 1792, 1536) + ShortRead("M8", 1792, 0) + ShortRead("M9", 1792, 0)));
+  EXPECT_EQ(result.err, Text(c.err,
+                             "M7: 1792 バイトのうち 1536 バイトしか読み込めませんでした.\n"
+                             "M8: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n"
+                             "M9: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n",
+                             ShortRead("M7", 1792, 1536) + ShortRead("M8", 1792, 0) +
+                                 ShortRead("M9", 1792, 0)));
   EXPECT_EQ(RegularFilesIn(scratch.work).size(), 12u);
 }
 
@@ -674,29 +671,28 @@ constexpr OnTerminal kTerminalBesidePipe = {true, false};  // d88pick IMAGE 2>lo
 
 INSTANTIATE_TEST_SUITE_P(
     D88pick, CliCharsetTest,
-    ::testing::Values(
-        CharsetCase{"UTF-8 terminals", "LANG=C.UTF-8", "", "", kTerminals, Charset::kUtf8,
-                    Charset::kUtf8},
-        CharsetCase{"UTF-8 pipes", "LC_ALL=C.UTF-8", "", "", kPipes, Charset::kUtf8,
-                    Charset::kUtf8},
-        CharsetCase{"C locale terminals: UTF-8", "LC_ALL=C", "", "", kTerminals, Charset::kUtf8,
-                    Charset::kUtf8},
-        CharsetCase{"C locale pipes: Shift_JIS", "LC_ALL=C", "", "", kPipes, Charset::kShiftJis,
-                    Charset::kShiftJis},
-        CharsetCase{"C locale pipe beside a terminal", "LC_ALL=C", "", "", kPipeBesideTerminal,
-                    Charset::kShiftJis, Charset::kUtf8},
-        CharsetCase{"C locale terminal beside a pipe", "LC_ALL=POSIX", "", "",
-                    kTerminalBesidePipe, Charset::kUtf8, Charset::kShiftJis},
-        CharsetCase{"no locale at all, terminals: UTF-8", "", "", "", kTerminals, Charset::kUtf8,
-                    Charset::kUtf8},
-        CharsetCase{"no locale at all, pipes: Shift_JIS", "", "", "", kPipes, Charset::kShiftJis,
-                    Charset::kShiftJis},
-        CharsetCase{"EUC-JP pipes", "", "ja_JP", "EUC-JP", kPipes, Charset::kEucJp,
-                    Charset::kEucJp},
-        CharsetCase{"Latin-1 terminals cannot hold them: Shift_JIS", "", "en_US", "ISO-8859-1",
-                    kTerminals, Charset::kShiftJis, Charset::kShiftJis},
-        CharsetCase{"Latin-1 pipes cannot hold them: Shift_JIS", "", "en_US", "ISO-8859-1",
-                    kPipes, Charset::kShiftJis, Charset::kShiftJis}),
+    ::testing::Values(CharsetCase{"UTF-8 terminals", "LANG=C.UTF-8", "", "", kTerminals,
+                                  Charset::kUtf8, Charset::kUtf8},
+                      CharsetCase{"UTF-8 pipes", "LC_ALL=C.UTF-8", "", "", kPipes, Charset::kUtf8,
+                                  Charset::kUtf8},
+                      CharsetCase{"C locale terminals: UTF-8", "LC_ALL=C", "", "", kTerminals,
+                                  Charset::kUtf8, Charset::kUtf8},
+                      CharsetCase{"C locale pipes: Shift_JIS", "LC_ALL=C", "", "", kPipes,
+                                  Charset::kShiftJis, Charset::kShiftJis},
+                      CharsetCase{"C locale pipe beside a terminal", "LC_ALL=C", "", "",
+                                  kPipeBesideTerminal, Charset::kShiftJis, Charset::kUtf8},
+                      CharsetCase{"C locale terminal beside a pipe", "LC_ALL=POSIX", "", "",
+                                  kTerminalBesidePipe, Charset::kUtf8, Charset::kShiftJis},
+                      CharsetCase{"no locale at all, terminals: UTF-8", "", "", "", kTerminals,
+                                  Charset::kUtf8, Charset::kUtf8},
+                      CharsetCase{"no locale at all, pipes: Shift_JIS", "", "", "", kPipes,
+                                  Charset::kShiftJis, Charset::kShiftJis},
+                      CharsetCase{"EUC-JP pipes", "", "ja_JP", "EUC-JP", kPipes, Charset::kEucJp,
+                                  Charset::kEucJp},
+                      CharsetCase{"Latin-1 terminals cannot hold them: Shift_JIS", "", "en_US",
+                                  "ISO-8859-1", kTerminals, Charset::kShiftJis, Charset::kShiftJis},
+                      CharsetCase{"Latin-1 pipes cannot hold them: Shift_JIS", "", "en_US",
+                                  "ISO-8859-1", kPipes, Charset::kShiftJis, Charset::kShiftJis}),
     CaseName());
 
 TEST(CliTerminal, AnOpenErrorArrivesInTheTerminalsCharset) {

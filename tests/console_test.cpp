@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"CP932 pipe: as they are", "cp932", false, nullptr, kSjis},
         CharsetCase{"Latin-1 terminal cannot hold them: as they are", "ISO-8859-1", true,
                     "ISO-8859-1", kSjis},
-        CharsetCase{"Latin-1 pipe cannot hold them: as they are", "ISO-8859-1", false,
-                    "ISO-8859-1", kSjis}),
+        CharsetCase{"Latin-1 pipe cannot hold them: as they are", "ISO-8859-1", false, "ISO-8859-1",
+                    kSjis}),
     CaseName());
 
 struct ConvertCase {

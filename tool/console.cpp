@@ -122,7 +122,7 @@ bool localeLooked = false;
 
 // The one converter of the run, and whether it has been opened: the streams
 // convert to one charset, or one of them not at all (TextCharset).
-ShiftJisConverter converter;
+ShiftJisConverter textConverter;
 bool converterTried = false;
 
 // The charset of the locale, set up on the first call: a C locale by name
@@ -146,9 +146,9 @@ ShiftJisConverter* ConverterFor(int index) {
   if (charset == nullptr) return nullptr;
   if (!converterTried) {
     converterTried = true;
-    converter.Open(charset);
+    textConverter.Open(charset);
   }
-  return converter.IsOpen() ? &converter : nullptr;
+  return textConverter.IsOpen() ? &textConverter : nullptr;
 }
 
 bool IsAsciiText(const char* text, size_t length) {

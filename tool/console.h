@@ -50,8 +50,9 @@ constexpr size_t kLongestText = 1024;
 void PutUtf8Text(const char* text, FILE* stream);
 
 // The charset of d88info's text view on stream (NameCharset); it reads the
-// locale, unless the environment names the C or POSIX locale. On Windows, UTF-8: a console gets it through its wide output (PutViewText),
-// a pipe or a file as the UTF-8 in which the commands name paths there.
+// locale, unless the environment names the C or POSIX locale. On Windows, UTF-8: a console gets it
+// through its wide output (PutViewText), a pipe or a file as the UTF-8 in which the commands name
+// paths there.
 const char* ViewCharset(FILE* stream);
 
 // Writes d88info's text view, in the charset of ViewCharset(stream): on a

@@ -78,8 +78,8 @@ inline void ReadUntilClosed(int out, int err, std::string& outText, std::string&
 // environment: assignments for the command, after the locale variables of
 // this process are taken away ("LANG=C.UTF-8").
 inline RunResult RunOnTerminal(const std::filesystem::path& workDir, const std::string& command,
-                               const std::vector<std::string>& args,
-                               const std::string& environment, OnTerminal terminals = {}) {
+                               const std::vector<std::string>& args, const std::string& environment,
+                               OnTerminal terminals = {}) {
   RunResult result;
   Endpoint out, err;
   if (!out.Open(terminals.out) || !err.Open(terminals.err)) return result;
@@ -90,8 +90,8 @@ inline RunResult RunOnTerminal(const std::filesystem::path& workDir, const std::
   if (child == 0) {
     setsid();
     const int nothing = open("/dev/null", O_RDONLY);
-    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(out.writer, 1) < 0 ||
-        dup2(err.writer, 2) < 0 || chdir(workDir.c_str()) != 0) {
+    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(out.writer, 1) < 0 || dup2(err.writer, 2) < 0 ||
+        chdir(workDir.c_str()) != 0) {
       _exit(127);
     }
     execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));

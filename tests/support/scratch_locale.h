@@ -25,8 +25,8 @@ class ScratchLocale {
     // localedef ends with 1 for mere warnings: the locale's own charmap says
     // whether it was built.
     const int status = std::system(build.c_str());
-    const std::string environment = "LOCPATH=" + ShellQuote(folder_.path().string()) +
-                                    " LC_ALL=" + name;
+    const std::string environment =
+        "LOCPATH=" + ShellQuote(folder_.path().string()) + " LC_ALL=" + name;
     if (Charmap(environment) != charmap) {
       missing_ = "localedef could not build " + name + " (status " + std::to_string(status) +
                  "; the locales package holds its sources)";
