@@ -16,6 +16,11 @@
 # FAST_RUNS=N      between this tree and the baseline, of N runs each (default 40)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# In the C locale the messages go into the pipes as their bytes, with no
+# locale files read and no converter loaded, as the baseline writes them in
+# every locale: the figures are the reader's and the files', whatever the
+# machine's locale.
+export LC_ALL=C
 missing=()
 for tool in hyperfine strace; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -11,8 +11,10 @@
 # configure and build the default preset: the commands, the image builder and
 # the test programs
 packages_build=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev)
-# run the test suite (the fault-injection sweep runs the command under strace)
-packages_test=(strace)
+# run the test suite (the fault-injection sweep runs the command under strace;
+# the charset tests build Latin-1 and EUC-JP locales from the sources that
+# locales holds)
+packages_test=(strace locales)
 # cpack's .deb (dependencies by dpkg-shlibdeps, which needs file), lintian on
 # it, and the installed manual pages read with man
 packages_package=(dpkg-dev file lintian man-db)

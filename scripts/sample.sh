@@ -3,8 +3,10 @@
 # commands, writes a sample image (a program disk, then a user disk) and cuts
 # it in build/sample/; then edits M5 there, puts it back with d88put into
 # build/sample/sample-new.d88, and cuts that into build/sample/again/ to show
-# the edit come back out. On a terminal d88pick shows its messages in the
-# terminal's charset; into a pipe or a file they are its Shift_JIS bytes.
+# the edit come back out. d88pick's messages come in the locale's charset,
+# into a pipe or a log as on a terminal (which gets UTF-8 in the C locale);
+# LC_ALL=C scripts/sample.sh > sample.log keeps their original Shift_JIS
+# bytes in the log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh

@@ -2,6 +2,7 @@
 // scratch folder, and compares the exact stdout and stderr bytes, the exit
 // status and every file left behind.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "support/expected_text.h"
 #include "support/run_command.h"
 #include "support/run_on_terminal.h"
+#include "support/scratch_locale.h"
 
 namespace fs = std::filesystem;
 
@@ -601,6 +604,29 @@ std::vector<CliCase> Cases() {
           .Leaves([] {
             return Merge(ProgramFiles(ProgramDisk()), {{"-game.d88", FullProgram()}});
           }),
+      Row("a mistyped option is no image name: usage, the file of that name not cut")
+          .Image(FullProgram)
+          .Args({"--dryrun"})
+          .Prepare(CopyImageTo("work/--dryrun"))
+          .Err(kUsage)
+          .Status(1)
+          .Leaves([] {
+            return Files{{"--dryrun", FullProgram()}};
+          }),
+      Row("image named --dryrun given as ./--dryrun")
+          .Image(FullProgram)
+          .Args({"./--dryrun"})
+          .Prepare(CopyImageTo("work/--dryrun"))
+          .Out(kProgramFiles)
+          .Leaves([] {
+            return Merge(ProgramFiles(ProgramDisk()), {{"--dryrun", FullProgram()}});
+          }),
+      Row("a lone dash: usage").Image(FullProgram).Args({"-"}).Err(kUsage).Status(1),
+      Row("an option before the image: usage")
+          .Image(FullProgram)
+          .Args({"--x", "../image.d88"})
+          .Err(kUsage)
+          .Status(1),
       Row("file shorter than a header: nothing to cut, said")
           .Image([] { return Bytes(687, 0); })
           .Err(kNothingToCut),
@@ -800,36 +826,112 @@ TEST(CliStreams, EachComplaintFollowsItsFileNameWhenStreamsAreMerged) {
 
 INSTANTIATE_TEST_SUITE_P(D88pick, CliTest, ::testing::ValuesIn(Cases()), CaseName());
 
-// On a terminal the Japanese messages come in the locale's charset (UTF-8 in
-// the C locale, which tells nothing of the terminal); into pipes and files
-// they stay Shift_JIS bytes, which the rows above hold.
-struct TerminalCase {
+// The messages in the locale's charset on every stream: a terminal, a pipe
+// or a file alike, but in the C locale, which tells nothing of a terminal,
+// UTF-8 on a terminal and the Shift_JIS bytes elsewhere, and the Shift_JIS
+// bytes wherever the charset cannot hold them.
+enum class Charset { kUtf8, kShiftJis, kEucJp };
+
+struct CharsetCase {
   std::string what;
-  std::string environment;
+  std::string environment;  // the locale, for a locale every machine has
+  std::string source;       // else localedef's source and charmap of a scratch
+  std::string charmap;      // locale: en_US and ISO-8859-1
+  OnTerminal terminals;
+  Charset out;
+  Charset err;
 };
 
-void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.what; }
 
-class CliTerminalTest : public ::testing::TestWithParam<TerminalCase> {};
+// The UTF-8 text in charset, through the C library's converter.
+std::string InCharset(const std::string& utf8, const char* charset) {
+  const iconv_t converter = iconv_open(charset, "UTF-8");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  if (converter == reinterpret_cast<iconv_t>(-1)) return "no converter to " + std::string(charset);
+  std::string out(4 * utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* next = &out[0];
+  size_t outLeft = out.size();
+  const bool done = iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return done ? out : "cannot convert into " + std::string(charset);
+}
 
-TEST_P(CliTerminalTest, MessagesArriveInTheTerminalsCharset) {
+std::string Text(Charset charset, const std::string& utf8, const std::string& shiftJis) {
+  switch (charset) {
+    case Charset::kUtf8: return utf8;
+    case Charset::kShiftJis: return shiftJis;
+    case Charset::kEucJp: return InCharset(utf8, "EUC-JP");
+  }
+  return "";
+}
+
+class CliCharsetTest : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(CliCharsetTest, MessagesArriveInTheStreamsCharset) {
   if (UnderEmulator()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
+  const CharsetCase& c = GetParam();
+  std::string environment = c.environment;
+  std::unique_ptr<ScratchLocale> locale;
+  if (!c.source.empty()) {
+    locale = std::make_unique<ScratchLocale>(c.source, c.charmap);
+    if (locale->Environment().empty()) GTEST_SKIP() << locale->Missing();
+    environment = locale->Environment();
+  }
   const Scratch scratch;
   ASSERT_TRUE(
       scratch.PutImage(Join({ProgramDisk(10).Build(), WithoutTrack(UserDisk(), 4).Build()})));
   const RunResult result = RunOnTerminal(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH),
-                                         {"../image.d88"}, GetParam().environment);
+                                         {"../image.d88"}, environment, c.terminals);
+  using namespace expected;
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out,
-            "プログラムディスクからファイルを切り出します.\nDEMO\nP1\nP2\n"
-            "ユーザディスクまたはシナリオディスクからファイルを切り出します.\n"
-            "M1\nM2\nM3\nM4\nM5\nM6\nM7\nM8\nM9\n");
-  EXPECT_EQ(result.err,
-            "M7: 1792 バイトのうち 1536 バイトしか読み込めませんでした.\n"
-            "M8: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n"
-            "M9: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n");
+  EXPECT_EQ(result.out, Text(c.out,
+                             "プログラムディスクからファイルを切り出します.\nDEMO\nP1\nP2\n"
+                             "ユーザディスクまたはシナリオディスクからファイルを切り出します.\n"
+                             "M1\nM2\nM3\nM4\nM5\nM6\nM7\nM8\nM9\n",
+                             kProgramFiles + kUserFiles));
+  EXPECT_EQ(result.err, Text(c.err,
+                             "M7: 1792 バイトのうち 1536 バイトしか読み込めませんでした.\n"
+                             "M8: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n"
+                             "M9: 1792 バイトのうち 0 バイトしか読み込めませんでした.\n",
+                             ShortRead("M7", 1792, 1536) + ShortRead("M8", 1792, 0) +
+                                 ShortRead("M9", 1792, 0)));
   EXPECT_EQ(RegularFilesIn(scratch.work).size(), 12u);
 }
+
+constexpr OnTerminal kTerminals = {true, true};
+constexpr OnTerminal kPipes = {false, false};
+constexpr OnTerminal kPipeBesideTerminal = {false, true};  // d88pick IMAGE | less
+constexpr OnTerminal kTerminalBesidePipe = {true, false};  // d88pick IMAGE 2>log
+
+INSTANTIATE_TEST_SUITE_P(
+    D88pick, CliCharsetTest,
+    ::testing::Values(CharsetCase{"UTF-8 terminals", "LANG=C.UTF-8", "", "", kTerminals,
+                                  Charset::kUtf8, Charset::kUtf8},
+                      CharsetCase{"UTF-8 pipes", "LC_ALL=C.UTF-8", "", "", kPipes, Charset::kUtf8,
+                                  Charset::kUtf8},
+                      CharsetCase{"C locale terminals: UTF-8", "LC_ALL=C", "", "", kTerminals,
+                                  Charset::kUtf8, Charset::kUtf8},
+                      CharsetCase{"C locale pipes: Shift_JIS", "LC_ALL=C", "", "", kPipes,
+                                  Charset::kShiftJis, Charset::kShiftJis},
+                      CharsetCase{"C locale pipe beside a terminal", "LC_ALL=C", "", "",
+                                  kPipeBesideTerminal, Charset::kShiftJis, Charset::kUtf8},
+                      CharsetCase{"C locale terminal beside a pipe", "LC_ALL=POSIX", "", "",
+                                  kTerminalBesidePipe, Charset::kUtf8, Charset::kShiftJis},
+                      CharsetCase{"no locale at all, terminals: UTF-8", "", "", "", kTerminals,
+                                  Charset::kUtf8, Charset::kUtf8},
+                      CharsetCase{"no locale at all, pipes: Shift_JIS", "", "", "", kPipes,
+                                  Charset::kShiftJis, Charset::kShiftJis},
+                      CharsetCase{"EUC-JP pipes", "", "ja_JP", "EUC-JP", kPipes, Charset::kEucJp,
+                                  Charset::kEucJp},
+                      CharsetCase{"Latin-1 terminals cannot hold them: Shift_JIS", "", "en_US",
+                                  "ISO-8859-1", kTerminals, Charset::kShiftJis, Charset::kShiftJis},
+                      CharsetCase{"Latin-1 pipes cannot hold them: Shift_JIS", "", "en_US",
+                                  "ISO-8859-1", kPipes, Charset::kShiftJis, Charset::kShiftJis}),
+    CaseName());
 
 TEST(CliTerminal, AnOpenErrorArrivesInTheTerminalsCharset) {
   if (UnderEmulator()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
@@ -840,11 +942,5 @@ TEST(CliTerminal, AnOpenErrorArrivesInTheTerminalsCharset) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "ファイルをオープンできません.\n");
 }
-
-INSTANTIATE_TEST_SUITE_P(D88pick, CliTerminalTest,
-                         ::testing::Values(TerminalCase{"UTF-8 locale", "LANG=C.UTF-8"},
-                                           TerminalCase{"C locale", "LC_ALL=C"},
-                                           TerminalCase{"no locale at all", ""}),
-                         CaseName());
 
 }  // namespace

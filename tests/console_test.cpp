@@ -1,5 +1,5 @@
-// The console's rules as functions: which charset a terminal gets the
-// Shift_JIS texts in, the conversion itself, which charset d88info spells
+// The console's rules as functions: which charset a terminal, a pipe or a
+// file gets the Shift_JIS texts in, the conversion itself, which charset d88info spells
 // disk names in and how, and what a run started from Explorer does.
 #include "tool/console.h"
 
@@ -23,46 +23,60 @@ const std::string kEucJp = "\xa5\xd7\xa5\xed\xa5\xb0\xa5\xe9\xa5\xe0.\n";
 struct CharsetCase {
   std::string what;
   const char* codeset;  // as nl_langinfo(CODESET) gives it
+  bool terminal;        // the stream is a terminal, else a pipe or a file
   const char* charset;  // what the texts are converted to; nullptr: left as they are
-  std::string text;     // kSjis as the terminal then gets it
+  std::string text;     // kSjis as the stream then gets it
 };
 
 void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.what; }
 
-class TerminalCharsetTest : public ::testing::TestWithParam<CharsetCase> {};
+class TextCharsetTest : public ::testing::TestWithParam<CharsetCase> {};
 
-// What PutText writes to a terminal of that locale: the conversion, or the
-// bytes as they are where there is none or it cannot hold the text.
-std::string OnTerminal(const char* codeset, const std::string& text) {
-  const char* charset = TerminalCharset(codeset);
+// What PutText writes to such a stream: the conversion, or the bytes as they
+// are where there is none or it cannot hold the text.
+std::string Written(const char* codeset, bool terminal, const std::string& text) {
+  const char* charset = TextCharset(codeset, terminal);
   std::string converted;
   if (charset != nullptr && ConvertShiftJis(text, charset, converted)) return converted;
   return text;
 }
 
-TEST_P(TerminalCharsetTest, ConvertsTheTextsAsTheLocaleReads) {
+TEST_P(TextCharsetTest, ConvertsTheTextsAsTheLocaleReads) {
   const CharsetCase& c = GetParam();
-  const char* charset = TerminalCharset(c.codeset);
+  const char* charset = TextCharset(c.codeset, c.terminal);
   if (c.charset == nullptr) {
     EXPECT_EQ(charset, nullptr);
   } else {
     ASSERT_NE(charset, nullptr);
     EXPECT_STREQ(charset, c.charset);
   }
-  EXPECT_EQ(OnTerminal(c.codeset, kSjis), c.text);
-  EXPECT_EQ(OnTerminal(c.codeset, "DEMO\n"), "DEMO\n") << "ASCII stays ASCII";
+  EXPECT_EQ(Written(c.codeset, c.terminal, kSjis), c.text);
+  EXPECT_EQ(Written(c.codeset, c.terminal, "DEMO\n"), "DEMO\n") << "ASCII stays ASCII";
+  // The run's one converter serves both streams: a pipe beside a terminal
+  // converts to the terminal's charset or not at all.
+  const char* other = TextCharset(c.codeset, !c.terminal);
+  if (charset != nullptr && other != nullptr) {
+    EXPECT_STREQ(other, charset);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Console, TerminalCharsetTest,
-    ::testing::Values(CharsetCase{"UTF-8 locale", "UTF-8", "UTF-8", kUtf8},
-                      CharsetCase{"EUC-JP locale", "EUC-JP", "EUC-JP", kEucJp},
-                      CharsetCase{"C locale: UTF-8", "ANSI_X3.4-1968", "UTF-8", kUtf8},
-                      CharsetCase{"no codeset: UTF-8", "", "UTF-8", kUtf8},
-                      CharsetCase{"Shift_JIS locale: as they are", "SHIFT_JIS", nullptr, kSjis},
-                      CharsetCase{"CP932 locale: as they are", "cp932", nullptr, kSjis},
-                      CharsetCase{"Latin-1 cannot hold them: as they are", "ISO-8859-1",
-                                  "ISO-8859-1", kSjis}),
+    Console, TextCharsetTest,
+    ::testing::Values(
+        CharsetCase{"UTF-8 terminal", "UTF-8", true, "UTF-8", kUtf8},
+        CharsetCase{"UTF-8 pipe", "UTF-8", false, "UTF-8", kUtf8},
+        CharsetCase{"EUC-JP terminal", "EUC-JP", true, "EUC-JP", kEucJp},
+        CharsetCase{"EUC-JP pipe", "EUC-JP", false, "EUC-JP", kEucJp},
+        CharsetCase{"C locale terminal: UTF-8", "ANSI_X3.4-1968", true, "UTF-8", kUtf8},
+        CharsetCase{"C locale pipe: as they are", "ANSI_X3.4-1968", false, nullptr, kSjis},
+        CharsetCase{"no codeset, terminal: UTF-8", "", true, "UTF-8", kUtf8},
+        CharsetCase{"no codeset, pipe: as they are", "", false, nullptr, kSjis},
+        CharsetCase{"Shift_JIS terminal: as they are", "SHIFT_JIS", true, nullptr, kSjis},
+        CharsetCase{"CP932 pipe: as they are", "cp932", false, nullptr, kSjis},
+        CharsetCase{"Latin-1 terminal cannot hold them: as they are", "ISO-8859-1", true,
+                    "ISO-8859-1", kSjis},
+        CharsetCase{"Latin-1 pipe cannot hold them: as they are", "ISO-8859-1", false, "ISO-8859-1",
+                    kSjis}),
     CaseName());
 
 struct ConvertCase {
@@ -115,8 +129,9 @@ void PrintTo(const NameCharsetCase& c, std::ostream* os) { *os << c.what; }
 
 class NameCharsetTest : public ::testing::TestWithParam<NameCharsetCase> {};
 
-// A terminal gets names as it gets the texts; a pipe in the locale's
-// charset too, but ASCII in the C locale, which says nothing of the reader.
+// Names come as the texts do: in the locale's charset, but ASCII into a pipe
+// in the C locale, which says nothing of the reader; code page 932 as it is
+// where that is the locale's own.
 TEST_P(NameCharsetTest, FollowsTheLocaleAndTheStream) {
   const NameCharsetCase& c = GetParam();
   const char* charset = NameCharset(c.codeset, c.terminal);

@@ -102,6 +102,25 @@ std::vector<InfoCase> Cases() {
       {"map without an image", nullptr, {"--map"}, "", kUsage, 1},
       {"an option after the image", nullptr, {"../image.d88", "-x"}, "", kUsage, 1},
       {"two images", nullptr, {"--json", "a.d88", "b.d88"}, "", kUsage, 1},
+      {"a mistyped option beside an image: usage",
+       [] { return ProgramDisk(10).Build(); },
+       {"--jsn", "../image.d88"},
+       "",
+       kUsage,
+       1},
+      {"a mistyped option after the options: usage",
+       [] { return ProgramDisk(10).Build(); },
+       {"--json", "--map", "--mapp", "../image.d88"},
+       "",
+       kUsage,
+       1},
+      {"a lone dash beside an image: usage",
+       [] { return ProgramDisk(10).Build(); },
+       {"../image.d88", "-"},
+       "",
+       kUsage,
+       1},
+
       {"image that does not exist",
        nullptr,
        {"missing.d88"},
@@ -199,6 +218,26 @@ TEST(InfoCommandLine, JsonAfterTheImageIsTheSameReport) {
   EXPECT_EQ(after.err, "");
   EXPECT_EQ(after.out, before.out);
   EXPECT_EQ(after.out.rfind("{", 0), 0u) << after.out;
+}
+
+// Every argument that begins with '-' and is no option is a wrong command
+// line, even where a file has that name; ./NAME names the file.
+TEST(InfoCommandLine, AnImageNamedLikeAnOptionIsGivenAsDotSlash) {
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(ProgramDisk(10).Build()));
+  fs::copy_file(scratch.root.path() / "image.d88", scratch.work / "--jsn");
+  const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  const RunResult mistyped = RunIn(scratch.work, command, {"--map", "--jsn"});
+  EXPECT_EQ(mistyped.status, 1);
+  EXPECT_EQ(mistyped.out, "");
+  EXPECT_EQ(mistyped.err, kUsage);
+  const RunResult plain = RunIn(scratch.work, command, {"--map", "../image.d88"});
+  const RunResult named = RunIn(scratch.work, command, {"--map", "./--jsn"});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.err, "");
+  const std::string first = "../image.d88: ";
+  ASSERT_EQ(plain.out.rfind(first, 0), 0u) << plain.out;
+  EXPECT_EQ(named.out, "./--jsn: " + plain.out.substr(first.size()));
 }
 
 // The open error names the system's reason, here that of the first read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
@@ -96,12 +97,70 @@ bool PutWide(int index, const char* text, size_t length, FILE* stream) {
 
 #else
 
-// The converter of each stream that is a terminal of another charset.
-ShiftJisConverter toTerminal[kStreams];
+// Whether each stream is a terminal, looked at once by SetUpConsole.
+bool onTerminal[kStreams] = {false, false};
+
+// The C and POSIX locales by name, as setlocale takes them from the
+// environment: the first of LC_ALL, LC_CTYPE and LANG that is set and not
+// empty. Only these names are trusted to mean the C locale without asking;
+// every other, and none at all, is left to setlocale.
+bool EnvironmentNamesCLocale() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') {
+      return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+    }
+  }
+  return false;
+}
+
+// The charset of the locale, and whether it has been looked up. These and the
+// converter below live at namespace scope: a function's static of a class
+// type would need the C++ runtime's guards, which d88pick does without.
+char localeCodeset[64] = "";
+bool localeLooked = false;
+
+// The one converter of the run, and whether it has been opened: the streams
+// convert to one charset, or one of them not at all (TextCharset).
+ShiftJisConverter textConverter;
+bool converterTried = false;
+
+// The charset of the locale, set up on the first call: a C locale by name
+// needs no setlocale (the program's locale is C already), so a run in it
+// never reads the locale's files.
+const char* LocaleCodeset() {
+  if (!localeLooked) {
+    localeLooked = true;
+    if (!EnvironmentNamesCLocale() && std::setlocale(LC_CTYPE, "") != nullptr) {
+      std::snprintf(localeCodeset, sizeof localeCodeset, "%s", nl_langinfo(CODESET));
+    }
+  }
+  return localeCodeset;
+}
+
+// The converter for stream index, opened for the first text that needs it;
+// nullptr when the stream gets the bytes as they are, or the platform cannot
+// convert to its charset.
+ShiftJisConverter* ConverterFor(int index) {
+  const char* charset = TextCharset(LocaleCodeset(), onTerminal[index]);
+  if (charset == nullptr) return nullptr;
+  if (!converterTried) {
+    converterTried = true;
+    textConverter.Open(charset);
+  }
+  return textConverter.IsOpen() ? &textConverter : nullptr;
+}
+
+bool IsAsciiText(const char* text, size_t length) {
+  return std::all_of(text, text + length,
+                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
 
 bool PutConverted(int index, const char* text, size_t length, FILE* stream) {
+  ShiftJisConverter* converter = ConverterFor(index);
+  if (converter == nullptr) return false;
   char converted[ConvertedRoom(kLongestText)];
-  const long convertedLength = toTerminal[index].Convert(text, length, converted, sizeof converted);
+  const long convertedLength = converter->Convert(text, length, converted, sizeof converted);
   if (convertedLength < 0) return false;
   PutBytes(converted, static_cast<size_t>(convertedLength), stream);
   return true;
@@ -111,16 +170,15 @@ bool PutConverted(int index, const char* text, size_t length, FILE* stream) {
 
 }  // namespace
 
-const char* TerminalCharset(const char* codeset) {
-  if (IsAsciiCodeset(codeset)) return "UTF-8";
+const char* TextCharset(const char* codeset, bool terminal) {
   if (IsShiftJisCodeset(codeset)) return nullptr;
+  if (IsAsciiCodeset(codeset)) return terminal ? "UTF-8" : nullptr;
   return codeset;
 }
 
 const char* NameCharset(const char* codeset, bool terminal) {
   if (IsShiftJisCodeset(codeset)) return kNamesCharset;
-  if (!terminal && IsAsciiCodeset(codeset)) return nullptr;
-  return TerminalCharset(codeset);
+  return TextCharset(codeset, terminal);
 }
 
 #if defined(_WIN32)
@@ -209,22 +267,16 @@ void PutViewText(const char* text, size_t length, FILE* stream) {
 #else
 
 void SetUpConsole() {
-  const bool terminal[kStreams] = {isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1};
-  if (!terminal[0] && !terminal[1]) return;
-  // Only a terminal needs the locale, so a run into pipes or files never
-  // reads the locale's files.
-  std::setlocale(LC_CTYPE, "");
-  const char* charset = TerminalCharset(nl_langinfo(CODESET));
-  if (charset == nullptr) return;
-  for (int index = 0; index < kStreams; ++index) {
-    if (terminal[index]) toTerminal[index].Open(charset);
-  }
+  onTerminal[0] = isatty(STDOUT_FILENO) == 1;
+  onTerminal[1] = isatty(STDERR_FILENO) == 1;
 }
 
 void PutText(const char* text, FILE* stream) {
   const int index = StreamIndex(stream);
   const size_t length = std::strlen(text);
-  if (index >= 0 && toTerminal[index].IsOpen() && length <= kLongestText &&
+  // ASCII is the same bytes in every charset converted to: it needs neither
+  // the locale nor a converter.
+  if (index >= 0 && length <= kLongestText && !IsAsciiText(text, length) &&
       PutConverted(index, text, length, stream)) {
     return;
   }
@@ -237,9 +289,7 @@ bool StandardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(s
 
 const char* ViewCharset(FILE* stream) {
   const int index = StreamIndex(stream);
-  const bool terminal = index >= 0 && isatty(index == 0 ? STDOUT_FILENO : STDERR_FILENO) == 1;
-  std::setlocale(LC_CTYPE, "");
-  return NameCharset(nl_langinfo(CODESET), terminal);
+  return NameCharset(LocaleCodeset(), index >= 0 && onTerminal[index]);
 }
 
 void PutViewText(const char* text, size_t length, FILE* stream) { PutBytes(text, length, stream); }

@@ -1,35 +1,43 @@
-// The commands' console streams. Their Japanese texts are Shift_JIS bytes;
-// a terminal that reads another charset gets them converted to it, and a
-// pipe or a file gets the bytes as they are, which scripts and stored logs
-// rely on.
+// The commands' console streams. Their Japanese texts are Shift_JIS bytes,
+// written in the charset of the locale: converted for a terminal and for a
+// pipe or a file alike where the locale reads UTF-8 or EUC-JP. In the C and
+// POSIX locales a pipe or a file keeps the Shift_JIS bytes, which scripts and
+// stored logs rely on, while a terminal, of which that locale says nothing,
+// gets UTF-8. The locale and the converter are looked up only when a text
+// needs them, so a run in the C locale into pipes and files never reads the
+// locale's files or loads a converter.
 #ifndef D88PICK_TOOL_CONSOLE_H
 #define D88PICK_TOOL_CONSOLE_H
 
 #include <cstddef>
 #include <cstdio>
 
-// The charset that Shift_JIS text is converted to for a terminal whose locale
-// has the character set codeset (nl_langinfo(CODESET)): nullptr for Shift_JIS
-// itself (nothing to convert), UTF-8 for the C and POSIX locales, whose ASCII
-// says nothing of the terminal, and codeset for every other.
-const char* TerminalCharset(const char* codeset);
+// The charset that Shift_JIS text is converted to for a stream (a terminal,
+// or a pipe or a file) whose locale has the character set codeset
+// (nl_langinfo(CODESET)): nullptr for Shift_JIS itself (nothing to convert);
+// in the C and POSIX locales, whose ASCII says nothing of a terminal, UTF-8
+// for a terminal and nullptr (the bytes as they are) for a pipe or a file;
+// codeset for every other. The two streams of a run thus convert to one
+// charset, or one of them not at all.
+const char* TextCharset(const char* codeset, bool terminal);
 
 // The charset in which d88info's text view spells disk names for a stream
-// whose locale has the character set codeset: a terminal's as for the
-// texts (TerminalCharset), its names left in code page 932 where that is the
-// terminal's own; a pipe's or file's the locale's as well, but none (nullptr:
-// names escaped beyond ASCII) in the C and POSIX locales.
+// whose locale has the character set codeset: that of the texts
+// (TextCharset), so ASCII (nullptr: names escaped beyond ASCII) for a pipe or
+// a file in the C and POSIX locales, and code page 932 where that is the
+// locale's own.
 const char* NameCharset(const char* codeset, bool terminal);
 
 // Looks once at each of standard output and standard error: which of them is
-// a terminal (on Windows, a console), and in which charset it reads. Called
-// at the start of each command, before anything is written.
+// a terminal (on Windows, a console). Called at the start of each command,
+// before anything is written; the locale waits for the first text that is not
+// ASCII.
 void SetUpConsole();
 
-// Writes text, in Shift_JIS, to stream as the stream reads it: converted for
-// a terminal of another charset (on Windows, through the console's wide
-// output), and as it is for a pipe or a file, or where the terminal's charset
-// cannot hold its characters.
+// Writes text, in Shift_JIS, to stream as the stream reads it: converted to
+// TextCharset (on Windows, a console through its wide output, everything else
+// as it is), and as it is where that is nullptr or cannot hold its
+// characters (Latin-1). ASCII text goes out as it is in every charset.
 void PutText(const char* text, FILE* stream);
 
 // Every text of the commands is far shorter; a longer one goes out as its
@@ -42,9 +50,9 @@ constexpr size_t kLongestText = 1024;
 void PutUtf8Text(const char* text, FILE* stream);
 
 // The charset of d88info's text view on stream (NameCharset); it reads the
-// locale where the stream is not a terminal, which d88pick never needs. On
-// Windows, UTF-8: a console gets it through its wide output (PutViewText),
-// a pipe or a file as the UTF-8 in which the commands name paths there.
+// locale, unless the environment names the C or POSIX locale. On Windows, UTF-8: a console gets it
+// through its wide output (PutViewText), a pipe or a file as the UTF-8 in which the commands name
+// paths there.
 const char* ViewCharset(FILE* stream);
 
 // Writes d88info's text view, in the charset of ViewCharset(stream): on a

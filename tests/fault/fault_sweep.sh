@@ -39,6 +39,8 @@ cp "$scratch/image.d88" "$scratch/pristine.d88"
 # after every run.
 mkdir "$scratch/tmp"
 export TMPDIR=$scratch/tmp
+# The lines are the Shift_JIS bytes, which a pipe gets in the C locale.
+export LC_ALL=C
 
 args=(../image.d88)
 image_path=../image.d88

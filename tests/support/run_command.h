@@ -87,7 +87,11 @@ enum class Streams { kSeparate, kMerged, kOutputLost };
 // Runs command with args in workDir; captures go beside workDir so that they
 // never count among the files the command leaves. Standard input is empty, or
 // with pipeFrom the bytes of that file through a pipe (cat FILE | command).
-// environment: assignments put before the command ("TMPDIR=/x").
+// The command runs in the C locale, in which pipes and files get the Shift_JIS
+// bytes that the tables hold, whatever the locale of the machine; the Windows
+// build under wine keeps the suite's own (its file names need it).
+// environment: assignments put before the command, after the locale, which
+// they may replace ("TMPDIR=/x", "LC_ALL=C.UTF-8").
 inline RunResult RunIn(const std::filesystem::path& workDir, const std::string& command,
                        const std::vector<std::string>& args, Streams streams = Streams::kSeparate,
                        const std::string& pipeFrom = "", const std::string& environment = "") {
@@ -95,6 +99,7 @@ inline RunResult RunIn(const std::filesystem::path& workDir, const std::string& 
   const std::filesystem::path errPath = workDir.parent_path() / "captured.err";
   std::string line = "cd " + ShellQuote(workDir.string()) + " && ";
   if (!pipeFrom.empty()) line += "cat " + ShellQuote(pipeFrom) + " | ";
+  if (!UnderEmulator()) line += "LC_ALL=C ";
   if (!environment.empty()) line += environment + " ";
   line += command;
   for (const std::string& arg : args) line += " " + ShellQuote(arg);

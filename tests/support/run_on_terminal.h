@@ -1,6 +1,8 @@
 // Runs a built command with its standard output and standard error each on a
-// pseudo-terminal of its own, as in a terminal window, and captures what
-// arrives there. The terminals are raw, so the bytes are the command's own.
+// pseudo-terminal of its own, as in a terminal window, or either of them on a
+// pipe instead (cmd | less has a pipe beside a terminal), and captures
+// what arrives there. The terminals are raw, so the bytes are the command's
+// own.
 #ifndef D88PICK_TESTS_SUPPORT_RUN_ON_TERMINAL_H
 #define D88PICK_TESTS_SUPPORT_RUN_ON_TERMINAL_H
 
@@ -17,24 +19,43 @@
 
 #include "support/run_command.h"
 
-struct Terminal {
-  int master = -1;
-  int slave = -1;
+// One of the command's streams: a pseudo-terminal, or a pipe. The command
+// writes into writer; the test reads reader.
+struct Endpoint {
+  int reader = -1;
+  int writer = -1;
 
-  bool Open() {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  bool Open(bool terminal) {
+    if (!terminal) {
+      int ends[2];
+      if (pipe(ends) != 0) return false;
+      reader = ends[0];
+      writer = ends[1];
+      return true;
+    }
+    if (openpty(&reader, &writer, nullptr, nullptr, nullptr) != 0) return false;
     termios raw{};
-    if (tcgetattr(slave, &raw) != 0) return false;
+    if (tcgetattr(writer, &raw) != 0) return false;
     cfmakeraw(&raw);
-    return tcsetattr(slave, TCSANOW, &raw) == 0;
+    return tcsetattr(writer, TCSANOW, &raw) == 0;
   }
-  ~Terminal() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
+  void CloseWriter() {
+    if (writer >= 0) close(writer);
+    writer = -1;
+  }
+  ~Endpoint() {
+    if (reader >= 0) close(reader);
+    CloseWriter();
   }
 };
 
-// Reads both masters until the command has closed both terminals.
+// Which of the streams are terminals; the others are pipes.
+struct OnTerminal {
+  bool out = true;
+  bool err = true;
+};
+
+// Reads both streams until the command has closed both.
 inline void ReadUntilClosed(int out, int err, std::string& outText, std::string& errText) {
   pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* texts[2] = {&outText, &errText};
@@ -47,7 +68,7 @@ inline void ReadUntilClosed(int out, int err, std::string& outText, std::string&
       if (got > 0) {
         texts[i]->append(buffer, static_cast<size_t>(got));
       } else {
-        fds[i].fd = -1;  // EIO once the last writer has closed it
+        fds[i].fd = -1;  // a terminal's EIO, or a pipe's end, once the command has closed it
         --open;
       }
     }
@@ -57,11 +78,11 @@ inline void ReadUntilClosed(int out, int err, std::string& outText, std::string&
 // environment: assignments for the command, after the locale variables of
 // this process are taken away ("LANG=C.UTF-8").
 inline RunResult RunOnTerminal(const std::filesystem::path& workDir, const std::string& command,
-                               const std::vector<std::string>& args,
-                               const std::string& environment) {
+                               const std::vector<std::string>& args, const std::string& environment,
+                               OnTerminal terminals = {}) {
   RunResult result;
-  Terminal out, err;
-  if (!out.Open() || !err.Open()) return result;
+  Endpoint out, err;
+  if (!out.Open(terminals.out) || !err.Open(terminals.err)) return result;
   std::string line =
       "exec env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANG " + environment + " " + command;
   for (const std::string& arg : args) line += " " + ShellQuote(arg);
@@ -69,17 +90,16 @@ inline RunResult RunOnTerminal(const std::filesystem::path& workDir, const std::
   if (child == 0) {
     setsid();
     const int nothing = open("/dev/null", O_RDONLY);
-    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(out.slave, 1) < 0 || dup2(err.slave, 2) < 0 ||
+    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(out.writer, 1) < 0 || dup2(err.writer, 2) < 0 ||
         chdir(workDir.c_str()) != 0) {
       _exit(127);
     }
     execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(out.slave);
-  close(err.slave);
-  out.slave = err.slave = -1;
-  ReadUntilClosed(out.master, err.master, result.out, result.err);
+  out.CloseWriter();
+  err.CloseWriter();
+  ReadUntilClosed(out.reader, err.reader, result.out, result.err);
   int raw = 0;
   if (child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw)) {
     result.status = WEXITSTATUS(raw);
