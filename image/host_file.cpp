@@ -152,8 +152,6 @@ int64_t SeekTo(int descriptor, int64_t position, int whence) {
   return _lseeki64(descriptor, position, whence);
 }
 
-int64_t LengthOf(int descriptor) { return _filelengthi64(descriptor); }
-
 bool SetLength(int descriptor, int64_t length) {
   const errno_t error = _chsize_s(descriptor, length);
   if (error != 0) errno = error;
@@ -281,11 +279,6 @@ int64_t SeekTo(int descriptor, int64_t position, int whence) {
   return lseek(descriptor, static_cast<off_t>(position), whence);
 }
 
-int64_t LengthOf(int descriptor) {
-  struct stat status {};
-  return fstat(descriptor, &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
-}
-
 bool SetLength(int descriptor, int64_t length) {
   for (;;) {
     if (ftruncate(descriptor, static_cast<off_t>(length)) == 0) return true;
@@ -353,15 +346,18 @@ int64_t CopyRange(int from, int64_t position, int to, int64_t toPosition, int64_
 bool CopyExtents(int from, int to, int64_t toStart, int64_t limit, uint8_t* buffer,
                  size_t bufferSize, HoleCopy& result) {
 #if defined(SEEK_DATA) && defined(SEEK_HOLE)
-  struct stat status {};
-  if (fstat(from, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  // Seeks alone: a pipe cannot, and the file's length is where its end is.
   const int64_t start = SeekTo(from, 0, SEEK_CUR);
-  if (start < 0) return false;
-  const int64_t end = start + std::min(limit, std::max<int64_t>(0, status.st_size - start));
+  const int64_t length = start < 0 ? -1 : SeekTo(from, 0, SEEK_END);
+  if (length < 0) return false;
+  const int64_t end = start + std::min(limit, std::max<int64_t>(0, length - start));
   int64_t at = start;  // everything before it is copied, or a hole
   while (at < end) {
     int64_t data = SeekTo(from, at, SEEK_DATA);
-    if (data < 0 && errno != ENXIO && at == start) return false;
+    if (data < 0 && errno != ENXIO && at == start) {
+      SeekTo(from, start, SEEK_SET);
+      return false;
+    }
     if (data < 0) data = errno == ENXIO ? end : at;  // ENXIO: a hole up to the end
     if (data >= end) {
       at = end;
@@ -369,9 +365,8 @@ bool CopyExtents(int from, int to, int64_t toStart, int64_t limit, uint8_t* buff
     }
     const int64_t hole = SeekTo(from, data, SEEK_HOLE);
     const int64_t dataEnd = hole < 0 ? end : std::min(hole, end);
-    const int64_t got =
-        CopyRange(from, data, to, toStart + (data - start), dataEnd - data, buffer, bufferSize,
-                  result);
+    const int64_t got = CopyRange(from, data, to, toStart + (data - start), dataEnd - data, buffer,
+                                  bufferSize, result);
     if (got < 0) return true;
     at = data + got;
     // A file that ends sooner than it said goes on as a stream from there.
@@ -380,9 +375,6 @@ bool CopyExtents(int from, int to, int64_t toStart, int64_t limit, uint8_t* buff
   result.copied = at - start;
   if (SeekTo(from, at, SEEK_SET) < 0) {
     result.readFailed = true;
-    result.error = errno;
-  } else if (SeekTo(to, toStart + result.copied, SEEK_SET) < 0) {
-    result.writeFailed = true;
     result.error = errno;
   }
   return true;
@@ -462,10 +454,17 @@ HoleCopy CopyKeepingHoles(int from, int to, int64_t toStart, int64_t limit, uint
     return result;
   }
   CopyExtents(from, to, toStart, limit, buffer, bufferSize, result);
+  if (!result.readFailed && !result.writeFailed &&
+      SeekTo(to, toStart + result.copied, SEEK_SET) < 0) {
+    result.writeFailed = true;
+    result.error = errno;
+  }
   CopyStream(from, to, limit, buffer, bufferSize, result);
+  if (result.readFailed || result.writeFailed) return result;
   // A hole at the end is a length that no write gave the copy.
   const int64_t end = toStart + result.copied;
-  if (!result.readFailed && !result.writeFailed && LengthOf(to) < end && !SetLength(to, end)) {
+  const int64_t length = SeekTo(to, 0, SEEK_END);
+  if (length < 0 || (length < end && !SetLength(to, end)) || SeekTo(to, end, SEEK_SET) < 0) {
     result.writeFailed = true;
     result.error = errno;
   }
