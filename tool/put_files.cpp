@@ -429,7 +429,7 @@ void Unname() {
 }
 
 // A name of .d88put-XXXXXX form that nothing has, given to the file without
-// a name.
+// a name, with the ending signals held by the caller.
 bool LinkUnderTemporaryName(const char* unnamed) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -441,7 +441,6 @@ bool LinkUnderTemporaryName(const char* unnamed) {
       errno = ENAMETOOLONG;
       return false;
     }
-    const SignalsHeld held;
     if (linkat(AT_FDCWD, unnamed, AT_FDCWD, temporary.path, AT_SYMLINK_FOLLOW) == 0) {
       temporary.named = 1;
       return true;
@@ -485,6 +484,9 @@ NewImageOutcome NameTemporary(const char* newPath, bool replace) {
     if (!noLinks) return Failed(NewImageResult::kCannotWrite);
     if (SomethingAt(newPath)) return Outcome(NewImageResult::kNewExists);
   }
+  // The signals that the run removes the name on wait until it is NEW's:
+  // only a SIGKILL as the rename enters can leave the temporary name.
+  const SignalsHeld held;
   if (temporary.unnamed && !LinkUnderTemporaryName(unnamed)) {
     return Failed(NewImageResult::kCannotWrite);
   }
