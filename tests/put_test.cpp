@@ -20,6 +20,7 @@
 #include "support/expected_files.h"
 #include "support/put_images.h"
 #include "support/run_command.h"
+#include "support/run_on_terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -915,6 +916,82 @@ TEST(PutPermissions, NewTakesTheImagesBitsLessTheUmask) {
       EXPECT_EQ(made.st_mode & 07777, bits.expected)
           << std::oct << bits.image << " under umask " << bits.umask << ", run " << run;
     }
+  }
+}
+
+// d88put with standard input and standard error on one terminal, as in a
+// terminal window, answer typed on it; standard output to a file. The
+// terminal is raw, so the answer is not echoed back.
+RunResult RunAnswering(const fs::path& work, const std::vector<std::string>& args,
+                       const std::string& answer) {
+  RunResult result;
+  Terminal terminal;
+  if (!terminal.Open()) return result;
+  const fs::path outPath = work.parent_path() / "captured.out";
+  std::string line = "exec " + PutCommand();
+  for (const std::string& arg : args) line += " " + ShellQuote(arg);
+  line += " >" + ShellQuote(outPath.string());
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    if (dup2(terminal.slave, 0) < 0 || dup2(terminal.slave, 2) < 0 || chdir(work.c_str()) != 0) {
+      _exit(127);
+    }
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(terminal.slave);
+  terminal.slave = -1;
+  if (write(terminal.master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+    return result;
+  }
+  pollfd master = {terminal.master, POLLIN, 0};
+  char buffer[4096];
+  ssize_t got = 0;
+  while (poll(&master, 1, 30000) > 0 && (got = read(terminal.master, buffer, sizeof buffer)) > 0) {
+    result.err.append(buffer, static_cast<size_t>(got));  // EIO once the command has closed it
+  }
+  int raw = 0;
+  if (child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw)) {
+    result.status = WEXITSTATUS(raw);
+  }
+  const Bytes out = ReadBytes(outPath.string());
+  result.out.assign(out.begin(), out.end());
+  return result;
+}
+
+// On a terminal an existing NEW is asked about: y replaces it, anything
+// else leaves it as it was.
+TEST(PutOnTerminal, AnExistingNewIsAskedAbout) {
+  if (UnderEmulator()) GTEST_SKIP() << "needs a POSIX terminal";
+  struct Answer {
+    const char* typed;
+    bool replaced;
+  };
+  for (const Answer& answer : {Answer{"y\n", true}, Answer{"n\n", false}, Answer{"\n", false}}) {
+    SCOPED_TRACE(answer.typed);
+    const Scratch scratch;
+    ASSERT_TRUE(scratch.PutImage(TwoDisks()));
+    const Bytes old(1000, 0xAA);
+    ASSERT_TRUE(WriteBytes((scratch.work / "new.d88").string(), old));
+    const RunResult result = RunAnswering(scratch.work, {"../image.d88", "new.d88"}, answer.typed);
+    const std::string question = "new.d88 exists; replace it? [y/N] ";
+    EXPECT_EQ(result.status, answer.replaced ? 0 : 1);
+    EXPECT_EQ(result.err, answer.replaced ? question : question + kNothingWritten);
+    EXPECT_EQ(result.out, answer.replaced ? Lines(0, 1,
+                                                  [] {
+                                                    States states;
+                                                    for (const auto& run : kRuns) {
+                                                      states[run.first] =
+                                                          ": missing: its sectors stay as they are";
+                                                    }
+                                                    return states;
+                                                  }()) +
+                                                Written("0 bytes differ")
+                                          : "");
+    EXPECT_TRUE(ReadBytes((scratch.work / "new.d88").string()) ==
+                (answer.replaced ? TwoDisks() : old));
+    EXPECT_EQ(TemporaryFilesUnder(scratch.root.path()), std::vector<std::string>());
   }
 }
 
