@@ -425,8 +425,8 @@ bool WriteKeepingHoles(int to, const uint8_t* bytes, size_t length) {
 void CopyStream(int from, int to, int64_t limit, uint8_t* buffer, size_t bufferSize,
                 HoleCopy& result) {
   while (result.copied < limit && !result.readFailed && !result.writeFailed) {
-    const auto wanted =
-        static_cast<size_t>(std::min<int64_t>(limit - result.copied, static_cast<int64_t>(bufferSize)));
+    const auto wanted = static_cast<size_t>(
+        std::min<int64_t>(limit - result.copied, static_cast<int64_t>(bufferSize)));
     const int64_t got = ReadOnce(from, buffer, wanted);
     if (got < 0) {
       result.readFailed = true;

@@ -1,8 +1,8 @@
 // The few things about files that the C library cannot do portably: open any
 // name for reading, tell which file an open descriptor or a path is on its
 // volume and whether it can seek, read at a position in one call, make an
-// unnamed temporary file, and copy a file's bytes keeping its holes. The commands use the identity to make sure that
-// they never write into the image they read.
+// unnamed temporary file, and copy a file's bytes keeping its holes. The commands use the identity
+// to make sure that they never write into the image they read.
 #ifndef D88PICK_IMAGE_HOST_FILE_H
 #define D88PICK_IMAGE_HOST_FILE_H
 

@@ -3,6 +3,8 @@
 // comes short, a read of the image that fails during the copy, the holes of
 // a sparse image's NEW and of a pipe's copy, and d88info's word on a pipe
 // that cannot be copied.
+#include "tool/put_files.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,7 +22,6 @@
 #include "image/d88_image.h"
 #include "image/image_file.h"
 #include "support/temp_dir.h"
-#include "tool/put_files.h"
 #include "tool/put_plan.h"
 
 namespace fs = std::filesystem;
@@ -261,12 +262,13 @@ TEST(PipeCopy, AFailedWriteGivesTheSystemsReason) {
             64, "d88info: cannot open /dev/stdin: cannot copy it into a temporary file in " +
                     copies.string() + ": File too large\n"},
         std::pair<int, std::string>{
-            2560, "d88info: /dev/stdin could not be read in full: cannot copy it into a "
-                  "temporary file in " +
-                      copies.string() + ": File too large\n"}}) {
-    const std::string limited = "cat " + Quoted(dir.File("image.d88")) + " | TMPDIR=" +
-                                Quoted(copies.string()) + " sh -c 'trap \"\" XFSZ; ulimit -f " +
-                                std::to_string(blocks) + "; exec \"$0\" \"$@\"' ";
+            2560,
+            "d88info: /dev/stdin could not be read in full: cannot copy it into a "
+            "temporary file in " +
+                copies.string() + ": File too large\n"}}) {
+    const std::string limited =
+        "cat " + Quoted(dir.File("image.d88")) + " | TMPDIR=" + Quoted(copies.string()) +
+        " sh -c 'trap \"\" XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"' ";
     const ShellRun result = RunShell(dir, limited + Quoted(D88INFO_PATH) + " /dev/stdin");
     EXPECT_EQ(result.err, expected) << blocks << " blocks";
     EXPECT_NE(result.status, 0);

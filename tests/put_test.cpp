@@ -337,17 +337,18 @@ void AddLengthCases(std::vector<PutCase>& cases) {
     };
   };
   const std::string m9 = "M9 is 1793 bytes long, 1 more than the 1792 that d88pick cuts";
-  cases.push_back(Refused("a file of another length", "DEMO is 4000 bytes long, 96 fewer than "
-                                                      "the 4096 that d88pick cuts")
+  cases.push_back(Refused("a file of another length",
+                          "DEMO is 4000 bytes long, 96 fewer than "
+                          "the 4096 that d88pick cuts")
                       .Give(resized("DEMO", "", 96)));
-  cases.push_back(Refused("a file one byte longer", m9).Give(resized("M9", std::string(1, '\0'), 0)));
+  cases.push_back(
+      Refused("a file one byte longer", m9).Give(resized("M9", std::string(1, '\0'), 0)));
   cases.push_back(Refused("a file two bytes longer",
                           "M9 is 1794 bytes long, 2 more than the 1792 that d88pick cuts")
                       .Give(resized("M9", "ab", 0)));
-  cases.push_back(
-      Refused("a file one byte longer, ending in LF",
-              m9 + " (it ends in a line end, LF, that an editor may have added)")
-          .Give(resized("M9", "\n", 0)));
+  cases.push_back(Refused("a file one byte longer, ending in LF",
+                          m9 + " (it ends in a line end, LF, that an editor may have added)")
+                      .Give(resized("M9", "\n", 0)));
   cases.push_back(
       Refused("a file two bytes longer, ending in CR LF",
               "M9 is 1794 bytes long, 2 more than the 1792 that d88pick cuts (it ends in a line "

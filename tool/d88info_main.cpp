@@ -104,8 +104,9 @@ ExitStatus Report(int argc, char** argv) {
     status = ExitStatus::kIncomplete;
   }
   if (image.HasReadError() && image.CopyFailed()) {
-    Complain("d88info: %s could not be read in full: cannot copy it into a temporary file in %s: %s\n",
-             path, TemporaryFolder(), SystemReason(image.GetSystemError()));
+    Complain(
+        "d88info: %s could not be read in full: cannot copy it into a temporary file in %s: %s\n",
+        path, TemporaryFolder(), SystemReason(image.GetSystemError()));
     status = ExitStatus::kIncomplete;
   } else if (image.HasReadError()) {
     Complain("d88info: %s could not be read in full\n", path);

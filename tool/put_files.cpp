@@ -168,8 +168,8 @@ PositionedWrite positionedWrite = PositionedWriteOf;
 bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
   int32_t done = 0;
   while (done < length) {
-    const int64_t wrote =
-        positionedWrite(descriptor, data + done, static_cast<size_t>(length - done), position + done);
+    const int64_t wrote = positionedWrite(descriptor, data + done,
+                                          static_cast<size_t>(length - done), position + done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote == 0) errno = ENOSPC;
     if (wrote <= 0) return false;
@@ -317,9 +317,9 @@ bool PresentAt(const char* path) {
 struct Temporary {
   int descriptor = -1;
   bool unnamed = false;
-  char path[kPathRoom] = "";      // the name it has, while named is set
+  char path[kPathRoom] = "";  // the name it has, while named is set
   volatile sig_atomic_t named = 0;
-  char folder[kPathRoom] = "";    // NEW's folder, as the system takes it
+  char folder[kPathRoom] = "";  // NEW's folder, as the system takes it
 } temporary;
 
 int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, int64_t position) {
@@ -384,8 +384,8 @@ bool MakeUnnamed() {
 }
 
 bool MakeNamed() {
-  const int made = std::snprintf(temporary.path, sizeof temporary.path, "%s.d88put-XXXXXX",
-                                 temporary.folder);
+  const int made =
+      std::snprintf(temporary.path, sizeof temporary.path, "%s.d88put-XXXXXX", temporary.folder);
   if (made < 0 || static_cast<size_t>(made) >= sizeof temporary.path) {
     errno = ENAMETOOLONG;
     return false;
@@ -472,9 +472,9 @@ NewImageOutcome NameTemporary(const char* newPath, bool replace) {
   char unnamed[64];
   std::snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", temporary.descriptor);
   if (!replace) {
-    const bool linked =
-        temporary.unnamed ? linkat(AT_FDCWD, unnamed, AT_FDCWD, newPath, AT_SYMLINK_FOLLOW) == 0
-                          : link(temporary.path, newPath) == 0;
+    const bool linked = temporary.unnamed
+                            ? linkat(AT_FDCWD, unnamed, AT_FDCWD, newPath, AT_SYMLINK_FOLLOW) == 0
+                            : link(temporary.path, newPath) == 0;
     if (!linked && errno == EEXIST) return Outcome(NewImageResult::kNewExists);
     const bool noLinks = !linked && !temporary.unnamed && (errno == EPERM || errno == EOPNOTSUPP);
     if (linked) {
@@ -601,8 +601,8 @@ NewImageOutcome StartNewImage(const char* newPath, unsigned permissions) {
 int NewImageDescriptor() { return temporary.descriptor; }
 
 NewImageOutcome CopyImageIntoNew(int descriptor, int64_t size) {
-  const HoleCopy copy =
-      CopyKeepingHoles(descriptor, temporary.descriptor, 0, INT64_MAX, copyBuffer, sizeof copyBuffer);
+  const HoleCopy copy = CopyKeepingHoles(descriptor, temporary.descriptor, 0, INT64_MAX, copyBuffer,
+                                         sizeof copyBuffer);
   if (copy.readFailed) return Outcome(NewImageResult::kImageUnreadable, copy.error);
   if (copy.writeFailed) return Outcome(NewImageResult::kCannotWrite, copy.error);
   if (copy.copied != size) return Outcome(NewImageResult::kImageChanged);
