@@ -272,7 +272,8 @@ void CloseTemporary() {
 }
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses an existing NEW;
-// MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
+// MOVEFILE_WRITE_THROUGH returns once the move is on the disk, so that the
+// folder needs nothing more.
 NewImageOutcome NameTemporary(const char*, bool replace) {
   CloseTemporary();
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -465,6 +466,11 @@ bool SyncFolder() {
   return synced;
 }
 
+// NEW, named: its folder made durable too.
+NewImageOutcome Named() {
+  return SyncFolder() ? Outcome(NewImageResult::kWritten) : Failed(NewImageResult::kNotSynced);
+}
+
 // NEW's name for the temporary file: linkat for one without a name, link
 // for a named one, each of which refuses an existing NEW; rename where NEW
 // is to be replaced, or the file system has no links.
@@ -479,7 +485,7 @@ NewImageOutcome NameTemporary(const char* newPath, bool replace) {
     const bool noLinks = !linked && !temporary.unnamed && (errno == EPERM || errno == EOPNOTSUPP);
     if (linked) {
       Unname();
-      return Outcome(NewImageResult::kWritten);
+      return Named();
     }
     if (!noLinks) return Failed(NewImageResult::kCannotWrite);
     if (SomethingAt(newPath)) return Outcome(NewImageResult::kNewExists);
@@ -492,7 +498,7 @@ NewImageOutcome NameTemporary(const char* newPath, bool replace) {
   }
   if (std::rename(temporary.path, newPath) != 0) return Failed(NewImageResult::kCannotWrite);
   temporary.named = 0;
-  return Outcome(NewImageResult::kWritten);
+  return Named();
 }
 
 void RemoveTemporary() {
@@ -512,13 +518,6 @@ bool PresentAt(const char* path) {
   return lstat(path, &facts) == 0;
 }
 
-bool SyncFolderIfAny() { return SyncFolder(); }
-
-#endif
-
-#if defined(_WIN32)
-// MoveFileExW's write-through has made the move durable.
-bool SyncFolderIfAny() { return true; }
 #endif
 
 }  // namespace
@@ -619,9 +618,9 @@ NewImageOutcome FinishNewImage(const PutPlan& plan, const char* newPath, bool re
   }
   if (!SyncTemporary()) return Failed(NewImageResult::kCannotWrite);
   const NewImageOutcome named = NameTemporary(newPath, replace);
-  if (named.result != NewImageResult::kWritten) return named;
-  CloseTemporary();
-  if (!SyncFolderIfAny()) return Failed(NewImageResult::kNotSynced);
+  if (named.result == NewImageResult::kWritten || named.result == NewImageResult::kNotSynced) {
+    CloseTemporary();
+  }
   return named;
 }
 
