@@ -286,6 +286,8 @@ bool SetLength(int descriptor, int64_t length) {
   }
 }
 
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+
 // Up to length bytes from position of from to toPosition of to: by the
 // kernel where it can (without the bytes passing through the process, on
 // some file systems without copying them at all), else through the buffer.
@@ -345,7 +347,6 @@ int64_t CopyRange(int from, int64_t position, int to, int64_t toPosition, int64_
 // system without them): the stream copy then does it all.
 bool CopyExtents(int from, int to, int64_t toStart, int64_t limit, uint8_t* buffer,
                  size_t bufferSize, HoleCopy& result) {
-#if defined(SEEK_DATA) && defined(SEEK_HOLE)
   // Seeks alone: a pipe cannot, and the file's length is where its end is.
   const int64_t start = SeekTo(from, 0, SEEK_CUR);
   const int64_t length = start < 0 ? -1 : SeekTo(from, 0, SEEK_END);
@@ -378,17 +379,14 @@ bool CopyExtents(int from, int to, int64_t toStart, int64_t limit, uint8_t* buff
     result.error = errno;
   }
   return true;
-#else
-  static_cast<void>(from);
-  static_cast<void>(to);
-  static_cast<void>(toStart);
-  static_cast<void>(limit);
-  static_cast<void>(buffer);
-  static_cast<void>(bufferSize);
-  static_cast<void>(result);
-  return false;
-#endif
 }
+
+#else
+
+// A system without SEEK_DATA tells no extents: the stream copy does it all.
+bool CopyExtents(int, int, int64_t, int64_t, uint8_t*, size_t, HoleCopy&) { return false; }
+
+#endif
 
 }  // namespace
 
