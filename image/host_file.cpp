@@ -137,13 +137,26 @@ int64_t ReadOnce(int descriptor, uint8_t* buffer, size_t length) {
   return _read(descriptor, buffer, static_cast<unsigned>(length));
 }
 
+// Through the descriptor's handle, at its position: the C runtime's _write
+// gives no reason for a short write under every Windows. A write that takes
+// none without an error is a full disk.
 bool WriteWhole(int descriptor, const uint8_t* data, size_t length) {
+  const HANDLE handle = HandleOf(descriptor);
   while (length > 0) {
-    const int wrote = _write(descriptor, data, static_cast<unsigned>(length));
-    if (wrote == 0) errno = ENOSPC;
-    if (wrote <= 0) return false;
+    constexpr size_t kLongestWrite = size_t{1} << 30;
+    DWORD wrote = 0;
+    if (!WriteFile(handle, data,
+                   static_cast<DWORD>(length < kLongestWrite ? length : kLongestWrite), &wrote,
+                   nullptr)) {
+      SetErrnoFromLastError();
+      return false;
+    }
+    if (wrote == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     data += wrote;
-    length -= static_cast<size_t>(wrote);
+    length -= wrote;
   }
   return true;
 }

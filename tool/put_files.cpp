@@ -473,22 +473,25 @@ NewImageOutcome Named() {
 
 // NEW's name for the temporary file: linkat for one without a name, link
 // for a named one, each of which refuses an existing NEW; rename where NEW
-// is to be replaced, or the file system has no links.
+// is there to be replaced, or the file system has no links.
 NewImageOutcome NameTemporary(const char* newPath, bool replace) {
   char unnamed[64];
   std::snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", temporary.descriptor);
-  if (!replace) {
+  // Where nothing is to be replaced, the link alone, which no kill can
+  // leave half done.
+  if (!replace || !SomethingAt(newPath)) {
     const bool linked = temporary.unnamed
                             ? linkat(AT_FDCWD, unnamed, AT_FDCWD, newPath, AT_SYMLINK_FOLLOW) == 0
                             : link(temporary.path, newPath) == 0;
-    if (!linked && errno == EEXIST) return Outcome(NewImageResult::kNewExists);
-    const bool noLinks = !linked && !temporary.unnamed && (errno == EPERM || errno == EOPNOTSUPP);
     if (linked) {
       Unname();
       return Named();
     }
-    if (!noLinks) return Failed(NewImageResult::kCannotWrite);
-    if (SomethingAt(newPath)) return Outcome(NewImageResult::kNewExists);
+    const bool exists = errno == EEXIST;
+    const bool noLinks = !temporary.unnamed && (errno == EPERM || errno == EOPNOTSUPP);
+    if (exists && !replace) return Outcome(NewImageResult::kNewExists);
+    if (!exists && !noLinks) return Failed(NewImageResult::kCannotWrite);
+    if (!replace && SomethingAt(newPath)) return Outcome(NewImageResult::kNewExists);
   }
   // The signals that the run removes the name on wait until it is NEW's:
   // only a SIGKILL as the rename enters can leave the temporary name.
