@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Whole runs of d88put next to cp making the same copy: on ordinary.d88 (a
-# program and a user disk) and set-5.6M.d88 (eight such pairs), with the
-# files that d88pick cuts from the image in a folder of their own and one
-# byte of M5 changed, so that each run reads the image, plans the put, copies
-# the image and writes one sector's part into the copy. Both write into the
-# same folder: over the NEW of their previous run, which is what the ratio is
-# held to (the goal: at most 2x cp's time), and into a folder without one
-# (NEW removed before each run), which sets the copy apart from what
-# replacing a file costs.
+# Whole runs of d88put next to cp making the same copy, and next to cp
+# followed by sync -f, which makes the copy as durable as d88put makes NEW
+# (d88put fsyncs the file before it names it, and the folder after): on
+# ordinary.d88 (a program and a user disk) and set-5.6M.d88 (eight such
+# pairs), with the files that d88pick cuts from the image in a folder of
+# their own and one byte of M5 changed, so that each run reads the image,
+# copies it, plans the put on the copy and writes one sector's part into it.
+# All write into the same folder: over the NEW of their previous run, which
+# is what the ratio is held to (the goal: at most 2x the time of cp and sync
+# -f, the same durability), and into a folder without one (NEW removed
+# before each run), which sets the copy apart from what replacing a file
+# costs.
 #
 #   bench/run_put_bench.sh        (needs hyperfine)
 #
@@ -48,9 +51,10 @@ compare() {  # image, over or fresh
       dd of="$dir/files/M5" bs=1 seek=100 conv=notrunc status=none
   fi
   local prepare=()
-  [ "$mode" = fresh ] && prepare=(--prepare "rm -f $dir/put.d88 $dir/cp.d88")
-  local put="$tree/d88put --from $dir/files $work/$image $dir/put.d88"
+  [ "$mode" = fresh ] && prepare=(--prepare "rm -f $dir/put.d88 $dir/cp.d88 $dir/sync.d88")
+  local put="$tree/d88put --force --from $dir/files $work/$image $dir/put.d88"
   local copy="$cp $work/$image $dir/cp.d88"
+  local synced="sh -c '$cp $work/$image $dir/sync.d88 && sync -f $dir/sync.d88'"
   # The put must do what is timed: one byte of the image changed, status 0.
   local said
   said=$($put | tail -n 1)
@@ -58,29 +62,32 @@ compare() {  # image, over or fresh
     { echo "d88put said: $said" >&2; exit 1; }
   : >"$work/medians"
   for ((round = 0; round < rounds; ++round)); do
-    local order=("$put" "$copy")
-    ((round % 2 == 1)) && order=("$copy" "$put")
+    local order=("$put" "$copy" "$synced")
+    ((round % 2 == 1)) && order=("$synced" "$copy" "$put")
     hyperfine -N --warmup 5 --runs "$runs" "${prepare[@]}" --export-csv "$csv" "${order[@]}" \
       >/dev/null 2>&1
-    awk -F, -v put="$tree/d88put" 'NR > 1 { print index($1, put) == 1 ? 1 : 2, $4 }' "$csv" \
-      >>"$work/medians"
+    awk -F, -v put="$tree/d88put" 'NR > 1 {
+      print index($1, put) == 1 ? 1 : (index($1, "sh -c") > 0 ? 3 : 2), $4
+    }' "$csv" >>"$work/medians"
   done
   median() { awk -v k="$1" '$1 == k { print $2 }' "$work/medians" | sort -g |
     awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-  local new old
+  local new old durable
   new=$(median 1)
   old=$(median 2)
-  awk -v image="$image" -v mode="$mode" -v new="$new" -v old="$old" \
-    -v put="$(seconds "$new")" -v copy="$(seconds "$old")" 'BEGIN {
-    ratio = new / old
-    printf "  %-14s %-14s %10s %10s   %5.2fx", image, mode == "over" ? "over NEW" : "no NEW before", put, copy, ratio
-    if (mode == "over") printf "   at most 2x: %s", ratio <= 2 ? "met" : "MISSED"
+  durable=$(median 3)
+  awk -v image="$image" -v mode="$mode" -v new="$new" -v old="$old" -v durable="$durable" \
+    -v put="$(seconds "$new")" -v copy="$(seconds "$old")" -v synced="$(seconds "$durable")" 'BEGIN {
+    ratio = new / durable
+    printf "  %-14s %-14s %10s %10s %12s   %5.2fx %6.2fx", image, mode == "over" ? "over NEW" : "no NEW before", put, copy, synced, new / old, ratio
+    if (mode == "over") printf "   at most 2x of cp+sync: %s", ratio <= 2 ? "met" : "MISSED"
     printf "\n"
   }'
 }
 
-echo "d88put with one byte of M5 changed against cp of the image, medians of $rounds rounds of $runs runs, hyperfine:"
-printf '  %-14s %-14s %10s %10s   %6s\n' image NEW d88put cp ratio
+echo "d88put with one byte of M5 changed against cp of the image, and cp then sync -f," \
+  "medians of $rounds rounds of $runs runs, hyperfine:"
+printf '  %-14s %-14s %10s %10s %12s   %6s %7s\n' image NEW d88put cp "cp+sync -f" "/cp" "/cp+sync"
 for image in ordinary.d88 set-5.6M.d88; do
   compare "$image" over
   compare "$image" fresh

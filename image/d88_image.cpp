@@ -31,6 +31,14 @@ bool D88Image::Open(const char* path) {
   return true;
 }
 
+bool D88Image::OpenDescriptor(int descriptor) {
+  Close();
+  ResetToNewState();
+  if (!file.OpenDescriptor(descriptor)) return false;
+  IndexDisks();
+  return true;
+}
+
 // Everything an earlier image left behind goes, so that nothing of it can be
 // read through the new file. The sector range is a setting, not image state.
 void D88Image::ResetToNewState() {

@@ -134,6 +134,10 @@ class D88Image {
   // instead (Close) and returns true. On Windows path is UTF-8, so that every
   // file name can be spelt.
   bool Open(const char* path);
+  // Open, of the file open on a C runtime descriptor (a temporary file that
+  // has no name), which the reader reads through a descriptor of its own:
+  // the caller's stays open, its position unmoved.
+  bool OpenDescriptor(int descriptor);
   // Closes the image, keeping the selected disk's name.
   void Close();
   int32_t GetDiskCount() const { return diskCount; }

@@ -1,8 +1,8 @@
 // The few things about files that the C library cannot do portably: open any
 // name for reading, tell which file an open descriptor or a path is on its
-// volume and whether it can seek, read at a position in one call, and make an
-// unnamed temporary file. The commands use the identity to make sure that
-// they never write into the image they read.
+// volume and whether it can seek, read at a position in one call, make an
+// unnamed temporary file, and copy a file's bytes keeping its holes. The commands use the identity
+// to make sure that they never write into the image they read.
 #ifndef D88PICK_IMAGE_HOST_FILE_H
 #define D88PICK_IMAGE_HOST_FILE_H
 
@@ -34,6 +34,11 @@ struct FileFacts {
 // fopen takes cannot spell them all).
 FILE* OpenForReading(const char* path);
 
+// A stream for reading in binary mode on a descriptor of its own, made from
+// the C runtime descriptor given (dup), which stays open; nullptr, with errno
+// set, when none can be made.
+FILE* ReopenForReading(int descriptor);
+
 // The C runtime descriptor under a stream.
 int DescriptorOf(FILE* stream);
 
@@ -60,6 +65,30 @@ int64_t ReadAtOffset(int descriptor, int64_t offset, uint8_t* buffer, int32_t le
 // made. It is made in $TMPDIR when that is set, else in /tmp; on Windows in
 // the temporary folder that the system gives.
 FILE* OpenTemporaryFile();
+
+// The folder that OpenTemporaryFile makes its file in, as messages name it:
+// $TMPDIR or /tmp; on Windows "the temporary folder".
+const char* TemporaryFolder();
+
+// What CopyKeepingHoles did.
+struct HoleCopy {
+  int64_t copied = 0;        // bytes of the source that now stand in the copy
+  bool ended = false;        // the source ended within the copy
+  bool readFailed = false;   // a read of the source failed,
+  bool writeFailed = false;  // or a write (or seek) of the copy
+  int error = 0;             // and the system's reason
+};
+
+// Copies up to limit bytes from the current position of the descriptor from
+// on to position toStart of to on, and moves both positions past them.
+// Holes stay holes: of a file that tells where its data lies (SEEK_DATA and
+// SEEK_HOLE) only the data is copied, and of a stream (a pipe) a block of
+// zeros is passed over with a seek of the copy rather than written. The copy
+// is then as long as what was copied, holes at its end included. buffer (of
+// bufferSize bytes) carries what the system cannot copy by itself. Reads and
+// writes that a signal interrupts are made again.
+HoleCopy CopyKeepingHoles(int from, int to, int64_t toStart, int64_t limit, uint8_t* buffer,
+                          size_t bufferSize);
 
 #if defined(_WIN32)
 // The longest path that the wide API takes, in UTF-16 units.

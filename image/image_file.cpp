@@ -20,13 +20,20 @@ ImageFile::ImageFile() noexcept
       fileEnd(0),
       window() {}
 
-bool ImageFile::Open(const char* path) {
+bool ImageFile::Open(const char* path) { return Start(OpenForReading(path)); }
+
+bool ImageFile::OpenDescriptor(int descriptor) { return Start(ReopenForReading(descriptor)); }
+
+// From a new file's state, whatever the last file left.
+bool ImageFile::Start(FILE* stream) {
   Close();
   readError = false;
   systemError = 0;
   copyFailed = false;
   fileIdentity = FileIdentity();
-  if (OpenStream(path)) return true;
+  file = stream;
+  if (file == nullptr) return NoteSystemError();
+  if (TakeStream()) return true;
   Close();
   return false;
 }
@@ -41,13 +48,11 @@ void ImageFile::Close() {
   fileEnd = 0;
 }
 
-// Opens path as a seekable stream whose first read works. A stream that
-// cannot seek is read through a temporary copy of its bytes; a file whose
-// first read fails with an error (a folder, a device that cannot be read) is
-// no image at all.
-bool ImageFile::OpenStream(const char* path) {
-  file = OpenForReading(path);
-  if (file == nullptr) return NoteSystemError();
+// Takes the open file as a seekable stream whose first read works. A stream
+// that cannot seek is read through a temporary copy of its bytes; a file
+// whose first read fails with an error (a folder, a device that cannot be
+// read) is no image at all.
+bool ImageFile::TakeStream() {
   // The window is the only buffer the image needs; a stdio buffer under it
   // would copy every byte twice.
   std::setvbuf(file, nullptr, _IONBF, 0);
@@ -86,29 +91,23 @@ bool ImageFile::StartCopy() {
 }
 
 // Copies the source on until the copy holds every byte before end, or the
-// source ends, in whole stretches so that a walk forward costs few reads. The
+// source ends, in whole stretches so that a walk forward costs few reads; the
+// stream's blocks of zeros become holes of the copy, as they do in NEW. The
 // window is the copy's buffer: the caller refills it afterwards. A failed read
 // of the source or write of the copy ends the copy where it stands, as a read
 // error of the image.
 void ImageFile::CopyUpTo(int64_t end) {
   if (source == nullptr || copiedEnd >= end) return;
-  // Pipes deliver 64 KiB at a time, which a chunk of that size takes in one read.
-  constexpr int64_t kChunk = int64_t{64} * 1024;
-  static_assert(kChunk <= kWindowSize, "a chunk of the copy passes through the window");
   const int64_t goal = (end + copyStretch - 1) / copyStretch * copyStretch;
-  bool failed = false;
-  bool ended = false;
-  while (copiedEnd < goal && !failed && !ended) {
-    const auto wanted = static_cast<size_t>(std::min<int64_t>(kChunk, goal - copiedEnd));
-    const size_t got = std::fread(window, 1, wanted, source);
-    const size_t kept = got > 0 ? std::fwrite(window, 1, got, file) : 0;
-    copiedEnd += static_cast<int64_t>(kept);
-    copyFailed = copyFailed || kept < got;
-    failed = kept < got || (got < wanted && std::ferror(source));
-    ended = got < wanted;
-    if (failed) NoteSystemError();
-  }
-  if (!failed && !ended) return;
+  // The window carries the bytes: a pipe delivers 64 KiB at a time, which
+  // one read of that size takes whole.
+  const HoleCopy copy = CopyKeepingHoles(DescriptorOf(source), DescriptorOf(file), copiedEnd,
+                                         goal - copiedEnd, window, sizeof window);
+  copiedEnd += copy.copied;
+  const bool failed = copy.readFailed || copy.writeFailed;
+  copyFailed = copyFailed || copy.writeFailed;
+  if (failed) systemError = copy.error;
+  if (!failed && !copy.ended) return;
   readError = readError || failed;
   std::fclose(source);
   source = nullptr;

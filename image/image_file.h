@@ -38,6 +38,10 @@ class ImageFile {
   // or its first read fails (a folder, say). On Windows path is UTF-8, so
   // that every file name can be spelt.
   bool Open(const char* path);
+  // Opens the file open on a C runtime descriptor as Open opens a path,
+  // reading through a descriptor of its own (the caller's stays open and is
+  // never read through, so its position stays where it is).
+  bool OpenDescriptor(int descriptor);
   void Close();
   bool IsOpen() const { return file != nullptr; }
 
@@ -63,11 +67,16 @@ class ImageFile {
   // read has reached, a device that can seek.
   int64_t KnownSize() const { return fileEnd == INT64_MAX ? -1 : fileEnd; }
 
+  // The descriptor the reads read from: the file's own, or for a stream
+  // that cannot seek, its temporary copy's; -1 when none is open.
+  int GetReadDescriptor() const { return file == nullptr ? -1 : DescriptorOf(file); }
+
   void SetCopyStretch(int32_t bytes) { copyStretch = bytes > 0 ? bytes : 1; }
   void SetReadFunction(ReadFunction read) { readFunction = read; }
 
  private:
-  bool OpenStream(const char* path);
+  bool Start(FILE* stream);
+  bool TakeStream();
   bool NoteSystemError();
   bool StartCopy();
   void CopyUpTo(int64_t end);

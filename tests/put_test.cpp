@@ -20,6 +20,7 @@
 #include "support/expected_files.h"
 #include "support/put_images.h"
 #include "support/run_command.h"
+#include "support/run_on_terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -92,16 +93,19 @@ std::string Written(const std::string& differ, const std::string& newPath = "new
 }
 
 const std::string kNothingWritten = "d88put: nothing written\n";
-const std::string kUsage = "Usage: d88put [--from DIR] [--dry-run] IMAGE NEW\n";
+const std::string kUsage = "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n";
 const std::string kHelp = kUsage +
                           "Writes NEW, a copy of the D88 image IMAGE in which the sectors that "
                           "d88pick\n"
                           "cuts each file from hold that file's bytes, taken from the current "
                           "folder.\n"
                           "A missing file leaves its sectors as they are. IMAGE is never written.\n"
+                          "NEW is IMAGE's name with -new before its extension when it is not "
+                          "given.\n"
                           "\n"
                           "  --from DIR   take the files from DIR\n"
                           "  --dry-run    say what would change, and write nothing\n"
+                          "  -f, --force  replace NEW if it exists\n"
                           "\n"
                           "  -h, --help   print this help\n"
                           "  --version    print the name and version\n"
@@ -179,7 +183,10 @@ PutCase Refused(std::string what, std::string line) {
 void AddCommandLineCases(std::vector<PutCase>& cases) {
   for (const auto& args :
        std::vector<std::vector<std::string>>{{},
-                                             {"../image.d88"},
+                                             {"../image.d88", ""},
+                                             {"../image.d88", "--dryrun"},
+                                             {"../image.d88", "new.d88", "-F"},
+                                             {"-f", "--force", "../image.d88", "n"},
                                              {"../image.d88", "a", "b"},
                                              {"--from"},
                                              {"../image.d88", "new.d88", "--from"},
@@ -214,6 +221,173 @@ void AddCommandLineCases(std::vector<PutCase>& cases) {
   cases.push_back(Refused("--from a folder that is not there",
                           "cannot read the folder ../nosuch: No such file or directory")
                       .Args({"--from", "../nosuch", "../image.d88", "new.d88"}));
+}
+
+// An existing NEW is replaced only when --force says so (a terminal's
+// answer: see PutOnTerminal); --dry-run says whether the put would be
+// refused.
+void AddExistingNewCases(std::vector<PutCase>& cases) {
+  const auto older = [](const fs::path& dir) {
+    WriteBytes((dir / "new.d88").string(), Bytes(2000000, 0xAA));
+  };
+  const auto olderKept = [] { return std::optional<Bytes>(Bytes(2000000, 0xAA)); };
+  cases.push_back(Refused("an existing NEW: refused", "new.d88 exists: -f or --force replaces it")
+                      .Give(TwoDiskFiles)
+                      .Prepare(older)
+                      .New(olderKept));
+  cases.push_back(Row("an existing NEW with --force is replaced whole")
+                      .Give(TwoDiskFiles)
+                      .Prepare(older)
+                      .Args({"--force", "../image.d88", "new.d88"})
+                      .Out(Lines(0, 1) + Written("0 bytes differ"))
+                      .New([] { return SameAsImage(TwoDisks()); }));
+  cases.push_back(Row("-f, and no NEW before")
+                      .Give(TwoDiskFiles)
+                      .Args({"../image.d88", "new.d88", "-f"})
+                      .Out(Lines(0, 1) + Written("0 bytes differ"))
+                      .New([] { return SameAsImage(TwoDisks()); }));
+  cases.push_back(Refused("--dry-run over an existing NEW says the put would be refused",
+                          "new.d88 exists: the put would be refused without -f or --force")
+                      .Give(TwoDiskFiles)
+                      .Prepare(older)
+                      .Args({"--dry-run", "../image.d88", "new.d88"})
+                      .New(olderKept));
+  cases.push_back(Row("--dry-run --force over an existing NEW")
+                      .Give([] { return Edited(TwoDiskFiles(), "M2", 3, 0); })
+                      .Prepare(older)
+                      .Args({"--dry-run", "-f", "../image.d88", "new.d88"})
+                      .Out(Lines(0, 1, {{"M2", ": changed, 1 byte"}}) +
+                           "new.d88 not written (--dry-run): 1 byte would differ from "
+                           "../image.d88\n")
+                      .New(olderKept));
+  cases.push_back(Row("IMAGE alone: NEW is IMAGE's stem with -new, beside it")
+                      .Give([] { return Edited(TwoDiskFiles(), "P1", 0, 1); })
+                      .Args({"../image.d88"})
+                      .Out(Lines(0, 1, {{"P1", ": changed, 1 byte"}}) +
+                           "../image-new.d88 written: 1 byte differs from ../image.d88\n")
+                      .NewAt("../image-new.d88")
+                      .New([] { return Patched(TwoDisks(), RunByte(0, 0, 8, 0), 1); }));
+  cases.push_back(Row("IMAGE alone without an extension: NEW takes .d88")
+                      .Prepare([](const fs::path& dir) {
+                        fs::copy_file(dir.parent_path() / "image.d88", dir.parent_path() / "game");
+                      })
+                      .Give(TwoDiskFiles)
+                      .Args({"../game"})
+                      .Out(Lines(0, 1) + "../game-new.d88 written: 0 bytes differ from ../game\n")
+                      .NewAt("../game-new.d88")
+                      .New([] { return SameAsImage(TwoDisks()); }));
+  cases.push_back(Refused("IMAGE alone, its -new file there already",
+                          "../image-new.d88 exists: -f or --force replaces it")
+                      .Give(TwoDiskFiles)
+                      .Prepare([](const fs::path& dir) {
+                        WriteBytes((dir.parent_path() / "image-new.d88").string(), {7});
+                      })
+                      .Args({"../image.d88"})
+                      .NewAt("../image-new.d88")
+                      .New([] { return std::optional<Bytes>(Bytes{7}); }));
+}
+
+// Files whose disk the image lacks have no place: a line each, M1 to M9 in
+// one, status 2; NEW is written all the same.
+void AddFilesWithoutDiskCases(std::vector<PutCase>& cases) {
+  const auto programOnly = [] { return ProgramDisk(10).Build(); };
+  cases.push_back(
+      Row("M files without a user disk: one line for them, status 2")
+          .Image(programOnly)
+          .Give([] {
+            Files files = ProgramFiles(ProgramDisk(10));
+            files["M1"] = Bytes(1792, 1);
+            files["M4"] = Bytes(10, 1);
+            files["M9"] = Bytes(1792, 0);
+            return files;
+          })
+          .Out(Lines(0, -1) + Written("0 bytes differ"))
+          .Err("d88put: M1, M4 and M9 are in the folder, but the image has no user or scenario "
+               "disk: they have no place\n")
+          .Status(2)
+          .New([=] { return SameAsImage(programOnly()); }));
+  const auto userOnly = [] { return UserDisk(5).Build(); };
+  cases.push_back(Row("DEMO and P2 without a program disk: a line each, status 2")
+                      .Image(userOnly)
+                      .Give([] {
+                        Files files = UserFiles(UserDisk(5));
+                        files["DEMO"] = Bytes(4096, 0);
+                        files["P2"] = Bytes(2048, 0);
+                        return files;
+                      })
+                      .Out(Lines(-1, 0) + Written("0 bytes differ"))
+                      .Err("d88put: DEMO is in the folder, but the image has no program disk: it "
+                           "has no place\n"
+                           "d88put: P2 is in the folder, but the image has no program disk: it "
+                           "has no place\n")
+                      .Status(2)
+                      .New([=] { return SameAsImage(userOnly()); }));
+}
+
+// A wrong length says by how much; one or two bytes more that are a line
+// end say that an editor may have added it.
+void AddLengthCases(std::vector<PutCase>& cases) {
+  const auto resized = [](const std::string& name, const std::string& tail, size_t cut) {
+    return [=] {
+      Files files = TwoDiskFiles();
+      Bytes& bytes = files[name];
+      bytes.resize(bytes.size() - cut);
+      bytes.insert(bytes.end(), tail.begin(), tail.end());
+      return files;
+    };
+  };
+  const std::string m9 = "M9 is 1793 bytes long, 1 more than the 1792 that d88pick cuts";
+  cases.push_back(Refused("a file of another length",
+                          "DEMO is 4000 bytes long, 96 fewer than "
+                          "the 4096 that d88pick cuts")
+                      .Give(resized("DEMO", "", 96)));
+  cases.push_back(
+      Refused("a file one byte longer", m9).Give(resized("M9", std::string(1, '\0'), 0)));
+  cases.push_back(Refused("a file two bytes longer",
+                          "M9 is 1794 bytes long, 2 more than the 1792 that d88pick cuts")
+                      .Give(resized("M9", "ab", 0)));
+  cases.push_back(Refused("a file one byte longer, ending in LF",
+                          m9 + " (it ends in a line end, LF, that an editor may have added)")
+                      .Give(resized("M9", "\n", 0)));
+  cases.push_back(
+      Refused("a file two bytes longer, ending in CR LF",
+              "M9 is 1794 bytes long, 2 more than the 1792 that d88pick cuts (it ends in a line "
+              "end, CR LF, that an editor may have added)")
+          .Give(resized("M9", "\r\n", 0)));
+  cases.push_back(Refused("a file three bytes longer, ending in CR LF",
+                          "M9 is 1795 bytes long, 3 more than the 1792 that d88pick cuts")
+                      .Give(resized("M9", "x\r\n", 0)));
+  cases.push_back(
+      Refused("an edited file of 8 GiB: its length as it is",
+              "M3 is 8589934592 bytes long, 8589932800 more than the 1792 that d88pick cuts")
+          .Give([] { return Without(TwoDiskFiles(), "M3"); })
+          .Prepare([](const fs::path& dir) {
+            // Sparse, beside the folder, and reached by a link, which the
+            // comparison of the folder's files passes over.
+            const fs::path large = dir.parent_path() / "large";
+            ASSERT_TRUE(WriteBytes(large.string(), {}));
+            fs::resize_file(large, uintmax_t{8} << 30);
+            fs::create_symlink(large, dir / "M3");
+          })
+          .NativeOnly());
+  // /proc/self/mem is a regular file of size 0 whose first page cannot be
+  // read: the read's error, not a length.
+  cases.push_back(
+      Refused("an edited file whose read fails", "cannot read P1: Input/output error")
+          .Give([] { return Without(TwoDiskFiles(), "P1"); })
+          .Prepare([](const fs::path& dir) { fs::create_symlink("/proc/self/mem", dir / "P1"); })
+          .NativeOnly());
+}
+
+// Paths are shown with their control characters escaped, as disk names are.
+void AddShownPathCases(std::vector<PutCase>& cases) {
+  cases.push_back(Row("a NEW named with an escape sequence")
+                      .Give(TwoDiskFiles)
+                      .Args({"../image.d88", "\x1b[31mred\x7f.d88"})
+                      .Out(Lines(0, 1) + Written("0 bytes differ", "\\x1b[31mred\\x7f.d88"))
+                      .NewAt("\x1b[31mred\x7f.d88")
+                      .New([] { return SameAsImage(TwoDisks()); })
+                      .NativeOnly());
 }
 
 void AddPutCases(std::vector<PutCase>& cases) {
@@ -270,13 +444,7 @@ void AddPutCases(std::vector<PutCase>& cases) {
                       .Image([] { return Disk().Build(); })
                       .Out(Written("0 bytes differ"))
                       .New([] { return SameAsImage(Disk().Build()); }));
-  cases.push_back(Row("an existing NEW is replaced whole")
-                      .Give(TwoDiskFiles)
-                      .Prepare([](const fs::path& dir) {
-                        WriteBytes((dir / "new.d88").string(), Bytes(2000000, 0xAA));
-                      })
-                      .Out(Lines(0, 1) + Written("0 bytes differ"))
-                      .New([] { return SameAsImage(TwoDisks()); }));
+  AddExistingNewCases(cases);
   cases.push_back(Row("names outside the ANSI code page: image, NEW and folder")
                       .Prepare([](const fs::path& dir) {
                         fs::copy_file(dir.parent_path() / "image.d88",
@@ -378,22 +546,7 @@ void AddShortRunCases(std::vector<PutCase>& cases) {
 }
 
 void AddRefusalCases(std::vector<PutCase>& cases) {
-  cases.push_back(Refused("a file of another length",
-                          "DEMO is 4000 bytes long, not the 4096 "
-                          "that d88pick cuts")
-                      .Give([] {
-                        Files files = TwoDiskFiles();
-                        files["DEMO"].resize(4000);
-                        return files;
-                      }));
-  cases.push_back(Refused("a file one byte longer",
-                          "M9 is 1793 bytes long, not the 1792 that "
-                          "d88pick cuts")
-                      .Give([] {
-                        Files files = TwoDiskFiles();
-                        files["M9"].push_back(0);
-                        return files;
-                      }));
+  AddLengthCases(cases);
   cases.push_back(
       Refused("an M1 whose first byte would change the user disk's mark",
               "M1 byte 0 would change the identifying byte of disk 1 (image offset " +
@@ -433,6 +586,12 @@ void AddRefusalCases(std::vector<PutCase>& cases) {
                   ") is also part of a record header" + alsoRead + "0" + wouldChange)
           .Image(put_images::HeaderInsideDemo)
           .Give([] { return Edited(CutBy(put_images::HeaderInsideDemo()), "P2", 240, 5); }));
+  cases.push_back(
+      Refused("a changed byte that is a record header's last, its data size's high byte",
+              "P2 byte 255 (image offset " + std::to_string(RecordOffset(0, 2, 6) + 15) +
+                  ") is also part of a record header" + alsoRead + "0" + wouldChange)
+          .Image(put_images::HeaderInsideDemo)
+          .Give([] { return Edited(CutBy(put_images::HeaderInsideDemo()), "P2", 255, 5); }));
   const size_t m2 = put_images::kM2Data;
   cases.push_back(
       Refused("a changed byte that a disk's classification reads as a record header",
@@ -471,7 +630,7 @@ void AddRefusalCases(std::vector<PutCase>& cases) {
   // read gives, one byte beyond the file's.
   cases.push_back(
       Refused("an edited file longer than the system says",
-              "P1 is 2049 bytes long, not the 2048 that d88pick cuts")
+              "P1 is 2050 bytes long, 2 more than the 2048 that d88pick cuts")
           .Give([] { return Without(TwoDiskFiles(), "P1"); })
           .Prepare([](const fs::path& dir) { fs::create_symlink("/proc/self/smaps", dir / "P1"); })
           .NativeOnly());
@@ -546,7 +705,6 @@ void AddOpenAndWriteCases(std::vector<PutCase>& cases) {
       Row("NEW in a folder that is not there")
           .Give(TwoDiskFiles)
           .Args({"../image.d88", "nosuch/new.d88"})
-          .Out(Lines(0, 1))
           .Err("d88put: cannot write nosuch/new.d88: No such file or directory\n" + kNothingWritten)
           .Status(1)
           .NewAt("nosuch/new.d88"));
@@ -594,6 +752,8 @@ std::vector<PutCase> Cases() {
   AddPutCases(cases);
   AddShortRunCases(cases);
   AddRefusalCases(cases);
+  AddFilesWithoutDiskCases(cases);
+  AddShownPathCases(cases);
   AddPartEdgeCases(cases);
   AddNewIsImageCases(cases);
   AddOpenAndWriteCases(cases);
@@ -731,20 +891,108 @@ INSTANTIATE_TEST_SUITE_P(
                       2}),
     CaseName());
 
-// NEW takes IMAGE's permission bits, whatever the temporary file had; a
-// read-only NEW is still replaced by the next run, as a rename replaces it.
-TEST(PutPermissions, NewTakesTheImagesBits) {
+// NEW takes IMAGE's permission bits less the umask, with the owner's write
+// bit (so that an emulator can write a read-only image's NEW), and never
+// set-user-ID or set-group-ID; a run over it with --force replaces it.
+TEST(PutPermissions, NewTakesTheImagesBitsLessTheUmask) {
   if (UnderEmulator()) GTEST_SKIP() << "Windows has no permission bits";
-  for (const fs::perms bits : {fs::perms(0640), fs::perms(0444), fs::perms(0755)}) {
+  struct Bits {
+    unsigned image;
+    const char* umask;
+    unsigned expected;
+  };
+  for (const Bits& bits : {Bits{0640, "022", 0640}, Bits{0444, "022", 0644},
+                           Bits{0755, "027", 0750}, Bits{06777, "077", 0700}}) {
     const Scratch scratch;
     ASSERT_TRUE(scratch.PutImage(TwoDisks()));
     const fs::path image = scratch.root.path() / "image.d88";
-    fs::permissions(image, bits);
+    ASSERT_EQ(chmod(image.c_str(), bits.image), 0);
+    const std::string masked = "sh -c 'umask " + std::string(bits.umask) + "; exec \"$0\" \"$@\"' ";
     for (int run = 0; run < 2; ++run) {
-      const RunResult result = RunIn(scratch.work, PutCommand(), {"../image.d88", "new.d88"});
+      const RunResult result =
+          RunIn(scratch.work, masked + PutCommand(), {"--force", "../image.d88", "new.d88"});
       ASSERT_EQ(result.status, 0) << result.err;
-      EXPECT_EQ(fs::status(scratch.work / "new.d88").permissions(), bits) << "run " << run;
+      struct stat made {};
+      ASSERT_EQ(stat((scratch.work / "new.d88").c_str(), &made), 0);
+      EXPECT_EQ(made.st_mode & 07777, bits.expected)
+          << std::oct << bits.image << " under umask " << bits.umask << ", run " << run;
     }
+  }
+}
+
+// d88put with standard input and standard error on one terminal, as in a
+// terminal window, answer typed on it; standard output to a file. The
+// terminal is raw, so the answer is not echoed back.
+RunResult RunAnswering(const fs::path& work, const std::vector<std::string>& args,
+                       const std::string& answer) {
+  RunResult result;
+  Terminal terminal;
+  if (!terminal.Open()) return result;
+  const fs::path outPath = work.parent_path() / "captured.out";
+  std::string line = "exec " + PutCommand();
+  for (const std::string& arg : args) line += " " + ShellQuote(arg);
+  line += " >" + ShellQuote(outPath.string());
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    if (dup2(terminal.slave, 0) < 0 || dup2(terminal.slave, 2) < 0 || chdir(work.c_str()) != 0) {
+      _exit(127);
+    }
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(terminal.slave);
+  terminal.slave = -1;
+  if (write(terminal.master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+    return result;
+  }
+  pollfd master = {terminal.master, POLLIN, 0};
+  char buffer[4096];
+  ssize_t got = 0;
+  while (poll(&master, 1, 30000) > 0 && (got = read(terminal.master, buffer, sizeof buffer)) > 0) {
+    result.err.append(buffer, static_cast<size_t>(got));  // EIO once the command has closed it
+  }
+  int raw = 0;
+  if (child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw)) {
+    result.status = WEXITSTATUS(raw);
+  }
+  const Bytes out = ReadBytes(outPath.string());
+  result.out.assign(out.begin(), out.end());
+  return result;
+}
+
+// On a terminal an existing NEW is asked about: y replaces it, anything
+// else leaves it as it was.
+TEST(PutOnTerminal, AnExistingNewIsAskedAbout) {
+  if (UnderEmulator()) GTEST_SKIP() << "needs a POSIX terminal";
+  struct Answer {
+    const char* typed;
+    bool replaced;
+  };
+  for (const Answer& answer : {Answer{"y\n", true}, Answer{"n\n", false}, Answer{"\n", false}}) {
+    SCOPED_TRACE(answer.typed);
+    const Scratch scratch;
+    ASSERT_TRUE(scratch.PutImage(TwoDisks()));
+    const Bytes old(1000, 0xAA);
+    ASSERT_TRUE(WriteBytes((scratch.work / "new.d88").string(), old));
+    const RunResult result = RunAnswering(scratch.work, {"../image.d88", "new.d88"}, answer.typed);
+    const std::string question = "new.d88 exists; replace it? [y/N] ";
+    EXPECT_EQ(result.status, answer.replaced ? 0 : 1);
+    EXPECT_EQ(result.err, answer.replaced ? question : question + kNothingWritten);
+    EXPECT_EQ(result.out, answer.replaced ? Lines(0, 1,
+                                                  [] {
+                                                    States states;
+                                                    for (const auto& run : kRuns) {
+                                                      states[run.first] =
+                                                          ": missing: its sectors stay as they are";
+                                                    }
+                                                    return states;
+                                                  }()) +
+                                                Written("0 bytes differ")
+                                          : "");
+    EXPECT_TRUE(ReadBytes((scratch.work / "new.d88").string()) ==
+                (answer.replaced ? TwoDisks() : old));
+    EXPECT_EQ(TemporaryFilesUnder(scratch.root.path()), std::vector<std::string>());
   }
 }
 
@@ -767,7 +1015,8 @@ TEST(PutFullDisk, ATmpfsTooSmallForNew) {
   } unmount{"umount " + ShellQuote(full.string())};
   const Bytes old(1000, 0xAA);
   ASSERT_TRUE(WriteBytes((full / "new.d88").string(), old));
-  const RunResult result = RunIn(scratch.work, PutCommand(), {"../image.d88", "full/new.d88"});
+  const RunResult result =
+      RunIn(scratch.work, PutCommand(), {"-f", "../image.d88", "full/new.d88"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
             "d88put: cannot write full/new.d88: No space left on device\n" + kNothingWritten);
@@ -785,7 +1034,8 @@ TEST(PutFullDisk, AFileSizeLimitBelowNew) {
   // 64 blocks of 512 bytes: less than the image. The signal a write past the
   // limit raises is ignored, so the write fails as a full disk's does.
   const std::string limited = "sh -c 'trap \"\" XFSZ; ulimit -f 64; exec \"$0\" \"$@\"' ";
-  const RunResult result = RunIn(scratch.work, limited + PutCommand(), {"../image.d88", "new.d88"});
+  const RunResult result =
+      RunIn(scratch.work, limited + PutCommand(), {"-f", "../image.d88", "new.d88"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "d88put: cannot write new.d88: File too large\n" + kNothingWritten);
   EXPECT_TRUE(ReadBytes(scratch.root.File("image.d88")) == TwoDisks()) << "the image changed";

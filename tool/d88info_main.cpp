@@ -60,9 +60,15 @@ void Complain(const char* format, Values... values) {
   PutUtf8Text(line, stderr);
 }
 
+// A stream's copy that failed names its folder, whose space or limits are
+// the likely cause.
 void SayCannotOpen(const char* path) {
-  const char* copy = image.CopyFailed() ? "cannot copy it into a temporary file: " : "";
-  Complain("d88info: cannot open %s: %s%s\n", path, copy, SystemReason(image.GetSystemError()));
+  if (image.CopyFailed()) {
+    Complain("d88info: cannot open %s: cannot copy it into a temporary file in %s: %s\n", path,
+             TemporaryFolder(), SystemReason(image.GetSystemError()));
+    return;
+  }
+  Complain("d88info: cannot open %s: %s\n", path, SystemReason(image.GetSystemError()));
 }
 
 ExitStatus Report(int argc, char** argv) {
@@ -97,7 +103,12 @@ ExitStatus Report(int argc, char** argv) {
     std::fputs(kTexts.outputLost, stderr);
     status = ExitStatus::kIncomplete;
   }
-  if (image.HasReadError()) {
+  if (image.HasReadError() && image.CopyFailed()) {
+    Complain(
+        "d88info: %s could not be read in full: cannot copy it into a temporary file in %s: %s\n",
+        path, TemporaryFolder(), SystemReason(image.GetSystemError()));
+    status = ExitStatus::kIncomplete;
+  } else if (image.HasReadError()) {
     Complain("d88info: %s could not be read in full\n", path);
     status = ExitStatus::kIncomplete;
   }

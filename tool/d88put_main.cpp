@@ -1,12 +1,19 @@
-// d88put IMAGE NEW: writes NEW, a copy of the D88 image IMAGE in which the
-// sectors that d88pick cuts each file from hold that file's bytes, taken
-// from the current folder or the one --from names. IMAGE is never written.
-// Nothing is written for a wrong command line, an image that cannot be read,
-// or a put that is refused; the run is incomplete when changed bytes had no
-// place in the image, or standard output was lost.
+// d88put IMAGE [NEW]: writes NEW, a copy of the D88 image IMAGE in which
+// the sectors that d88pick cuts each file from hold that file's bytes, taken
+// from the current folder or the one --from names. IMAGE is never written,
+// and an existing NEW is replaced only when asked. Nothing is written for a
+// wrong command line, an image that cannot be read, or a put that is
+// refused; the run is incomplete when changed bytes had no place in the
+// image, or standard output was lost.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "image/d88_image.h"
 #include "tool/command_entry.h"
@@ -14,6 +21,7 @@
 #include "tool/console.h"
 #include "tool/exit_status.h"
 #include "tool/explorer_start.h"
+#include "tool/path_text.h"
 #include "tool/put_files.h"
 #include "tool/put_plan.h"
 #include "tool/put_text.h"
@@ -24,16 +32,18 @@ namespace {
 D88Image image;
 PutPlan plan;
 
-constexpr char kUsage[] = "Usage: d88put [--from DIR] [--dry-run] IMAGE NEW\n";
+constexpr char kUsage[] = "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n";
 
 constexpr CommandTexts kTexts = {
     "d88put", kUsage,
     "Writes NEW, a copy of the D88 image IMAGE in which the sectors that d88pick\n"
     "cuts each file from hold that file's bytes, taken from the current folder.\n"
     "A missing file leaves its sectors as they are. IMAGE is never written.\n"
+    "NEW is IMAGE's name with -new before its extension when it is not given.\n"
     "\n"
     "  --from DIR   take the files from DIR\n"
-    "  --dry-run    say what would change, and write nothing\n",
+    "  --dry-run    say what would change, and write nothing\n"
+    "  -f, --force  replace NEW if it exists\n",
     "d88put: cannot write standard output\n"};
 
 struct CommandLine {
@@ -41,18 +51,22 @@ struct CommandLine {
   const char* newImage = nullptr;
   const char* folder = nullptr;  // --from's, or nullptr for the current folder
   bool dryRun = false;
+  bool force = false;
 };
 
 bool Is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
 
-// The options anywhere, each at most once, and exactly two names; false for
-// any other command line.
+// The options anywhere, each at most once, and one or two names, NEW not
+// empty; false for any other command line. Every other argument that looks
+// like an option is a mistake (a file of such a name is ./-name).
 bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
   int names = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (Is(arg, "--dry-run") && !line.dryRun) {
       line.dryRun = true;
+    } else if ((Is(arg, "-f") || Is(arg, "--force")) && !line.force) {
+      line.force = true;
     } else if (Is(arg, "--from") && line.folder == nullptr && i + 1 < argc) {
       line.folder = argv[++i];
     } else if (IsOption(arg) || names == 2) {
@@ -61,60 +75,164 @@ bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
       (names++ == 0 ? line.image : line.newImage) = arg;
     }
   }
-  return names == 2;
+  if (names == 1) line.newImage = DefaultNewPath(line.image);
+  return names > 0 && line.newImage != nullptr && *line.newImage != '\0';
 }
 
-// IMAGE must be a regular file that opens; false when it is not, said.
+// The image, open for reading, and what it was when it was opened.
+FILE* imageStream = nullptr;
+FileFacts imageFacts;
+
+// IMAGE must be a regular file that opens, and still the file its name
+// gave; false when it is not, said.
 bool OpenImage(const char* path) {
-  FileFacts facts;
-  if (!DescribePath(path, facts)) {
-    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", path, SystemReason(errno));
+  FileFacts named;
+  if (!DescribePath(path, named)) {
+    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", ShownPath(path), SystemReason(errno));
     return false;
   }
-  if (!facts.regular) {
-    PrintUtf8Text(stderr, "d88put: %s is not a regular file\n", path);
+  if (!named.regular) {
+    PrintUtf8Text(stderr, "d88put: %s is not a regular file\n", ShownPath(path));
     return false;
   }
-  if (!image.Open(path)) {
-    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", path,
-                  SystemReason(image.GetSystemError()));
+  imageStream = OpenForReading(path);
+  if (imageStream == nullptr || !DescribeOpenFile(DescriptorOf(imageStream), imageFacts)) {
+    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", ShownPath(path), SystemReason(errno));
+    return false;
+  }
+  std::setvbuf(imageStream, nullptr, _IONBF, 0);
+  if (!imageFacts.identity.SameFileAs(named.identity)) {
+    PrintUtf8Text(stderr, "d88put: %s changed while it was read\n", ShownPath(path));
     return false;
   }
   return true;
 }
 
-// Every file that d88pick leaves, with its edited bytes, is set against the
-// image; false when anything stops the put, said.
-bool PlanPut(const CommandLine& line) {
-  if (NamesFile(line.newImage, image.GetFileIdentity())) {
-    PrintUtf8Text(stderr, "d88put: %s is %s itself, by its name or a link\n", line.newImage,
-                  line.image);
+void CloseImage() {
+  image.Close();
+  if (imageStream != nullptr) std::fclose(imageStream);
+  imageStream = nullptr;
+}
+
+bool IsTerminal(FILE* stream) {
+#if defined(_WIN32)
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return isatty(fileno(stream)) != 0;
+#endif
+}
+
+// Asked on the terminal: true for an answer that starts with y.
+bool AnswersYes(const char* newImage) {
+  PrintUtf8Text(stderr, "%s exists; replace it? [y/N] ", ShownPath(newImage));
+  std::fflush(stderr);
+  char answer[64];
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
+    std::fputc('\n', stderr);
+    return false;
+  }
+  return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+void SayNewExists(const char* newImage) {
+  PrintUtf8Text(stderr, "d88put: %s exists: -f or --force replaces it\n", ShownPath(newImage));
+}
+
+// NEW may be written: not IMAGE, nothing that a file cannot replace, and
+// replaced only when --force or the terminal's answer says so; false when
+// it may not, said.
+bool CheckNew(const CommandLine& line) {
+  if (NamesFile(line.newImage, imageFacts.identity)) {
+    PrintUtf8Text(stderr, "d88put: %s is %s itself, by its name or a link\n",
+                  ShownPath(line.newImage), ShownPath(line.image));
     return false;
   }
   if (!ReplaceableByFile(line.newImage)) {
     PrintUtf8Text(stderr, "d88put: %s is not a regular file, and would be replaced by one\n",
-                  line.newImage);
+                  ShownPath(line.newImage));
     return false;
   }
+  if (line.force || !SomethingAt(line.newImage)) return true;
+  if (line.dryRun) {
+    PrintUtf8Text(stderr, "d88put: %s exists: the put would be refused without -f or --force\n",
+                  ShownPath(line.newImage));
+    return false;
+  }
+  if (IsTerminal(stdin) && IsTerminal(stderr)) return AnswersYes(line.newImage);
+  SayNewExists(line.newImage);
+  return false;
+}
+
+// The reader on what the put is planned on: IMAGE itself for --dry-run,
+// else the copy of IMAGE that becomes NEW, so that NEW is IMAGE as it was
+// at one moment, checked against itself. False when it cannot be made or
+// read, said.
+bool OpenPlannedImage(const CommandLine& line) {
+  if (line.dryRun) {
+    if (image.OpenDescriptor(DescriptorOf(imageStream))) return true;
+    PrintUtf8Text(stderr, "d88put: cannot open %s: %s\n", ShownPath(line.image),
+                  SystemReason(image.GetSystemError()));
+    return false;
+  }
+  NewImageOutcome outcome = StartNewImage(line.newImage, imageFacts.permissions);
+  if (outcome.result == NewImageResult::kWritten) {
+    outcome = CopyImageIntoNew(DescriptorOf(imageStream), imageFacts.size);
+  }
+  switch (outcome.result) {
+    case NewImageResult::kWritten: break;
+    case NewImageResult::kImageUnreadable:
+      PrintUtf8Text(stderr, "d88put: cannot read %s: %s\n", ShownPath(line.image),
+                    SystemReason(outcome.error));
+      return false;
+    case NewImageResult::kImageChanged:
+      PrintUtf8Text(stderr, "d88put: %s changed while it was read\n", ShownPath(line.image));
+      return false;
+    default:
+      PrintUtf8Text(stderr, "d88put: cannot write %s: %s\n", ShownPath(line.newImage),
+                    SystemReason(outcome.error));
+      return false;
+  }
+  if (image.OpenDescriptor(NewImageDescriptor())) return true;
+  PrintUtf8Text(stderr, "d88put: cannot read the copy of %s made for %s: %s\n",
+                ShownPath(line.image), ShownPath(line.newImage),
+                SystemReason(image.GetSystemError()));
+  return false;
+}
+
+// The lines of a read of the planned image that failed.
+void SayReadError(const CommandLine& line) {
+  if (line.dryRun) {
+    PrintUtf8Text(stderr, "d88put: %s could not be read in full\n", ShownPath(line.image));
+  } else {
+    PrintUtf8Text(stderr, "d88put: cannot read the copy of %s made for %s: %s\n",
+                  ShownPath(line.image), ShownPath(line.newImage),
+                  SystemReason(image.GetSystemError()));
+  }
+}
+
+// Every file that d88pick leaves, with its edited bytes, is set against the
+// image; false when anything stops the put, said.
+bool PlanPut(const CommandLine& line, const char* filesFolder) {
   FileFacts folder;
   if (line.folder != nullptr && !DescribePath(line.folder, folder)) {
-    PrintUtf8Text(stderr, "d88put: cannot read the folder %s: %s\n", line.folder,
+    PrintUtf8Text(stderr, "d88put: cannot read the folder %s: %s\n", ShownPath(line.folder),
                   SystemReason(errno));
     return false;
   }
   FindPutFiles(image, plan);
-  const EditedFilesRead read = ReadEditedFiles(line.folder, plan);
+  const EditedFilesRead read = ReadEditedFiles(filesFolder, plan);
   if (!read.read) {
     if (read.error == 0) {
-      PrintUtf8Text(stderr, "d88put: %s is not a regular file\n", read.path);
+      PrintUtf8Text(stderr, "d88put: %s is not a regular file\n", ShownPath(read.path));
     } else {
-      PrintUtf8Text(stderr, "d88put: cannot read %s: %s\n", read.path, SystemReason(read.error));
+      PrintUtf8Text(stderr, "d88put: cannot read %s: %s\n", ShownPath(read.path),
+                    SystemReason(read.error));
     }
     return false;
   }
   const bool passed = CheckPut(image, plan);
   if (image.HasReadError()) {
-    PrintUtf8Text(stderr, "d88put: %s could not be read in full\n", line.image);
+    SayReadError(line);
     return false;
   }
   PutLine text;
@@ -125,46 +243,67 @@ bool PlanPut(const CommandLine& line) {
   return passed;
 }
 
-bool WriteNew(const CommandLine& line) {
-  const NewImageOutcome outcome =
-      WriteNewImage(line.image, image.GetFileIdentity(), line.newImage, plan);
+// NEW named and made durable; false when it could not be, said. A folder
+// that could not be synced leaves NEW written: true, with incomplete set.
+bool WriteNew(const CommandLine& line, bool replace, bool& incomplete) {
+  const NewImageOutcome outcome = FinishNewImage(plan, line.newImage, replace);
   switch (outcome.result) {
     case NewImageResult::kWritten: return true;
-    case NewImageResult::kImageUnreadable:
-      PrintUtf8Text(stderr, "d88put: cannot read %s: %s\n", line.image,
-                    SystemReason(outcome.error));
-      break;
-    case NewImageResult::kImageChanged:
-      PrintUtf8Text(stderr, "d88put: %s changed while it was read\n", line.image);
-      break;
-    case NewImageResult::kCannotWrite:
-      PrintUtf8Text(stderr, "d88put: cannot write %s: %s\n", line.newImage,
+    case NewImageResult::kNotSynced:
+      PrintUtf8Text(stderr, "d88put: %s is written, but its folder could not be synced: %s\n",
+                    ShownPath(line.newImage), SystemReason(outcome.error));
+      incomplete = true;
+      return true;
+    case NewImageResult::kNewExists: SayNewExists(line.newImage); break;
+    default:
+      PrintUtf8Text(stderr, "d88put: cannot write %s: %s\n", ShownPath(line.newImage),
                     SystemReason(outcome.error));
       break;
   }
+  DiscardNewImage();
   return false;
 }
 
 // The files' lines, NEW, and what has no place.
-ExitStatus Report(const CommandLine& line) {
+ExitStatus Report(const CommandLine& line, const char* filesFolder, bool replace) {
   PutLine text;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     DescribePutFile(plan.files[i], text);
     PrintUtf8Text(stdout, "%s\n", text);
   }
-  if (!line.dryRun && !WriteNew(line)) return ExitStatus::kNothingDone;
+  const uint32_t withoutDisk = FindFilesWithoutDisk(filesFolder, plan);
+  CloseImage();
+  bool incomplete = false;
+  if (!line.dryRun && !WriteNew(line, replace, incomplete)) return ExitStatus::kNothingDone;
   DescribeDifference(plan.bytesChanged, !line.dryRun, text);
-  PrintUtf8Text(stdout, "%s %s: %s from %s\n", line.newImage,
-                line.dryRun ? "not written (--dry-run)" : "written", text, line.image);
+  PrintUtf8Text(stdout, "%s %s: %s from %s\n", ShownPath(line.newImage),
+                line.dryRun ? "not written (--dry-run)" : "written", text, ShownPath(line.image));
   std::fflush(stdout);
-  ExitStatus status = ExitStatus::kDone;
+  ExitStatus status = incomplete ? ExitStatus::kIncomplete : ExitStatus::kDone;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     DescribeUnplaced(plan.files[i], text);
     if (text[0] == '\0') continue;
     PrintUtf8Text(stderr, "d88put: %s\n", text);
     status = ExitStatus::kIncomplete;
   }
+  PutLine lines[kProgramFileCount + 1];
+  const int32_t count = DescribeFilesWithoutDisk(withoutDisk, lines);
+  for (int32_t i = 0; i < count; ++i) {
+    PutUtf8Text("d88put: ", stderr);
+    PutUtf8Text(lines[i], stderr);
+    PutUtf8Text("\n", stderr);
+  }
+  if (count > 0) status = ExitStatus::kIncomplete;
   return status;
+}
+
+// Where the edited files are: --from's folder; for an image dropped on the
+// command in Explorer, the image's folder, where d88pick's drop put them;
+// else the current folder.
+const char* FilesFolder(int argc, const CommandLine& line) {
+  if (line.folder != nullptr) return line.folder;
+  const bool dropped = argc == 2 && PlanStart(ConsoleProcessCount(), line.image).ownWindow;
+  return dropped ? FolderOf(line.image) : nullptr;
 }
 
 ExitStatus Put(int argc, char** argv) {
@@ -175,11 +314,17 @@ ExitStatus Put(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return ExitStatus::kNothingDone;
   }
-  if (!OpenImage(line.image) || !PlanPut(line)) {
+  const char* filesFolder = FilesFolder(argc, line);
+  // Asked once NEW is known to be writable, and before any work.
+  const bool replace = line.force || SomethingAt(line.newImage);
+  if (!OpenImage(line.image) || !CheckNew(line) || !OpenPlannedImage(line) ||
+      !PlanPut(line, filesFolder)) {
+    CloseImage();
+    DiscardNewImage();
     std::fputs("d88put: nothing written\n", stderr);
     return ExitStatus::kNothingDone;
   }
-  ExitStatus status = Report(line);
+  ExitStatus status = Report(line, filesFolder, replace);
   if (status == ExitStatus::kNothingDone) {
     std::fputs("d88put: nothing written\n", stderr);
   } else if (!StandardOutputWritten()) {

@@ -1,6 +1,7 @@
 #include "tool/put_files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -8,14 +9,17 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
+#include <ctime>
 #endif
 
 namespace {
@@ -27,13 +31,19 @@ constexpr size_t kPathRoom = 3 * kMaxWidePath;
 constexpr size_t kPathRoom = PATH_MAX;
 #endif
 
-// The edited files, one room each beyond the longest file, so that a longer
-// file shows as one.
-uint8_t editedBytes[kPutFileCount][kLongestFileLength + 1];
-char editedPath[kPathRoom];
+// Bytes read of an edited file beyond the length that d88pick cuts: a longer
+// file shows as one, and a line end that an editor added (LF, or CR LF) is
+// there whole.
+constexpr int32_t kReadBeyond = 2;
 
-// A copy that the system cannot make by itself goes through this buffer, a
-// stretch of the image at a time: a small image in one read and one write.
+// The edited files.
+uint8_t editedBytes[kPutFileCount][kLongestFileLength + kReadBeyond];
+char editedPath[kPathRoom];
+char defaultNewPath[kPathRoom];
+char folderPart[kPathRoom];
+
+// The copy of the image goes through this buffer where the system cannot
+// make it by itself, a stretch of the image at a time.
 constexpr size_t kCopyStretch = size_t{1} << 20;
 uint8_t copyBuffer[kCopyStretch];
 
@@ -56,9 +66,61 @@ size_t FolderLength(const char* path) {
   return 0;
 }
 
+// folder and name as one path in path; false, with errno set, when it does
+// not fit (a cut-off path would name another file).
+bool JoinPath(const char* folder, const char* name, char (&path)[kPathRoom]) {
+  const char* const base = folder == nullptr ? "" : folder;
+  const bool separated = *base == '\0' || IsSeparator(base[std::strlen(base) - 1]);
+  const int length = std::snprintf(path, sizeof path, "%s%s%s", base, separated ? "" : "/", name);
+  if (length >= 0 && static_cast<size_t>(length) < sizeof path) return true;
+  errno = ENAMETOOLONG;
+  return false;
+}
+
+#if defined(_WIN32)
+
+int64_t ReadSome(int descriptor, uint8_t* buffer, size_t length) {
+  return _read(descriptor, buffer, static_cast<unsigned>(length));
+}
+
+int OpenToRead(const char* path) {
+  static wchar_t wide[kMaxWidePath];
+  if (!WidePath(path, wide)) return -1;
+  return _wopen(wide, _O_RDONLY | _O_BINARY);
+}
+
+void CloseDescriptor(int descriptor) { _close(descriptor); }
+
+#else
+
+// A read that a signal interrupts is made again.
+int64_t ReadSome(int descriptor, uint8_t* buffer, size_t length) {
+  for (;;) {
+    const ssize_t got = read(descriptor, buffer, length);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+int OpenToRead(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+
+void CloseDescriptor(int descriptor) { close(descriptor); }
+
+#endif
+
+// Up to room bytes of the file open on descriptor: the bytes read, or -1.
+int64_t ReadUpTo(int descriptor, uint8_t* bytes, int64_t room) {
+  int64_t got = 0;
+  while (got < room) {
+    const int64_t some = ReadSome(descriptor, bytes + got, static_cast<size_t>(room - got));
+    if (some < 0) return -1;
+    if (some == 0) break;
+    got += some;
+  }
+  return got;
+}
+
 // Reads file's bytes from path, or leaves it missing when path names no
-// file: false, with errno set, when it is there but cannot be read. One byte
-// more than the file's length tells a longer file.
+// file: false, with errno set, when it is there but cannot be read.
 bool ReadEdited(const char* path, PutFile& file, uint8_t* bytes) {
   FileFacts facts;
   if (!DescribePath(path, facts)) return errno == ENOENT;
@@ -66,113 +128,171 @@ bool ReadEdited(const char* path, PutFile& file, uint8_t* bytes) {
     errno = 0;
     return false;
   }
-  FILE* stream = OpenForReading(path);
-  if (stream == nullptr) return false;
-  const auto room = static_cast<size_t>(file.region.length) + 1;
-  const size_t got = std::fread(bytes, 1, room, stream);
-  const bool failed = std::ferror(stream) != 0;
+  const int descriptor = OpenToRead(path);
+  if (descriptor < 0) return false;
+  const int64_t room = file.region.length + kReadBeyond;
+  const int64_t got = ReadUpTo(descriptor, bytes, room);
   const int error = errno;
-  std::fclose(stream);
-  if (failed) {
+  CloseDescriptor(descriptor);
+  if (got < 0) {
     errno = error;
     return false;
   }
   file.edited = bytes;
-  file.editedLength = static_cast<int32_t>(got);
+  file.editedLength = got;
   // Of a longer file the length is said as the file system tells it.
-  if (got == room && facts.size > static_cast<int64_t>(got)) {
-    file.editedLength = facts.size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(facts.size);
+  if (got == room && facts.size > got) file.editedLength = facts.size;
+  return true;
+}
+
+// The permission bits of NEW: IMAGE's less the umask, and the owner's write
+// bit, so that an emulator can write into a read-only image's NEW.
+unsigned NewPermissions(unsigned imagePermissions) {
+  constexpr unsigned kPermissionBits = 0777U;
+  constexpr unsigned kOwnerWrite = 0200U;
+#if defined(_WIN32)
+  return (imagePermissions & kPermissionBits) | kOwnerWrite;
+#else
+  const mode_t mask = umask(0);
+  umask(mask);
+  return ((imagePermissions & kPermissionBits) & ~static_cast<unsigned>(mask)) | kOwnerWrite;
+#endif
+}
+
+int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, int64_t position);
+
+PositionedWrite positionedWrite = PositionedWriteOf;
+
+// A write that takes fewer bytes goes on with the rest, and one that takes
+// none without an error is a full disk.
+bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
+  int32_t done = 0;
+  while (done < length) {
+    const int64_t wrote = positionedWrite(descriptor, data + done,
+                                          static_cast<size_t>(length - done), position + done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0) errno = ENOSPC;
+    if (wrote <= 0) return false;
+    done += static_cast<int32_t>(wrote);
   }
   return true;
 }
 
+NewImageOutcome Outcome(NewImageResult result, int error = 0) { return {result, error}; }
+NewImageOutcome Failed(NewImageResult result) { return {result, errno}; }
+
 #if defined(_WIN32)
 
-using TemporaryPath = wchar_t[kMaxWidePath];
+// The temporary file: GetTempFileNameW's name in NEW's folder, open through
+// a handle that may mark it for deletion, which the console's control
+// handler does when the window is closed or Ctrl+C pressed.
+struct Temporary {
+  wchar_t path[kMaxWidePath];
+  wchar_t newPath[kMaxWidePath];
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  int descriptor = -1;
+  volatile LONG named = 0;  // path names a file that the run must remove
+} temporary;
 
-wchar_t wideNewPath[kMaxWidePath];
+BOOL WINAPI RemoveOnControl(DWORD) {
+  if (InterlockedCompareExchange(&temporary.named, 0, 0) != 0) {
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    if (temporary.handle == INVALID_HANDLE_VALUE ||
+        !SetFileInformationByHandle(temporary.handle, FileDispositionInfo, &gone, sizeof gone)) {
+      DeleteFileW(temporary.path);
+    }
+  }
+  return FALSE;  // the next handler, the system's, ends the process
+}
 
-// GetTempFileNameW makes the file, under a name of its own in the folder.
-FILE* CreateBeside(const char* newPath, TemporaryPath& temporary) {
+int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, int64_t position) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(position));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
+  DWORD wrote = 0;
+  if (!WriteFile(handle, data, static_cast<DWORD>(length), &wrote, &at)) {
+    SetErrnoFromLastError();
+    return -1;
+  }
+  return wrote;
+}
+
+NewImageOutcome MakeTemporary(const char* newPath, unsigned) {
   static wchar_t folder[kMaxWidePath];
   static char folderUtf8[kPathRoom];
   const size_t length = FolderLength(newPath);
   std::snprintf(folderUtf8, sizeof folderUtf8, "%.*s", static_cast<int>(length), newPath);
   if (length == 0) std::snprintf(folderUtf8, sizeof folderUtf8, ".");
-  if (!WidePath(newPath, wideNewPath) || !WidePath(folderUtf8, folder)) return nullptr;
-  if (GetTempFileNameW(folder, L"d88", 0, temporary) == 0) {
+  if (!WidePath(newPath, temporary.newPath) || !WidePath(folderUtf8, folder)) {
+    return Failed(NewImageResult::kCannotWrite);
+  }
+  static bool handlerSet = false;
+  if (!handlerSet) handlerSet = SetConsoleCtrlHandler(RemoveOnControl, TRUE) != 0;
+  if (GetTempFileNameW(folder, L"d88", 0, temporary.path) == 0) {
     // To this call a folder that is not there is an invalid folder name.
     if (GetLastError() == ERROR_DIRECTORY) {
       errno = ENOENT;
     } else {
       SetErrnoFromLastError();
     }
-    return nullptr;
+    return Failed(NewImageResult::kCannotWrite);
   }
-  FILE* stream = _wfopen(temporary, L"wb");
-  if (stream == nullptr) DeleteFileW(temporary);
-  return stream;
+  InterlockedExchange(&temporary.named, 1);
+  temporary.handle =
+      CreateFileW(temporary.path, GENERIC_READ | GENERIC_WRITE | DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (temporary.handle == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
+    return Failed(NewImageResult::kCannotWrite);
+  }
+  temporary.descriptor =
+      _open_osfhandle(reinterpret_cast<intptr_t>(temporary.handle), _O_RDWR | _O_BINARY);
+  if (temporary.descriptor == -1) {
+    CloseHandle(temporary.handle);
+    temporary.handle = INVALID_HANDLE_VALUE;
+    return Failed(NewImageResult::kCannotWrite);
+  }
+  return Outcome(NewImageResult::kWritten);
 }
 
 // Windows keeps a file's access in its folder's rules, not in bits.
-bool TakePermissions(FILE*, unsigned) { return true; }
+bool TakePermissions(unsigned) { return true; }
 
-int64_t ReadSome(int descriptor, uint8_t* buffer, size_t length) {
-  return _read(descriptor, buffer, static_cast<unsigned>(length));
-}
-
-// Writes through the file's handle, from position on or, where that is
-// null, at the handle's own position; an offset in the OVERLAPPED structure
-// makes a write on a synchronous handle positioned. A write that takes fewer
-// bytes goes on with the rest, and one that takes none without an error is a
-// full disk. (The C runtime's _write gives no reason for a short write under
-// every Windows, hence the handle.)
-bool WriteThroughHandle(int descriptor, const int64_t* position, const uint8_t* data,
-                        int32_t length) {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-  int32_t done = 0;
-  while (done < length) {
-    OVERLAPPED at{};
-    if (position != nullptr) {
-      const auto offset = static_cast<uint64_t>(*position + done);
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    }
-    DWORD wrote = 0;
-    if (!WriteFile(handle, data + done, static_cast<DWORD>(length - done), &wrote,
-                   position != nullptr ? &at : nullptr)) {
-      SetErrnoFromLastError();
-      return false;
-    }
-    if (wrote == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<int32_t>(wrote);
-  }
-  return true;
-}
-
-bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
-  return WriteThroughHandle(descriptor, &position, data, length);
-}
-
-bool WriteOn(int descriptor, const uint8_t* data, int32_t length) {
-  return WriteThroughHandle(descriptor, nullptr, data, length);
-}
-
-enum class SystemCopy { kDone, kNone, kFailed };
-
-// Windows has no copy between open files; the buffer does it.
-SystemCopy CopyBySystem(int, int, int64_t&) { return SystemCopy::kNone; }
-
-bool RenameOver(const TemporaryPath& temporary, const char*) {
-  if (MoveFileExW(temporary, wideNewPath, MOVEFILE_REPLACE_EXISTING)) return true;
+bool SyncTemporary() {
+  if (FlushFileBuffers(temporary.handle)) return true;
   SetErrnoFromLastError();
   return false;
 }
 
-void Remove(const TemporaryPath& temporary) { DeleteFileW(temporary); }
+void CloseTemporary() {
+  if (temporary.descriptor != -1) _close(temporary.descriptor);
+  temporary.descriptor = -1;
+  temporary.handle = INVALID_HANDLE_VALUE;
+}
+
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses an existing NEW;
+// MOVEFILE_WRITE_THROUGH returns once the move is on the disk, so that the
+// folder needs nothing more.
+NewImageOutcome NameTemporary(const char*, bool replace) {
+  CloseTemporary();
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(temporary.path, temporary.newPath, flags)) {
+    InterlockedExchange(&temporary.named, 0);
+    return Outcome(NewImageResult::kWritten);
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+    return Outcome(NewImageResult::kNewExists);
+  }
+  SetErrnoFromLastError();
+  return Failed(NewImageResult::kCannotWrite);
+}
+
+void RemoveTemporary() {
+  CloseTemporary();
+  if (InterlockedExchange(&temporary.named, 0) != 0) DeleteFileW(temporary.path);
+}
 
 bool ReplaceableAt(const char* path) {
   static wchar_t wide[kMaxWidePath];
@@ -183,83 +303,211 @@ bool ReplaceableAt(const char* path) {
           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+bool PresentAt(const char* path) {
+  static wchar_t wide[kMaxWidePath];
+  return WidePath(path, wide) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
 #else
 
-using TemporaryPath = char[kPathRoom];
+// The temporary file: one without a name (O_TMPFILE) where the file system
+// makes one, else one named .d88put-XXXXXX, which a signal that ends the run
+// removes. A file without a name gets one only as it becomes NEW; over an
+// existing NEW, a temporary name first and then the rename, in the two
+// calls between which alone a SIGKILL can leave a file behind.
+struct Temporary {
+  int descriptor = -1;
+  bool unnamed = false;
+  char path[kPathRoom] = "";  // the name it has, while named is set
+  volatile sig_atomic_t named = 0;
+  char folder[kPathRoom] = "";  // NEW's folder, as the system takes it
+} temporary;
 
-// A name that no other file has, in newPath's folder, so that the rename
-// stays within one file system.
-FILE* CreateBeside(const char* newPath, TemporaryPath& temporary) {
-  const size_t length = FolderLength(newPath);
-  const int made = std::snprintf(temporary, sizeof temporary, "%.*s.d88put-XXXXXX",
-                                 static_cast<int>(length), newPath);
-  if (made < 0 || static_cast<size_t>(made) >= sizeof temporary) {
+int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, int64_t position) {
+  return pwrite(descriptor, data, length, static_cast<off_t>(position));
+}
+
+// A signal that would end the run removes the named temporary file first,
+// then ends it as the signal would have.
+void RemoveOnSignal(int signal) {
+  if (temporary.named != 0) unlink(temporary.path);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  raise(signal);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Signals that are ignored (nohup's SIGHUP) stay ignored.
+void CatchEndingSignals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  for (const int signal : kEndingSignals) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction remove {};
+    remove.sa_handler = RemoveOnSignal;
+    sigemptyset(&remove.sa_mask);
+    sigaction(signal, &remove, nullptr);
+  }
+}
+
+// The ending signals held back while a name is made and noted, so that one
+// that comes in between finds the name to remove.
+struct SignalsHeld {
+  sigset_t old{};
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kEndingSignals) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &old);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+// The file without a name needs /proc to be given one (linkat through
+// /proc/self/fd, which needs no privilege).
+bool MakeUnnamed() {
+#if defined(O_TMPFILE)
+  if (access("/proc/self/fd", X_OK) != 0) return false;
+  const char* folder = temporary.folder[0] == '\0' ? "." : temporary.folder;
+  temporary.descriptor = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  temporary.unnamed = temporary.descriptor != -1;
+  return temporary.unnamed;
+#else
+  return false;
+#endif
+}
+
+bool MakeNamed() {
+  const int made =
+      std::snprintf(temporary.path, sizeof temporary.path, "%s.d88put-XXXXXX", temporary.folder);
+  if (made < 0 || static_cast<size_t>(made) >= sizeof temporary.path) {
     errno = ENAMETOOLONG;
-    return nullptr;
+    return false;
   }
-  const int descriptor = mkstemp(temporary);
-  if (descriptor == -1) return nullptr;
-  FILE* stream = fdopen(descriptor, "wb");
-  if (stream == nullptr) {
-    const int error = errno;
-    close(descriptor);
-    unlink(temporary);
-    errno = error;
-  }
-  return stream;
-}
-
-bool TakePermissions(FILE* stream, unsigned permissions) {
-  return fchmod(fileno(stream), static_cast<mode_t>(permissions)) == 0;
-}
-
-int64_t ReadSome(int descriptor, uint8_t* buffer, size_t length) {
-  return read(descriptor, buffer, length);
-}
-
-bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
-  int32_t done = 0;
-  while (done < length) {
-    const ssize_t wrote = pwrite(descriptor, data + done, static_cast<size_t>(length - done),
-                                 static_cast<off_t>(position + done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote == 0) errno = ENOSPC;  // a write that takes nothing: the disk is full
-    if (wrote <= 0) return false;
-    done += static_cast<int32_t>(wrote);
-  }
+  const SignalsHeld held;
+  temporary.descriptor = mkostemp(temporary.path, O_CLOEXEC);
+  if (temporary.descriptor == -1) return false;
+  temporary.named = 1;
   return true;
 }
 
-bool WriteOn(int descriptor, const uint8_t* data, int32_t length) {
-  return WriteAll(descriptor, data, length);
+NewImageOutcome MakeTemporary(const char* newPath, unsigned) {
+  const size_t length = FolderLength(newPath);
+  std::snprintf(temporary.folder, sizeof temporary.folder, "%.*s", static_cast<int>(length),
+                newPath);
+  CatchEndingSignals();
+  if (MakeUnnamed() || MakeNamed()) return Outcome(NewImageResult::kWritten);
+  return Failed(NewImageResult::kCannotWrite);
 }
 
-enum class SystemCopy { kDone, kNone, kFailed };
+bool TakePermissions(unsigned permissions) {
+  return fchmod(temporary.descriptor, static_cast<mode_t>(permissions)) == 0;
+}
 
-// The kernel copies between the files itself, as cp has it do, without
-// the bytes passing through the process (on some file systems without
-// copying them at all). kNone where it cannot (an older kernel, another
-// file system), before anything is copied.
-SystemCopy CopyBySystem(int from, int to, int64_t& copied) {
+bool SyncTemporary() {
   for (;;) {
-    const ssize_t got = copy_file_range(from, nullptr, to, nullptr, kCopyStretch, 0);
-    if (got > 0) {
-      copied += got;
-      continue;
-    }
-    if (got == 0) return SystemCopy::kDone;
-    if (errno == EINTR) continue;
-    const bool unsupported = errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
-                             errno == EOPNOTSUPP || errno == EBADF;
-    return copied == 0 && unsupported ? SystemCopy::kNone : SystemCopy::kFailed;
+    if (fsync(temporary.descriptor) == 0) return true;
+    if (errno != EINTR) return false;
   }
 }
 
-bool RenameOver(const TemporaryPath& temporary, const char* newPath) {
-  return std::rename(temporary, newPath) == 0;
+void CloseTemporary() {
+  if (temporary.descriptor != -1) close(temporary.descriptor);
+  temporary.descriptor = -1;
 }
 
-void Remove(const TemporaryPath& temporary) { unlink(temporary); }
+void Unname() {
+  if (temporary.named == 0) return;
+  unlink(temporary.path);
+  temporary.named = 0;
+}
+
+// A name of .d88put-XXXXXX form that nothing has, given to the file without
+// a name, with the ending signals held by the caller.
+bool LinkUnderTemporaryName(const char* unnamed) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto seed = static_cast<unsigned>(getpid()) * 2654435761U ^
+                      static_cast<unsigned>(std::time(nullptr)) ^ (++counter * 40503U);
+    const int made = std::snprintf(temporary.path, sizeof temporary.path, "%s.d88put-%06x",
+                                   temporary.folder, seed & 0xFFFFFFU);
+    if (made < 0 || static_cast<size_t>(made) >= sizeof temporary.path) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    if (linkat(AT_FDCWD, unnamed, AT_FDCWD, temporary.path, AT_SYMLINK_FOLLOW) == 0) {
+      temporary.named = 1;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// The folder's entry for NEW made durable, as the file's bytes already are.
+// A folder that cannot be opened for it is left to the system.
+bool SyncFolder() {
+  const char* folder = temporary.folder[0] == '\0' ? "." : temporary.folder;
+  const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor == -1) return true;
+  bool synced = fsync(descriptor) == 0;
+  // Some file systems cannot sync a folder, and say so: nothing is lost.
+  if (!synced && (errno == EINVAL || errno == EROFS)) synced = true;
+  const int error = errno;
+  close(descriptor);
+  errno = error;
+  return synced;
+}
+
+// NEW, named: its folder made durable too.
+NewImageOutcome Named() {
+  return SyncFolder() ? Outcome(NewImageResult::kWritten) : Failed(NewImageResult::kNotSynced);
+}
+
+// NEW's name for the temporary file: linkat for one without a name, link
+// for a named one, each of which refuses an existing NEW; rename where NEW
+// is there to be replaced, or the file system has no links.
+NewImageOutcome NameTemporary(const char* newPath, bool replace) {
+  char unnamed[64];
+  std::snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", temporary.descriptor);
+  // Where nothing is to be replaced, the link alone, which no kill can
+  // leave half done.
+  if (!replace || !SomethingAt(newPath)) {
+    const bool linked = temporary.unnamed
+                            ? linkat(AT_FDCWD, unnamed, AT_FDCWD, newPath, AT_SYMLINK_FOLLOW) == 0
+                            : link(temporary.path, newPath) == 0;
+    if (linked) {
+      Unname();
+      return Named();
+    }
+    const bool exists = errno == EEXIST;
+    const bool noLinks = !temporary.unnamed && (errno == EPERM || errno == EOPNOTSUPP);
+    if (exists && !replace) return Outcome(NewImageResult::kNewExists);
+    if (!exists && !noLinks) return Failed(NewImageResult::kCannotWrite);
+    if (!replace && SomethingAt(newPath)) return Outcome(NewImageResult::kNewExists);
+  }
+  // The signals that the run removes the name on wait until it is NEW's:
+  // only a SIGKILL as the rename enters can leave the temporary name.
+  const SignalsHeld held;
+  if (temporary.unnamed && !LinkUnderTemporaryName(unnamed)) {
+    return Failed(NewImageResult::kCannotWrite);
+  }
+  if (std::rename(temporary.path, newPath) != 0) return Failed(NewImageResult::kCannotWrite);
+  temporary.named = 0;
+  return Named();
+}
+
+void RemoveTemporary() {
+  CloseTemporary();
+  Unname();
+}
 
 // lstat, so that a link is seen as the link that the rename would replace.
 bool ReplaceableAt(const char* path) {
@@ -268,64 +516,12 @@ bool ReplaceableAt(const char* path) {
   return S_ISREG(facts.st_mode);
 }
 
+bool PresentAt(const char* path) {
+  struct stat facts {};
+  return lstat(path, &facts) == 0;
+}
+
 #endif
-
-NewImageOutcome Failed(NewImageResult result) { return {result, errno}; }
-
-// The image from source into copy through the buffer.
-NewImageOutcome CopyThroughBuffer(int source, int copy, int64_t& copied) {
-  for (;;) {
-    const int64_t got = ReadSome(source, copyBuffer, kCopyStretch);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failed(NewImageResult::kImageUnreadable);
-    if (got == 0) return {NewImageResult::kWritten, 0};
-    if (!WriteOn(copy, copyBuffer, static_cast<int32_t>(got))) {
-      return Failed(NewImageResult::kCannotWrite);
-    }
-    copied += got;
-  }
-}
-
-// The image copied whole, then each part of the files that changes it
-// written where it goes. The image must end where it ended when it was
-// described.
-NewImageOutcome CopyAndPut(FILE* source, FILE* copy, const PutPlan& plan, int64_t size) {
-  const int from = DescriptorOf(source);
-  const int to = DescriptorOf(copy);
-  int64_t copied = 0;
-  NewImageOutcome outcome = {NewImageResult::kWritten, 0};
-  switch (CopyBySystem(from, to, copied)) {
-    case SystemCopy::kDone: break;
-    case SystemCopy::kNone: outcome = CopyThroughBuffer(from, to, copied); break;
-    // Which of the two files failed, the system does not say: the copy did.
-    case SystemCopy::kFailed: outcome = Failed(NewImageResult::kCannotWrite); break;
-  }
-  if (outcome.result != NewImageResult::kWritten) return outcome;
-  if (copied != size) return {NewImageResult::kImageChanged, 0};
-  const int32_t writes = CollectPutWrites(plan, putWrites);
-  for (int32_t w = 0; w < writes; ++w) {
-    const PutWrite& write = putWrites[w];
-    if (!WriteAt(to, write.position, write.data, write.length)) {
-      return Failed(NewImageResult::kCannotWrite);
-    }
-  }
-  return outcome;
-}
-
-// The temporary copy, made, written and closed; not yet renamed.
-NewImageOutcome WriteCopy(FILE* source, const FileFacts& facts, FILE* copy, const PutPlan& plan) {
-  std::setvbuf(copy, nullptr, _IONBF, 0);
-  NewImageOutcome outcome = {NewImageResult::kWritten, 0};
-  if (!TakePermissions(copy, facts.permissions)) outcome = Failed(NewImageResult::kCannotWrite);
-  if (outcome.result == NewImageResult::kWritten) {
-    outcome = CopyAndPut(source, copy, plan, facts.size);
-  }
-  const bool closed = std::fclose(copy) == 0;
-  if (outcome.result == NewImageResult::kWritten && !closed) {
-    outcome = Failed(NewImageResult::kCannotWrite);
-  }
-  return outcome;
-}
 
 }  // namespace
 
@@ -335,13 +531,8 @@ EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan) {
     PutFile& file = plan.files[i];
     file.edited = nullptr;
     file.editedLength = 0;
-    const char* const base = folder == nullptr ? "" : folder;
-    const bool separated = *base == '\0' || IsSeparator(base[std::strlen(base) - 1]);
-    const int length = std::snprintf(editedPath, sizeof editedPath, "%s%s%s", base,
-                                     separated ? "" : "/", file.region.name);
-    // A cut-off path would name another, shorter file.
-    if (length < 0 || static_cast<size_t>(length) >= sizeof editedPath) {
-      result = {false, base, ENAMETOOLONG};
+    if (!JoinPath(folder, file.region.name, editedPath)) {
+      result = {false, folder == nullptr ? "" : folder, ENAMETOOLONG};
       return result;
     }
     if (!ReadEdited(editedPath, file, editedBytes[i])) {
@@ -352,6 +543,23 @@ EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan) {
   return result;
 }
 
+uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan) {
+  bool program = false;
+  bool user = false;
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    (plan.files[i].region.name[0] == 'M' ? user : program) = true;
+  }
+  uint32_t found = 0;
+  for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
+    const bool userFile = bit >= kProgramFileCount;
+    if ((userFile ? user : program) || !JoinPath(folder, PutFileName(bit), editedPath)) {
+      continue;
+    }
+    if (SomethingAt(editedPath)) found |= 1U << static_cast<uint32_t>(bit);
+  }
+  return found;
+}
+
 bool NamesFile(const char* path, const FileIdentity& identity) {
   FileFacts facts;
   return DescribePath(path, facts) && facts.identity.SameFileAs(identity);
@@ -360,28 +568,67 @@ bool NamesFile(const char* path, const FileIdentity& identity) {
 // A path that cannot be looked at is left to the write, which says why.
 bool ReplaceableByFile(const char* path) { return ReplaceableAt(path); }
 
-NewImageOutcome WriteNewImage(const char* imagePath, const FileIdentity& image, const char* newPath,
-                              const PutPlan& plan) {
-  FILE* source = OpenForReading(imagePath);
-  if (source == nullptr) return Failed(NewImageResult::kImageUnreadable);
-  std::setvbuf(source, nullptr, _IONBF, 0);
-  FileFacts facts;
-  if (!DescribeOpenFile(DescriptorOf(source), facts) || !facts.identity.SameFileAs(image)) {
-    std::fclose(source);
-    return {NewImageResult::kImageChanged, 0};
-  }
-  static TemporaryPath temporary;
-  FILE* copy = CreateBeside(newPath, temporary);
-  if (copy == nullptr) {
-    const NewImageOutcome outcome = Failed(NewImageResult::kCannotWrite);
-    std::fclose(source);
+bool SomethingAt(const char* path) { return PresentAt(path); }
+
+const char* DefaultNewPath(const char* imagePath) {
+  const size_t folder = FolderLength(imagePath);
+  const char* name = imagePath + folder;
+  const char* dot = std::strrchr(name, '.');
+  // A name that starts with its only dot has no extension.
+  if (dot == name) dot = nullptr;
+  const int stem = static_cast<int>(dot == nullptr ? std::strlen(imagePath) : dot - imagePath);
+  const int made = std::snprintf(defaultNewPath, sizeof defaultNewPath, "%.*s-new%s", stem,
+                                 imagePath, dot == nullptr ? ".d88" : dot);
+  return made >= 0 && static_cast<size_t>(made) < sizeof defaultNewPath ? defaultNewPath : nullptr;
+}
+
+const char* FolderOf(const char* path) {
+  std::snprintf(folderPart, sizeof folderPart, "%.*s", static_cast<int>(FolderLength(path)), path);
+  return folderPart;
+}
+
+NewImageOutcome StartNewImage(const char* newPath, unsigned permissions) {
+  NewImageOutcome outcome = MakeTemporary(newPath, permissions);
+  if (outcome.result != NewImageResult::kWritten) {
+    RemoveTemporary();
     return outcome;
   }
-  NewImageOutcome outcome = WriteCopy(source, facts, copy, plan);
-  std::fclose(source);
-  if (outcome.result == NewImageResult::kWritten && !RenameOver(temporary, newPath)) {
+  if (!TakePermissions(NewPermissions(permissions))) {
     outcome = Failed(NewImageResult::kCannotWrite);
+    RemoveTemporary();
   }
-  if (outcome.result != NewImageResult::kWritten) Remove(temporary);
   return outcome;
+}
+
+int NewImageDescriptor() { return temporary.descriptor; }
+
+NewImageOutcome CopyImageIntoNew(int descriptor, int64_t size) {
+  const HoleCopy copy = CopyKeepingHoles(descriptor, temporary.descriptor, 0, INT64_MAX, copyBuffer,
+                                         sizeof copyBuffer);
+  if (copy.readFailed) return Outcome(NewImageResult::kImageUnreadable, copy.error);
+  if (copy.writeFailed) return Outcome(NewImageResult::kCannotWrite, copy.error);
+  if (copy.copied != size) return Outcome(NewImageResult::kImageChanged);
+  return Outcome(NewImageResult::kWritten);
+}
+
+NewImageOutcome FinishNewImage(const PutPlan& plan, const char* newPath, bool replace) {
+  const int32_t writes = CollectPutWrites(plan, putWrites);
+  for (int32_t w = 0; w < writes; ++w) {
+    const PutWrite& write = putWrites[w];
+    if (!WriteAt(temporary.descriptor, write.position, write.data, write.length)) {
+      return Failed(NewImageResult::kCannotWrite);
+    }
+  }
+  if (!SyncTemporary()) return Failed(NewImageResult::kCannotWrite);
+  const NewImageOutcome named = NameTemporary(newPath, replace);
+  if (named.result == NewImageResult::kWritten || named.result == NewImageResult::kNotSynced) {
+    CloseTemporary();
+  }
+  return named;
+}
+
+void DiscardNewImage() { RemoveTemporary(); }
+
+void SetPositionedWrite(PositionedWrite write) {
+  positionedWrite = write != nullptr ? write : PositionedWriteOf;
 }

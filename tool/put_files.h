@@ -1,10 +1,16 @@
-// d88put's files: the edited files, read from a folder, and the new image,
-// written as a copy of the image into a temporary file beside it and renamed
-// over it at the end, so that a failed run leaves no part of a new image
-// behind and an existing one is replaced whole or not at all. The image is
-// only ever read.
+// d88put's files: the edited files, read from a folder, and the new image.
+// NEW is made as a temporary file in its folder: a copy of the image, which
+// the plan is then made on and whose changed sectors are written in place,
+// made durable and only then given NEW's name. Where the system makes files
+// without a name (O_TMPFILE), a run that stops at any moment leaves nothing
+// behind; elsewhere a named one is removed on a signal that ends the run. An
+// existing NEW is replaced whole or not at all, and only when asked. The
+// image is only ever read.
 #ifndef D88PICK_TOOL_PUT_FILES_H
 #define D88PICK_TOOL_PUT_FILES_H
+
+#include <cstddef>
+#include <cstdint>
 
 #include "image/host_file.h"
 #include "tool/put_plan.h"
@@ -19,8 +25,13 @@ struct EditedFilesRead {
 // Reads the edited file of each of plan's files from folder (nullptr for the
 // current folder) into storage of the run's own, and makes it the file's
 // edited bytes; a file that is not there stays missing. A file of another
-// length is read as far as its length is to be told.
+// length is read as far as its length is to be told, and two bytes beyond
+// the length d88pick cuts, where a line end that an editor added would lie.
 EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan);
+
+// The files of d88pick's names in folder (nullptr for the current one) whose
+// kind of disk the plan has none of: bit k for PutFileName(k).
+uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan);
 
 // Whether path names the file of identity, by whatever name or link: false
 // when it names no file.
@@ -31,11 +42,26 @@ bool NamesFile(const char* path, const FileIdentity& identity);
 // symbolic link there, which the rename would replace with a file.
 bool ReplaceableByFile(const char* path);
 
+// Whether anything is at path (a link that leads nowhere included).
+bool SomethingAt(const char* path);
+
+// The name that NEW has when the command line gives none: IMAGE's folder and
+// stem, "-new" and IMAGE's extension, or ".d88" for an image without one
+// ("game.d88" gives "game-new.d88", "games/disk" "games/disk-new.d88");
+// nullptr when it does not fit.
+const char* DefaultNewPath(const char* imagePath);
+
+// The folder part of path (its separator included) in storage of the run's
+// own: "" for a path in the current folder.
+const char* FolderOf(const char* path);
+
 enum class NewImageResult {
   kWritten,
-  kImageUnreadable,  // the image cannot be opened or read again for the copy
-  kImageChanged,     // it is no longer the file that was planned on, or not as long
-  kCannotWrite,      // the temporary file cannot be made or written, or not renamed
+  kImageUnreadable,  // a read of the image for the copy failed
+  kImageChanged,     // it is not as long as it was when it was opened
+  kCannotWrite,      // the temporary file cannot be made, written or named NEW
+  kNewExists,        // NEW appeared meanwhile, and is not to be replaced
+  kNotSynced,        // NEW is in place, but its folder could not be made durable
 };
 
 struct NewImageOutcome {
@@ -43,11 +69,30 @@ struct NewImageOutcome {
   int error;  // the system's reason, or 0
 };
 
-// Writes newPath as a copy of the image at imagePath, whose identity the
-// plan was made on, with the plan's files put in, and IMAGE's permission
-// bits. Nothing is left at newPath's folder but the whole new image, or what
-// was there before.
-NewImageOutcome WriteNewImage(const char* imagePath, const FileIdentity& image, const char* newPath,
-                              const PutPlan& plan);
+// Makes the temporary file of the new image in newPath's folder, with the
+// permission bits permissions (IMAGE's) less the umask, plus the owner's
+// write bit, and never set-user-ID or set-group-ID.
+NewImageOutcome StartNewImage(const char* newPath, unsigned permissions);
+
+// The descriptor of the temporary file, for the reader to open the copy
+// from; -1 when there is none.
+int NewImageDescriptor();
+
+// Copies the image open on descriptor, which was size bytes long when it was
+// described, into the temporary file, keeping its holes.
+NewImageOutcome CopyImageIntoNew(int descriptor, int64_t size);
+
+// The plan's changed sectors written into the copy, the copy made durable
+// and named newPath: over an existing file only when replace is set.
+NewImageOutcome FinishNewImage(const PutPlan& plan, const char* newPath, bool replace);
+
+// Removes the temporary file, as when the put is refused.
+void DiscardNewImage();
+
+// How a write at a position is made: pwrite's contract (the bytes written,
+// which may be fewer, or -1 with errno set). Tests put in one that fails.
+using PositionedWrite = int64_t (*)(int descriptor, const uint8_t* data, size_t length,
+                                    int64_t position);
+void SetPositionedWrite(PositionedWrite write);
 
 #endif  // D88PICK_TOOL_PUT_FILES_H

@@ -261,6 +261,19 @@ bool FindPutFiles(D88Image& image, PutPlan& plan) {
   return !image.HasReadError();
 }
 
+const char* PutFileName(int32_t index) {
+  static Region program[kMaxFilesPerDisk];
+  static Region user[kMaxFilesPerDisk];
+  static bool planned = false;
+  if (!planned) {
+    PlanFiles(DiskKind::kProgram, program);
+    PlanFiles(DiskKind::kUser, user);
+    planned = true;
+  }
+  if (index < 0 || index >= kPutFileCount) return "";
+  return index < kProgramFileCount ? program[index].name : user[index - kProgramFileCount].name;
+}
+
 int32_t FindPutFile(const PutPlan& plan, const char* name) {
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     if (std::strcmp(plan.files[i].region.name, name) == 0) return i;

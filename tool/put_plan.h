@@ -48,9 +48,11 @@ struct PutFile {
   uint8_t image[kLongestFileLength] = {};  // the file as d88pick cuts it
 
   // The edited file, set by the caller before CheckPut: its bytes, or
-  // nullptr when it is missing (its sectors then stay as they are).
+  // nullptr when it is missing (its sectors then stay as they are). Of a
+  // longer file, at least the two bytes after d88pick's length are there,
+  // where an editor's line end would be.
   const uint8_t* edited = nullptr;
-  int32_t editedLength = 0;
+  int64_t editedLength = 0;  // as long as the file is, which may be far longer
 
   // What CheckPut finds.
   int32_t changed = 0;   // placed bytes that the edit changes
@@ -83,6 +85,10 @@ struct PutPlan {
 // scenario disk, each missing until the caller sets its edited bytes. False
 // when the image could not be read in full.
 bool FindPutFiles(D88Image& image, PutPlan& plan);
+
+// The names of the files that d88pick leaves, by index: DEMO, P1, P2 of a
+// program disk (0 to 2), M1 to M9 of a user disk (3 to 11); "" past them.
+const char* PutFileName(int32_t index);
 
 // The index of the file called name in plan, or -1.
 int32_t FindPutFile(const PutPlan& plan, const char* name);

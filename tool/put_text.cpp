@@ -1,6 +1,7 @@
 #include "tool/put_text.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -57,7 +58,58 @@ void DescribeSharedByte(const PutPlan& plan, const PutFile& file, PutLine& line)
       PutByte(other, byte.otherOffset), missing);
 }
 
+// How many bytes of a longer file's end are a line end (LF or CR LF) that
+// an editor may have added: 0 when the file is not one or two bytes longer,
+// or does not end so.
+int64_t AddedLineEnd(const PutFile& file) {
+  const int64_t extra = file.editedLength - file.region.length;
+  if (file.edited == nullptr || extra < 1 || extra > 2) return 0;
+  const uint8_t* end = file.edited + file.editedLength;
+  if (end[-1] != '\n') return 0;
+  if (extra == 1) return 1;
+  return end[-2] == '\r' ? 2 : 0;
+}
+
+void DescribeLength(const PutFile& file, PutLine& line) {
+  const auto length = static_cast<long long>(file.editedLength);
+  const int64_t difference = file.editedLength - file.region.length;
+  const auto by = static_cast<long long>(difference < 0 ? -difference : difference);
+  const char* hint = "";
+  switch (AddedLineEnd(file)) {
+    case 1: hint = " (it ends in a line end, LF, that an editor may have added)"; break;
+    case 2: hint = " (it ends in a line end, CR LF, that an editor may have added)"; break;
+    default: break;
+  }
+  Say(line, "%s is %lld byte%s long, %lld %s than the %d that d88pick cuts%s", file.region.name,
+      length, Plural(file.editedLength), by, difference < 0 ? "fewer" : "more", file.region.length,
+      hint);
+}
+
 }  // namespace
+
+int32_t DescribeFilesWithoutDisk(uint32_t found, PutLine (&lines)[kProgramFileCount + 1]) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < kProgramFileCount; ++i) {
+    if ((found & (1U << static_cast<uint32_t>(i))) == 0) continue;
+    Say(lines[count++], "%s is in the folder, but the image has no program disk: it has no place",
+        PutFileName(i));
+  }
+  std::string names;
+  int32_t users = 0;
+  for (int32_t i = kProgramFileCount; i < kPutFileCount; ++i) {
+    if ((found & (1U << static_cast<uint32_t>(i))) == 0) continue;
+    ++users;
+    const bool last = (found >> static_cast<uint32_t>(i + 1)) == 0;
+    if (users > 1) names += last ? " and " : ", ";
+    names += PutFileName(i);
+  }
+  if (users > 0) {
+    Say(lines[count++],
+        "%s %s in the folder, but the image has no user or scenario disk: %s no place",
+        names.c_str(), users == 1 ? "is" : "are", users == 1 ? "it has" : "they have");
+  }
+  return count;
+}
 
 void DescribePutFile(const PutFile& file, PutLine& line) {
   const Region& region = file.region;
@@ -78,10 +130,7 @@ void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line) {
   const auto position = static_cast<long long>(byte.position);
   switch (file.refusal) {
     case Refusal::kNone: line[0] = '\0'; break;
-    case Refusal::kWrongLength:
-      Say(line, "%s is %d bytes long, not the %d that d88pick cuts", name, file.editedLength,
-          file.region.length);
-      break;
+    case Refusal::kWrongLength: DescribeLength(file, line); break;
     case Refusal::kUserMark:
       Say(line,
           "%s byte %d would change the identifying byte of disk %d (image offset %lld) from 0x%02X "

@@ -11,17 +11,20 @@
 # (none, or the older file); or status 2 with a line on standard error and
 # the clean run's NEW (standard output lost). Never a signal or a hang.
 #
-# Where the failed call is one that the image's open needs (its description,
-# the first read), the run ends with status 1 and OPEN_LINE as its first line
-# on standard error. Where it is a later read of the image, with status 1 and
-# READ_LINE among its lines. Where it is a call on the temporary file that
-# becomes NEW (its creation, permission bits, a write, its close, the rename),
-# with status 1: a NEW that may not hold what it should is never left.
+# Where the failed call is the image's description after its open, the run
+# ends with status 1 and OPEN_LINE as its first line on standard error. Where
+# it is a read of the image (for the copy that the put is planned on), with
+# status 1 and READ_LINE among its lines. Where it is a call on the temporary
+# file that becomes NEW until it has NEW's name (its creation, permission
+# bits, the copy, the reader's reads of it, a write, its fsync, the link or
+# rename), with status 1: a NEW that may not hold what it should is never
+# left. The fsync of the folder after the name is given may fail with status
+# 2 and the clean run's NEW.
 #
 #   put_fault_sweep.sh COMMAND MAKE_IMAGE OPEN_LINE READ_LINE MODE
 #
-# MODE: fresh (no NEW before the run) or existing (an older NEW, which a
-# failed run must leave as it was). MAKE_IMAGE PATH writes the image (a
+# MODE: fresh (no NEW before the run) or existing (an older NEW, replaced
+# with --force, which a failed run must leave as it was). MAKE_IMAGE PATH writes the image (a
 # program disk and a user disk); a failing sweep keeps its scratch folder
 # and prints where it is.
 set -uo pipefail
@@ -51,10 +54,12 @@ prepare() {
   if [ "$mode" = existing ]; then cp "$scratch/older.d88" "$1/new.d88"; fi
 }
 
+force=()
+[ "$mode" = existing ] && force=(--force)
 run() {  # folder, then strace's options
   local dir=$1
   shift
-  (cd "$dir" && timeout 20 strace -qq "$@" "$tool" ../image.d88 new.d88 >../out 2>../err)
+  (cd "$dir" && timeout 20 strace -qq "$@" "$tool" "${force[@]}" ../image.d88 new.d88 >../out 2>../err)
 }
 
 prepare "$scratch/clean"
@@ -69,12 +74,12 @@ fi
 
 # Each call from the image's open on, as "name ordinal kind"; strace's when=
 # counts the calls of one name from the start of the process. kind is:
-#   open    the calls on the image that Open needs: its description and the
-#           first read through the read window;
-#   read    the reader's later reads of the image;
-#   output  the calls on the temporary file, and the rename that makes it NEW;
-#   other   everything else (the edited files, the image read again for the
-#           copy, standard output).
+#   open    the image's description after its open;
+#   read    the reads of the image, for the copy;
+#   output  the calls on the temporary file (and on the reader's descriptor
+#           of it) until it is named NEW, and the link or rename that names it;
+#   other   everything else (the edited files, seeks, the folder's fsync,
+#           standard output).
 awk -F'(' '
   function result(line) { sub(/.*= /, "", line); sub(/ .*/, "", line); return line }
   /^[a-z_0-9]+\(/ {
@@ -87,18 +92,27 @@ awk -F'(' '
     if (call == "brk") next
     fd = $2; sub(/[,)].*/, "", fd)
     kind = "other"
-    if (call ~ /^open/ && $0 ~ /"[^"]*\.d88put-[^"]*"/) {
+    # A file without a name that cannot be made gives way to a named one.
+    if (call ~ /^open/ && $0 ~ /O_TMPFILE/) {
+      output[result($0)] = 1
+    } else if (call ~ /^open/ && $0 ~ /"[^"]*\.d88put-[^"]*"/) {
       output[result($0)] = 1; kind = "output"
-    } else if (call ~ /^rename/ && $0 ~ /\.d88put-/) {
+    } else if (call ~ /^(rename|link)/ && !named) {
       kind = "output"
+      if ($0 ~ /"new\.d88"/) named = 1
     } else if (fd in image) {
-      if (!opened && call ~ /^(p?read|newfstatat|fstat)/) kind = "open"
-      if (opened && call ~ /^p?read/) kind = "read"
-      if (call == "pread64") opened = 1
+      if (call ~ /^(newfstatat|fstat)/) kind = "open"
+      if (call ~ /^p?read/) kind = "read"
       if (call == "close") delete image[fd]
     } else if (fd in output) {
-      kind = "output"
+      if (!named) kind = "output"
+      if (call == "fcntl" && $0 ~ /F_DUPFD/) reader[result($0)] = 1
       if (call == "close") delete output[fd]
+    } else if (fd in reader) {
+      # The reader reads the copy through it; closing a descriptor that only read
+      # loses nothing.
+      if (call != "close") kind = "output"
+      if (call == "close") delete reader[fd]
     }
     print call, seen[call], kind
   }' "$scratch/trace" >"$scratch/calls"

@@ -95,7 +95,7 @@ class Subject {
       const std::string name = file.region.name;
       if (trial.missing.count(name) > 0 || edited.count(name) == 0) continue;
       file.edited = edited[name].data();
-      file.editedLength = static_cast<int32_t>(edited[name].size());
+      file.editedLength = static_cast<int64_t>(edited[name].size());
     }
     if (!CheckPut(*image_, *plan)) {
       outcome.refused = true;
@@ -141,9 +141,7 @@ class Subject {
 
   std::string NewImageBroken(const PutPlan& plan, const Trial& trial, const Files& edited) const {
     std::remove(newPath_.c_str());
-    const NewImageOutcome written =
-        WriteNewImage(imagePath_.c_str(), image_->GetFileIdentity(), newPath_.c_str(), plan);
-    if (written.result != NewImageResult::kWritten) return "the new image was not written";
+    if (!WriteNew(plan)) return "the new image was not written";
     const Bytes made = ReadBytes(newPath_);
     if (made.size() != original_.size()) return "the new image has another length";
     // Patched in two stretches, the second from inside the first write on, as
@@ -164,6 +162,27 @@ class Subject {
     for (const std::string& name : trial.missing) expected[name] = cut_.at(name);
     if (CutFiles(newPath_) != expected) return "d88pick cuts other files from the new image";
     return "";
+  }
+
+  // The image copied into the new image's temporary file and the plan,
+  // made on the image's same bytes, put into it, as d88put does.
+  bool WriteNew(const PutPlan& plan) const {
+    FILE* source = OpenForReading(imagePath_.c_str());
+    FileFacts facts;
+    if (source == nullptr) return false;
+    NewImageOutcome outcome = {NewImageResult::kCannotWrite, 0};
+    if (DescribeOpenFile(DescriptorOf(source), facts)) {
+      outcome = StartNewImage(newPath_.c_str(), facts.permissions);
+    }
+    if (outcome.result == NewImageResult::kWritten) {
+      outcome = CopyImageIntoNew(DescriptorOf(source), facts.size);
+    }
+    std::fclose(source);
+    if (outcome.result == NewImageResult::kWritten) {
+      outcome = FinishNewImage(plan, newPath_.c_str(), false);
+    }
+    if (outcome.result != NewImageResult::kWritten) DiscardNewImage();
+    return outcome.result == NewImageResult::kWritten;
   }
 
   std::string imagePath_;
