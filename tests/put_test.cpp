@@ -306,6 +306,18 @@ void AddFilesWithoutDiskCases(std::vector<PutCase>& cases) {
                "disk: they have no place\n")
           .Status(2)
           .New([=] { return SameAsImage(programOnly()); }));
+  const auto pastIndex = [] {
+    std::vector<Bytes> disks(64, Disk().Build());
+    disks.push_back(UserDisk(5).Build());
+    return Join(disks);
+  };
+  cases.push_back(Row("a disk after 64 distinct ones: not read, said, status 2")
+                      .Image(pastIndex)
+                      .Out(Written("0 bytes differ"))
+                      .Err("d88put: ../image.d88 holds disks past the 64th, which are not read: "
+                           "they stay as they are\n")
+                      .Status(2)
+                      .New([=] { return SameAsImage(pastIndex()); }));
   const auto userOnly = [] { return UserDisk(5).Build(); };
   cases.push_back(Row("DEMO and P2 without a program disk: a line each, status 2")
                       .Image(userOnly)
@@ -926,8 +938,8 @@ TEST(PutPermissions, NewTakesTheImagesBitsLessTheUmask) {
 RunResult RunAnswering(const fs::path& work, const std::vector<std::string>& args,
                        const std::string& answer) {
   RunResult result;
-  Terminal terminal;
-  if (!terminal.Open()) return result;
+  Endpoint terminal;
+  if (!terminal.Open(true)) return result;
   const fs::path outPath = work.parent_path() / "captured.out";
   std::string line = "exec " + PutCommand();
   for (const std::string& arg : args) line += " " + ShellQuote(arg);
@@ -935,21 +947,20 @@ RunResult RunAnswering(const fs::path& work, const std::vector<std::string>& arg
   const pid_t child = fork();
   if (child == 0) {
     setsid();
-    if (dup2(terminal.slave, 0) < 0 || dup2(terminal.slave, 2) < 0 || chdir(work.c_str()) != 0) {
+    if (dup2(terminal.writer, 0) < 0 || dup2(terminal.writer, 2) < 0 || chdir(work.c_str()) != 0) {
       _exit(127);
     }
     execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(terminal.slave);
-  terminal.slave = -1;
-  if (write(terminal.master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+  terminal.CloseWriter();
+  if (write(terminal.reader, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
     return result;
   }
-  pollfd master = {terminal.master, POLLIN, 0};
+  pollfd master = {terminal.reader, POLLIN, 0};
   char buffer[4096];
   ssize_t got = 0;
-  while (poll(&master, 1, 30000) > 0 && (got = read(terminal.master, buffer, sizeof buffer)) > 0) {
+  while (poll(&master, 1, 30000) > 0 && (got = read(terminal.reader, buffer, sizeof buffer)) > 0) {
     result.err.append(buffer, static_cast<size_t>(got));  // EIO once the command has closed it
   }
   int raw = 0;

@@ -272,6 +272,7 @@ ExitStatus Report(const CommandLine& line, const char* filesFolder, bool replace
     PrintUtf8Text(stdout, "%s\n", text);
   }
   const uint32_t withoutDisk = FindFilesWithoutDisk(filesFolder, plan);
+  const bool disksPastIndex = image.HasDiskPastIndex();
   CloseImage();
   bool incomplete = false;
   if (!line.dryRun && !WriteNew(line, replace, incomplete)) return ExitStatus::kNothingDone;
@@ -294,6 +295,14 @@ ExitStatus Report(const CommandLine& line, const char* filesFolder, bool replace
     PutUtf8Text("\n", stderr);
   }
   if (count > 0) status = ExitStatus::kIncomplete;
+  // As d88pick reads no disk past the index, none of them is put back.
+  if (disksPastIndex) {
+    PrintUtf8Text(stderr,
+                  "d88put: %s holds disks past the %dth, which are not read: they stay "
+                  "as they are\n",
+                  ShownPath(line.image), kMaxDisks);
+    status = ExitStatus::kIncomplete;
+  }
   return status;
 }
 
