@@ -74,8 +74,9 @@ void D88Image::WatchStructure(StructureWatcher watcher, void* context) {
 
 // Reads the whole header of the disk at offset; false when the image does
 // not hold it whole.
-bool D88Image::ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize]) {
-  const int32_t got = file.ReadAt(offset, header, ImageHeader::kSize);
+bool D88Image::ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize], bool aside) {
+  const int32_t got = aside ? file.ReadAside(offset, header, ImageHeader::kSize)
+                            : file.ReadAt(offset, header, ImageHeader::kSize);
   if (got > 0 && structureWatcher != nullptr) {
     structureWatcher(watcherContext, StructureRead::kDiskHeader, offset, got);
   }
@@ -84,12 +85,14 @@ bool D88Image::ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSi
 
 // Disks follow each other with nothing in between; each header's size field
 // leads to the next. Any whole header counts as a disk: nothing is checked.
+// The headers are read aside, as a selection reads them again with the
+// tracks that follow.
 void D88Image::IndexDisks() {
   int32_t offset = 0;
   uint8_t header[ImageHeader::kSize];
   while (diskCount < kMaxDisks && offset >= 0) {
     diskOffsets[diskCount] = offset;
-    if (!ReadDiskHeader(offset, header)) break;
+    if (!ReadDiskHeader(offset, header, true)) break;
     offset = AddWrapped32(offset, ReadLE32(header + ImageHeader::kDiskSizeOffset));
     ++diskCount;
   }
@@ -101,7 +104,7 @@ TrailingBytes D88Image::DescribeTrailingBytes() {
   if (diskCount == 0 || diskCount >= kMaxDisks || offsetPastIndex < 0) return trailing;
   // Fewer bytes than a header are left there, or the index would have gone on.
   uint8_t rest[ImageHeader::kSize];
-  trailing.count = file.ReadAt(offsetPastIndex, rest, ImageHeader::kSize);
+  trailing.count = file.ReadAside(offsetPastIndex, rest, ImageHeader::kSize);
   trailing.allZero =
       std::all_of(rest, rest + std::max(trailing.count, 0), [](uint8_t byte) { return byte == 0; });
   return trailing;
@@ -129,7 +132,9 @@ bool D88Image::HasDiskPastIndex() {
   std::sort(std::begin(sorted), std::end(sorted));
   if (std::adjacent_find(std::begin(sorted), std::end(sorted)) != std::end(sorted)) return false;
   uint8_t header[ImageHeader::kSize];
-  if (file.ReadAt(offsetPastIndex, header, ImageHeader::kSize) != ImageHeader::kSize) return false;
+  if (file.ReadAside(offsetPastIndex, header, ImageHeader::kSize) != ImageHeader::kSize) {
+    return false;
+  }
   int32_t offsets[TrackTable::kTrackCount];
   ReadTrackTable(header, offsets);
   const int32_t size = ReadLE32(header + ImageHeader::kDiskSizeOffset);

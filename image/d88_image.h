@@ -260,7 +260,7 @@ class D88Image {
 
   void ResetToNewState();
   void IndexDisks();
-  bool ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize]);
+  bool ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize], bool aside = false);
   void ResetSelection();
   void ForgetWalks();
   int64_t TrackPosition(int32_t t) const;
@@ -272,7 +272,20 @@ class D88Image {
   DiskRecords FindRecordFrom(int32_t start, int32_t size, const int32_t* entries);
   void SpanFor(int32_t r, int32_t& first, int32_t& last) const;
   void WalkTrack(TrackMemo& memo);
-  const uint8_t* RecordHeaderAt(int64_t position);
+  int64_t WalkRecords(TrackMemo& memo);
+  // The whole 16-byte record header at position, or nullptr when the image
+  // ends before it. The pointer is valid until the next read of the image.
+  // The walks count the headers they read themselves, in a local that the
+  // compiler keeps in a register: a count kept here would be a store that
+  // may alias the window's bounds, which every header would then reload.
+  const uint8_t* RecordHeaderAt(int64_t position) {
+    const uint8_t* header = file.BytesAt(position, SectorHeader::kSize);
+    if (header == nullptr) return nullptr;
+    if (structureWatcher != nullptr) {
+      structureWatcher(watcherContext, StructureRead::kRecordHeader, position, SectorHeader::kSize);
+    }
+    return header;
+  }
 
   ImageFile file;
   int32_t diskCount;

@@ -17,8 +17,7 @@ ImageFile::ImageFile() noexcept
       fileIdentity(),
       windowStart(0),
       windowLength(0),
-      fileEnd(0),
-      window() {}
+      fileEnd(0) {}
 
 bool ImageFile::Open(const char* path) { return Start(OpenForReading(path)); }
 
@@ -114,7 +113,7 @@ void ImageFile::CopyUpTo(int64_t end) {
   fileEnd = copiedEnd;
 }
 
-const uint8_t* ImageFile::BytesAt(int64_t position, int32_t length) {
+const uint8_t* ImageFile::BytesAfterRefill(int64_t position, int32_t length) {
   if (file == nullptr || position < 0 || length <= 0 || length > kWindowSize) return nullptr;
   if (BringIntoWindow(position, length) < length) return nullptr;
   return window + (position - windowStart);
@@ -125,6 +124,31 @@ int32_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length
   const int32_t held = BringIntoWindow(position, length);
   if (held <= 0) return 0;
   std::memcpy(destination, window + (position - windowStart), static_cast<size_t>(held));
+  return held;
+}
+
+int32_t ImageFile::ReadAside(int64_t position, uint8_t* destination, int32_t length) {
+  if (file == nullptr || position < 0 || length <= 0 || length > kWindowSize) return 0;
+  if (position >= windowStart && position + length <= windowStart + windowLength) {
+    std::memcpy(destination, window + (position - windowStart), static_cast<size_t>(length));
+    return length;
+  }
+  if (source != nullptr) {
+    // The copy carries the stream's bytes through the window.
+    CopyUpTo(position + length);
+    windowLength = 0;
+  }
+  int32_t held = 0;
+  while (held < length && position + held < fileEnd) {
+    const int64_t got =
+        readFunction(DescriptorOf(file), position + held, destination + held, length - held);
+    if (got < 0) {
+      readError = true;
+      NoteSystemError();
+    }
+    if (got <= 0) break;
+    held += static_cast<int32_t>(got);
+  }
   return held;
 }
 
@@ -148,6 +172,9 @@ void ImageFile::FillWindow(int64_t position) {
   windowStart = position;
   windowLength = 0;
   CopyUpTo(position + kWindowSize);
+  // At or past the end the file had when it was opened, a read would only
+  // find that end.
+  if (position >= fileEnd) return;
   const int descriptor = DescriptorOf(file);
   do {
     const int64_t got = readFunction(descriptor, position + windowLength, window + windowLength,

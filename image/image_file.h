@@ -48,10 +48,30 @@ class ImageFile {
   // Copies up to length bytes (at most kWindowSize) from position on into
   // destination; returns how many the file holds there.
   int32_t ReadAt(int64_t position, uint8_t* destination, int32_t length);
+  // ReadAt for a read that is all the caller wants there (the index's look
+  // at each disk header): from the window when it holds the bytes, else
+  // straight into destination, leaving the window where the walks need it.
+  int32_t ReadAside(int64_t position, uint8_t* destination, int32_t length);
 
   // The length bytes (at most kWindowSize) at position, valid until the next
-  // read; nullptr when the file holds fewer there.
-  const uint8_t* BytesAt(int64_t position, int32_t length);
+  // read; nullptr when the file holds fewer there. Bytes that the window
+  // holds already cost a comparison: a walk over a track's records meets
+  // them one header after another.
+  const uint8_t* BytesAt(int64_t position, int32_t length) {
+    if (position >= windowStart && length > 0 && position + length <= windowStart + windowLength) {
+      return window + (position - windowStart);
+    }
+    return BytesAfterRefill(position, length);
+  }
+
+  // The bytes the window holds now: from start on, length of them, valid
+  // until the next read. A walk steps through them without a call.
+  struct Held {
+    int64_t start;
+    int64_t end;
+    const uint8_t* bytes;
+  };
+  Held HeldBytes() const { return {windowStart, windowStart + windowLength, window}; }
 
   // Whether some read of the file failed since Open: the stream reported an
   // error, as distinct from the file simply ending.
@@ -80,6 +100,7 @@ class ImageFile {
   bool NoteSystemError();
   bool StartCopy();
   void CopyUpTo(int64_t end);
+  const uint8_t* BytesAfterRefill(int64_t position, int32_t length);
   int32_t BringIntoWindow(int64_t position, int32_t length);
   void FillWindow(int64_t position);
 
@@ -102,6 +123,7 @@ class ImageFile {
   int64_t windowStart;
   int32_t windowLength;
   int64_t fileEnd;
+  // Left as it is at construction: it is read only where a read filled it.
   uint8_t window[kWindowSize];
 };
 

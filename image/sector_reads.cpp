@@ -110,19 +110,34 @@ void D88Image::SpanFor(int32_t r, int32_t& first, int32_t& last) const {
 // not hold whole, or after the record whose own count says it is the last;
 // when a track's counts disagree the walk runs on past its records. The walk
 // also stops once every ID of the span is found.
-void D88Image::WalkTrack(TrackMemo& memo) {
+void D88Image::WalkTrack(TrackMemo& memo) { recordsWalked += WalkRecords(memo); }
+
+// WalkTrack's loop; returns how many record headers it read. It steps
+// through the bytes that the window holds with nothing but arithmetic, and
+// goes to the file only for a header that lies outside them; a watcher of
+// structure reads takes the ordinary way for every header.
+int64_t D88Image::WalkRecords(TrackMemo& memo) {
   const int32_t c = memo.C(), h = memo.H(), n = memo.N();
   const int32_t firstR = memo.FirstR(), lastR = memo.LastR();
   int32_t missing = lastR - firstR + 1;
   int64_t position = memo.TrackPosition();
-  for (int64_t i = 0; missing > 0; ++i) {
-    const uint8_t* header = RecordHeaderAt(position);
+  const bool watched = structureWatcher != nullptr;
+  ImageFile::Held held = file.HeldBytes();
+  int64_t i = 0;
+  for (; missing > 0; ++i) {
+    const uint8_t* header = nullptr;
+    if (!watched && position >= held.start && position + SectorHeader::kSize <= held.end) {
+      header = held.bytes + (position - held.start);
+    } else {
+      header = RecordHeaderAt(position);
+      held = file.HeldBytes();
+    }
     if (header == nullptr) {
       memo.NoteImageEnd();
-      return;
+      return i;
     }
     const int32_t count = RecordCount(header);
-    if (count == 0) return;
+    if (count == 0) return i + 1;
     const int32_t r = header[SectorHeader::kROffset];
     if (SameCylinderHeadAndSize(header, c, h, n) && r >= firstR && r <= lastR &&
         memo.NoteFirst(r, position + SectorHeader::kSize, DataSize(header),
@@ -131,8 +146,9 @@ void D88Image::WalkTrack(TrackMemo& memo) {
       --missing;
     }
     position = NextRecord(position, header);
-    if (i == count - 1) return;
+    if (i == count - 1) return i + 1;
   }
+  return i;
 }
 
 int32_t D88Image::ReadSectors(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
@@ -206,6 +222,7 @@ int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Ta
       end = ListingEnd::kImageEnds;
       return i;
     }
+    ++recordsWalked;
     const int32_t count = RecordCount(header);
     const int64_t next = NextRecord(position, header);
     take(i, header, next);
@@ -251,16 +268,4 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
       });
   if (listing.searchStop < 0) listing.searchStop = listing.records;
   return listing;
-}
-
-// The whole 16-byte record header at position, or nullptr when the image ends
-// before it. The pointer is valid until the next read of the image.
-const uint8_t* D88Image::RecordHeaderAt(int64_t position) {
-  const uint8_t* header = file.BytesAt(position, SectorHeader::kSize);
-  if (header == nullptr) return nullptr;
-  ++recordsWalked;
-  if (structureWatcher != nullptr) {
-    structureWatcher(watcherContext, StructureRead::kRecordHeader, position, SectorHeader::kSize);
-  }
-  return header;
 }

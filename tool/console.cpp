@@ -266,9 +266,15 @@ void PutViewText(const char* text, size_t length, FILE* stream) {
 
 #else
 
+// Standard output's buffer, given here so that the C library makes no
+// calls of its own to size one at the first write: it already knows from
+// isatty what the stream is.
+char outputBuffer[BUFSIZ];
+
 void SetUpConsole() {
   onTerminal[0] = isatty(STDOUT_FILENO) == 1;
   onTerminal[1] = isatty(STDERR_FILENO) == 1;
+  std::setvbuf(stdout, outputBuffer, onTerminal[0] ? _IOLBF : _IOFBF, sizeof outputBuffer);
 }
 
 void PutText(const char* text, FILE* stream) {

@@ -6,6 +6,7 @@ namespace {
 // files into the current directory, never into the image.
 struct ConsoleOutlet {
   const D88Image& image;
+  OutputFolder folder;
 
   // Standard output is fully buffered when it is not a terminal; flushing it
   // before a complaint keeps each complaint after the file name it is about
@@ -19,15 +20,15 @@ struct ConsoleOutlet {
     }
   }
 
-  OutputResult Keep(const FileStep& file) const {
-    return WriteOutputFile(file.region.name, file.data, file.region.length,
-                           image.GetFileIdentity());
+  OutputResult Keep(const FileStep& file) {
+    return WriteOutputFile(file.region.name, file.data, file.region.length, image.GetFileIdentity(),
+                           folder);
   }
 };
 
 }  // namespace
 
 CutOutcome ExtractAllDisks(D88Image& image) {
-  ConsoleOutlet console{image};
+  ConsoleOutlet console{image, {}};
   return CutAllDisks(image, console);
 }

@@ -81,14 +81,19 @@ bool WriteAll(int descriptor, const uint8_t* data, int32_t length) {
 }
 
 OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t length,
-                             const FileIdentity& image) {
+                             const FileIdentity& image, OutputFolder& folder) {
   // A file that did not exist cannot be the image: it needs no check.
-  const int created = CreateNew(name);
-  if (created != -1) {
-    return Closed(created, WriteAll(created, data, length) ? OutputResult::kWritten
-                                                           : OutputResult::kCannotWrite);
+  if (!folder.holdsOutputs) {
+    const int created = CreateNew(name);
+    if (created != -1) {
+      return Closed(created, WriteAll(created, data, length) ? OutputResult::kWritten
+                                                             : OutputResult::kCannotWrite);
+    }
+    if (errno != EEXIST) return OutputResult::kCannotCreate;
+    folder.holdsOutputs = true;
   }
-  if (errno != EEXIST) return OutputResult::kCannotCreate;
+  // Opened as it is, or created where it is missing after all; checked
+  // either way, as a file that is there may be the image.
   const int descriptor = OpenWithoutTruncating(name);
   if (descriptor == -1) return OutputResult::kCannotCreate;
   FileFacts facts;

@@ -22,7 +22,14 @@ bool WriteAll(int descriptor, const uint8_t* data, int32_t length);
 // Replaces the file name with exactly length bytes of data, unless it is the
 // file image names. The file is opened without truncation and compared with
 // the image first, so that a refusal changes nothing.
+// How a run's outputs are opened: a folder that already holds one of them
+// (a second cut into the same folder) likely holds them all, and each is
+// then opened as an existing file rather than tried as a new one first.
+struct OutputFolder {
+  bool holdsOutputs = false;
+};
+
 OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t length,
-                             const FileIdentity& image);
+                             const FileIdentity& image, OutputFolder& folder);
 
 #endif  // D88PICK_TOOL_OUTPUT_FILE_H
