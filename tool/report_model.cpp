@@ -32,7 +32,14 @@ int32_t IdentifyingByte(D88Image& image) {
   return run.placeCount > 0 ? bytes[0] : -1;
 }
 
-void ReadHeader(D88Image& image, const std::vector<DiskView>& before, DiskView& disk) {
+// Where a disk whose header was read starts: all that a later disk needs of
+// it, to tell whether it repeats its header.
+struct DiskStart {
+  int32_t index;
+  int32_t offset;
+};
+
+void ReadHeader(D88Image& image, const std::vector<DiskStart>& before, DiskView& disk) {
   disk.offset = image.GetDiskStart();
   disk.size = image.GetDiskSize();
   disk.media = image.GetMediaType();
@@ -40,13 +47,13 @@ void ReadHeader(D88Image& image, const std::vector<DiskView>& before, DiskView& 
   disk.name = image.GetDiskName();
   disk.tableSlots = image.GetTableSlots();
   if (disk.tableSlots != TrackTable::kTrackCount) disk.notes.push_back(OlderTableNote());
-  const auto earlier = std::find_if(before.begin(), before.end(), [&](const DiskView& other) {
-    return other.selected && other.offset == disk.offset;
+  const auto earlier = std::find_if(before.begin(), before.end(), [&](const DiskStart& other) {
+    return other.offset == disk.offset;
   });
   if (earlier != before.end()) disk.sameOffsetAs = earlier->index;
 }
 
-DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<DiskView>& before) {
+DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<DiskStart>& before) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -115,37 +122,79 @@ void RecordResult(ImageReport& report, const FileStep& step) {
 }
 
 // Records what the disk loop does: each disk with its map, each file read.
-struct ReportRecorder {
-  D88Image& image;
-  ImageReport& report;
+// A disk goes to the receiver when the loop leaves it, for the next disk or
+// at the end of the loop, with all its files.
+class ReportRecorder {
+ public:
+  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver)
+      : image(image), report(report), receiver(receiver) {}
 
   void OnDisk(const DiskStep& step) {
-    report.disks.push_back(ViewDisk(image, step, report.disks));
+    Finish();
+    disk = ViewDisk(image, step, starts);
+    started = true;
+    ++report.diskCount;
+    if (disk.selected) starts.push_back({disk.index, disk.offset});
     if (step.imageEndsInside) report.status = ExitStatus::kIncomplete;
   }
 
   void OnFile(const FileStep& step) {
-    DiskView& disk = report.disks.back();
     disk.files.push_back(ViewFile(image, disk, step));
     RecordResult(report, step);
   }
+
+  // Hands the last disk over.
+  void Finish() {
+    if (started) receiver.OnDisk(disk);
+    started = false;
+  }
+
+ private:
+  D88Image& image;
+  ImageReport& report;
+  DiskReceiver& receiver;
+  DiskView disk;
+  bool started = false;
+  std::vector<DiskStart> starts;  // of the disks before, whose headers were read
+};
+
+// The file as a whole, after the disk loop, whose reads take a stream's copy
+// as far as it goes.
+void DescribeImage(D88Image& image, ImageReport& report) {
+  const ImageFileFacts facts = image.DescribeFile();
+  report.size = facts.size;
+  report.notes = FileNotes(facts);
+}
+
+// A receiver that lets every disk go.
+class NoDisks final : public DiskReceiver {
+ public:
+  void OnDisk(const DiskView&) override {}
 };
 
 }  // namespace
 
-ImageReport BuildImageReport(D88Image& image, const char* path) {
+ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks) {
   ImageReport report;
   report.path = path;
-  report.disks.reserve(static_cast<size_t>(image.GetDiskCount()));
-  ReportRecorder recorder{image, report};
+  ReportRecorder recorder(image, report, disks);
   RunDisks(image, recorder);
-  // After the disk loop, whose reads take a stream's copy as far as it goes.
-  const ImageFileFacts facts = image.DescribeFile();
-  report.size = facts.size;
-  report.notes = FileNotes(facts);
+  recorder.Finish();
+  DescribeImage(image, report);
   report.readError = image.HasReadError();
   if (report.readError) report.status = ExitStatus::kIncomplete;
   return report;
+}
+
+ImageReport ReportHead(D88Image& image, const char* path) {
+  if (image.DescribeFile().size < 0) {
+    NoDisks none;
+    BuildImageReport(image, path, none);
+  }
+  ImageReport head;
+  head.path = path;
+  DescribeImage(image, head);
+  return head;
 }
 
 const char* KindName(DiskKind kind) {
