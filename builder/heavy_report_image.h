@@ -27,8 +27,9 @@ inline SectorRecord ChainRecord(int i) {
   record.c = 0xFF;
   record.r = static_cast<uint8_t>(1 + i % 16);
   record.count = 0xFFFF;
-  record.status = i % 2 == 0 ? 0xB0 : 0x00;  // a data CRC error
-  record.deleted = i % 2 == 0 ? 0x00 : 0x10;  // deleted data
+  // Every other record a data CRC error, the ones between deleted data.
+  record.status = i % 2 == 0 ? 0xB0 : 0x00;
+  record.deleted = i % 2 == 0 ? 0x00 : 0x10;
   return record;
 }
 

@@ -248,7 +248,8 @@ TEST(InfoNames, ControlCharactersOfAPathAreEscaped) {
   const PathCase cases[] = {
       {"\x1b[31mred.d88", "\\x1b[31mred.d88"},
       {"tab\there\x7f.d88", "tab\\x09here\\x7f.d88"},
-      {"\xc2\x9b" "31mc1 \xe3\x82\xb2.d88", "\\xc2\\x9b" "31mc1 \xe3\x82\xb2.d88"},  // CSI as U+009B; ゲ kept
+      // CSI as the C1 control U+009B, in UTF-8; the ゲ after it is kept
+      {"\xc2\x9b[31mc1 \xe3\x82\xb2.d88", "\\xc2\\x9b[31mc1 \xe3\x82\xb2.d88"},
   };
   const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
   for (const PathCase& c : cases) {
@@ -268,7 +269,8 @@ TEST(InfoNames, ControlCharactersOfAPathAreEscaped) {
     const RunResult missing = RunIn(scratch.work, command, {"gone-" + c.name});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "d88info: cannot open gone-" + c.shown + ": No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              "d88info: cannot open gone-" + c.shown + ": No such file or directory\n");
   }
 }
 
@@ -306,8 +308,8 @@ TEST(InfoStreams, AStreamReadToItsEndHasItsSize) {
        "/dev/stdin: 44208 bytes, 1 disk", "44208"},
       {"64 disks whose end only the map reaches", LastDiskPastTheFirstStretch,
        "/dev/stdin: 1132304 bytes, 64 disks", "1132304"},
-      {"/dev/zero, which never ends", nullptr,
-       "/dev/stdin: a stream not read to its end, 64 disks", "null"},
+      {"/dev/zero, which never ends", nullptr, "/dev/stdin: a stream not read to its end, 64 disks",
+       "null"},
   };
   const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
   for (const StreamCase& c : cases) {
@@ -318,8 +320,7 @@ TEST(InfoStreams, AStreamReadToItsEndHasItsSize) {
       ASSERT_TRUE(scratch.PutImage(c.image()));
       source = scratch.root.File("image.d88");
     }
-    const RunResult text =
-        RunIn(scratch.work, command, {"/dev/stdin"}, Streams::kSeparate, source);
+    const RunResult text = RunIn(scratch.work, command, {"/dev/stdin"}, Streams::kSeparate, source);
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out.substr(0, text.out.find('\n')), c.firstLine);
     const RunResult json =

@@ -146,7 +146,8 @@ class DiskBlocks final : public DiskReceiver {
       PutDiskHeader(first, "disk " + std::to_string(first.index), names, view);
     } else {
       PutDiskHeader(first, Format("disks %d-%d", first.index, last), names, view);
-      view.Line(Format("  the same header %d times: a size field of 0 leads back to it", runLength));
+      view.Line(
+          Format("  the same header %d times: a size field of 0 leads back to it", runLength));
     }
     if (first.selected) PutSectorMap(first, view);
     PutVerdict(first, runLength == 1 ? "d88pick" : "d88pick, on each", view);
