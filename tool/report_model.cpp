@@ -32,14 +32,10 @@ int32_t IdentifyingByte(D88Image& image) {
   return run.placeCount > 0 ? bytes[0] : -1;
 }
 
-// Where a disk whose header was read starts: all that a later disk needs of
-// it, to tell whether it repeats its header.
-struct DiskStart {
-  int32_t index;
-  int32_t offset;
-};
-
-void ReadHeader(D88Image& image, const std::vector<DiskStart>& before, DiskView& disk) {
+// before: where each earlier disk starts, disk by disk (-1 for one whose
+// header could not be read): all that a later disk needs of them, to tell
+// whether it repeats a header.
+void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& disk) {
   disk.offset = image.GetDiskStart();
   disk.size = image.GetDiskSize();
   disk.media = image.GetMediaType();
@@ -47,13 +43,11 @@ void ReadHeader(D88Image& image, const std::vector<DiskStart>& before, DiskView&
   disk.name = image.GetDiskName();
   disk.tableSlots = image.GetTableSlots();
   if (disk.tableSlots != TrackTable::kTrackCount) disk.notes.push_back(OlderTableNote());
-  const auto earlier = std::find_if(before.begin(), before.end(), [&](const DiskStart& other) {
-    return other.offset == disk.offset;
-  });
-  if (earlier != before.end()) disk.sameOffsetAs = earlier->index;
+  const auto earlier = std::find(before.begin(), before.end(), disk.offset);
+  if (earlier != before.end()) disk.sameOffsetAs = static_cast<int32_t>(earlier - before.begin());
 }
 
-DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<DiskStart>& before) {
+DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32_t>& before) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -134,7 +128,7 @@ class ReportRecorder {
     disk = ViewDisk(image, step, starts);
     started = true;
     ++report.diskCount;
-    if (disk.selected) starts.push_back({disk.index, disk.offset});
+    starts.push_back(disk.selected ? disk.offset : -1);
     if (step.imageEndsInside) report.status = ExitStatus::kIncomplete;
   }
 
@@ -155,7 +149,7 @@ class ReportRecorder {
   DiskReceiver& receiver;
   DiskView disk;
   bool started = false;
-  std::vector<DiskStart> starts;  // of the disks before, whose headers were read
+  std::vector<int32_t> starts;  // of the disks before, as ReadHeader takes them
 };
 
 // The file as a whole, after the disk loop, whose reads take a stream's copy
