@@ -120,8 +120,8 @@ bool SameOutcome(const DiskView& a, const DiskView& b) {
 }
 
 // The view's blocks of disks, put as the disk loop leaves each disk: a disk
-// that repeats the header and the outcome of the one before joins its run,
-// which is put as one block, from its first disk, when a disk ends it.
+// that repeats the header and the outcome of the run's first disk joins the
+// run, which is put as one block, from that first disk, when a disk ends it.
 class DiskBlocks final : public DiskReceiver {
  public:
   DiskBlocks(NameSpeller& names, ViewText& view) : names(names), view(view) {}
