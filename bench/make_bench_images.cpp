@@ -1,11 +1,14 @@
 // make_bench_images DIR: writes ordinary.d88, set-5.6M.d88 (eight program
 // and user disk pairs), crafted-1.6M.d88 and crafted-16M.d88 (100,000- and
-// 1,000,000-record chains), and crafted-starts-16M.d88 (64 starts in a
-// 1,000,000-record chain) for the scripts.
+// 1,000,000-record chains), crafted-starts-16M.d88 (64 starts in a
+// 1,000,000-record chain) and heavy-report.d88 (the 53,632 bytes whose
+// d88info report is the largest: builder/heavy_report_image.h) for the
+// scripts.
 #include <cstdio>
 #include <string>
 
 #include "bench/bench_images.h"
+#include "builder/heavy_report_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,7 +20,8 @@ int main(int argc, char** argv) {
                        WriteBytes(dir + "/set-5.6M.d88", OrdinarySet(8)) &&
                        WriteBytes(dir + "/crafted-1.6M.d88", CraftedImage(100000)) &&
                        WriteBytes(dir + "/crafted-16M.d88", CraftedImage(1000000)) &&
-                       WriteBytes(dir + "/crafted-starts-16M.d88", CraftedStartsImage(1000000));
+                       WriteBytes(dir + "/crafted-starts-16M.d88", CraftedStartsImage(1000000)) &&
+                       WriteBytes(dir + "/heavy-report.d88", heavy_report::HeavyReportImage());
   if (!written) {
     std::fprintf(stderr, "make_bench_images: cannot write into %s\n", dir.c_str());
     return 1;

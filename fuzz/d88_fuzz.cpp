@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr char kImageName[] = "fuzz-image.d88";
 constexpr char kNewImageName[] = "fuzz-new.d88";
+constexpr char kReportName[] = "fuzz-report.json";
 
 void Check(bool holds, const char* what) {
   if (!holds) {
@@ -199,18 +201,19 @@ void ExerciseReader(D88Image& image, const PlainReads& plain, Steering& steer) {
 
 // d88info --json on the same bytes: names that do not decode, and whatever
 // else the input holds, must never make the JSON library give up, and what it
-// writes must be one valid JSON document.
+// writes must be one valid JSON document. It goes into a file and is read
+// back from there, so that a report of a hundred megabytes, which a few
+// kilobytes of input can make, costs the fuzzer no memory of its own.
 void ReportAsJson() {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
+  FILE* out = std::fopen(kReportName, "wb");
   if (out == nullptr) std::abort();
   auto image = std::make_unique<D88Image>();
   Check(image->Open(kImageName), "an existing file opens");
-  PrintImageJson(*image, kImageName, out);
+  StreamSink sink(out);
+  PrintImageJson(*image, kImageName, sink);
   if (std::fclose(out) != 0) std::abort();
-  Check(nlohmann::json::accept(std::string(text, length)), "the JSON report parses");
-  std::free(text);
+  std::ifstream written(kReportName, std::ios::binary);
+  Check(nlohmann::json::accept(written), "the JSON report parses");
 }
 
 // d88put on the same bytes: the files as cut, put back, give the image

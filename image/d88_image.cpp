@@ -123,6 +123,15 @@ void ReadTrackTable(const uint8_t (&header)[ImageHeader::kSize],
 
 }  // namespace
 
+// Each disk's start is the one before's plus its size field, in 32 bits:
+// the difference gives the field back without a read.
+int32_t D88Image::GetIndexedSize(int32_t index) const {
+  if (index < 0 || index >= diskCount) return 0;
+  const int32_t next = index + 1 < diskCount ? diskOffsets[index + 1] : offsetPastIndex;
+  return static_cast<int32_t>(static_cast<uint32_t>(next) -
+                              static_cast<uint32_t>(diskOffsets[index]));
+}
+
 // A size field of 0 leads back to the same header, and the index then holds
 // its repeats rather than kMaxDisks disks: only distinct ones count here.
 bool D88Image::HasDiskPastIndex() {

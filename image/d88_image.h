@@ -141,6 +141,12 @@ class D88Image {
   // Closes the image, keeping the selected disk's name.
   void Close();
   int32_t GetDiskCount() const { return diskCount; }
+  // Where indexed disk index starts, and its size field, as the index found
+  // them (0 for an index out of range).
+  int32_t GetIndexedOffset(int32_t index) const {
+    return index >= 0 && index < diskCount ? diskOffsets[index] : 0;
+  }
+  int32_t GetIndexedSize(int32_t index) const;
 
   // Whether some read or seek of the image failed since Open: the stream
   // reported an error, as distinct from the image simply ending. The reads

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "builder/heavy_report_image.h"
 #include "support/case_name.h"
 #include "support/packed_images.h"
 #include "support/reason_images.h"
@@ -273,7 +275,231 @@ TEST(InfoNames, ImageNamedOutsideTheAnsiCodePageReportsAsAnyOther) {
   EXPECT_EQ(document.at("size"), 66656);
 }
 
+// Control characters of a path are escaped wherever d88info names it, as
+// those of disk names are, so that a file named with a terminal's escape
+// sequence cannot play it; the JSON document escapes them as JSON does.
+TEST(InfoNames, ControlCharactersOfAPathAreEscaped) {
+  if (UnderEmulator()) GTEST_SKIP() << "Windows file names hold no control characters";
+  struct PathCase {
+    std::string name;
+    std::string shown;
+  };
+  const PathCase cases[] = {
+      {"\x1b[31mred.d88", "\\x1b[31mred.d88"},
+      {"tab\there\x7f.d88", "tab\\x09here\\x7f.d88"},
+      // CSI as the C1 control U+009B, in UTF-8; the ゲ after it is kept
+      {"\xc2\x9b[31mc1 \xe3\x82\xb2.d88", "\\xc2\\x9b[31mc1 \xe3\x82\xb2.d88"},
+  };
+  const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const Scratch scratch;
+    ASSERT_TRUE(WriteBytes(scratch.root.File(c.name), ProgramDisk(10).Build()));
+    const RunResult text = RunIn(scratch.work, command, {"../" + c.name});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n') + 1),
+              "../" + c.shown + ": 44208 bytes, 1 disk\n");
+    const RunResult json = RunIn(scratch.work, command, {"--json", "../" + c.name});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out.find_first_of("\x1b\t"), std::string::npos);  // JSON's escapes instead
+    const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.out;
+    EXPECT_EQ(document.at("path"), "../" + c.name);
+    const RunResult missing = RunIn(scratch.work, command, {"gone-" + c.name});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "d88info: cannot open gone-" + c.shown + ": No such file or directory\n");
+  }
+}
+
+// 64 disks, the most the index takes, so that it reads no header after the
+// last: 63 of a header alone, then one whose slot 0 holds 17 sectors of
+// 64,000 bytes. Only the map of its slot reads past the first stretch of a
+// pipe's copy, to the end of the image.
+Bytes LastDiskPastTheFirstStretch() {
+  std::vector<Bytes> disks(63, Disk().Build());
+  Disk last;
+  for (int r = 1; r <= 17; ++r) {
+    SectorRecord record;
+    record.r = static_cast<uint8_t>(r);
+    record.data.assign(64000, static_cast<uint8_t>(r));
+    last.tracks[0].push_back(record);
+  }
+  disks.push_back(last.Build());
+  return Join(disks);
+}
+
+// The first line counts disks at offsets of their own: a size field of 0
+// repeats a header, and blank headers after the last disk are padding.
+TEST(InfoFirstLine, CountsDistinctDisksAndSaysZeroPadding) {
+  const struct {
+    const char* what;
+    Bytes image;
+    std::string firstLine;
+  } cases[] = {
+      {"a disk, then 4 KiB of zeros", Join({ProgramDisk(10).Build(), Bytes(4096, 0)}),
+       "../image.d88: 48304 bytes, 1 disk, then zero padding"},
+      {"an unformatted disk between two",
+       Join({ProgramDisk(10).Build(), Disk().Build(), UserDisk(5).Build()}),
+       "../image.d88: 67344 bytes, 3 disks"},
+      {"zeros alone", Bytes(1000, 0), "../image.d88: 1000 bytes, no disk, only zero padding"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Scratch scratch;
+    ASSERT_TRUE(scratch.PutImage(c.image));
+    const RunResult result =
+        RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"../image.d88"});
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.firstLine);
+  }
+}
+
+// A stream's size is known once the reads have taken its copy to its end,
+// and the report gives it then, in both views, before the disks: even where
+// only the reads of a map, past the first stretch that the copy takes
+// (1 MiB), reach that end.
+TEST(InfoStreams, AStreamReadToItsEndHasItsSize) {
+  if (UnderEmulator()) GTEST_SKIP() << "the pipe's copy is the native build's";
+  struct StreamCase {
+    const char* what;
+    std::function<Bytes()> image;  // through a pipe; none for /dev/zero
+    std::string firstLine;
+    std::string size;  // as JSON
+  };
+  const StreamCase cases[] = {
+      {"an image within the first stretch", [] { return ProgramDisk(10).Build(); },
+       "/dev/stdin: 44208 bytes, 1 disk", "44208"},
+      {"64 disks whose end only the map reaches", LastDiskPastTheFirstStretch,
+       "/dev/stdin: 1132304 bytes, 64 disks", "1132304"},
+      {"/dev/zero, which never ends", nullptr,
+       "/dev/stdin: a stream not read to its end, no disk, only zero padding", "null"},
+  };
+  const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Scratch scratch;
+    std::string source = "/dev/zero";
+    if (c.image) {
+      ASSERT_TRUE(scratch.PutImage(c.image()));
+      source = scratch.root.File("image.d88");
+    }
+    const RunResult text = RunIn(scratch.work, command, {"/dev/stdin"}, Streams::kSeparate, source);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')), c.firstLine);
+    const RunResult json =
+        RunIn(scratch.work, command, {"--json", "/dev/stdin"}, Streams::kSeparate, source);
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.out;
+    EXPECT_EQ(document.at("size"), nlohmann::json::parse(c.size));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(D88info, InfoTest, ::testing::ValuesIn(Cases()), CaseName());
+
+// ---- Memory ------------------------------------------------------------------
+
+// The sanitizers reserve far more address space than any limit here allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+// 64 MiB of address space for d88info, which needed over 800 MB for the
+// JSON report of the heavy report's image when it built the report whole.
+constexpr char kAddressLimit[] = "ulimit -v 65536";
+
+// Runs d88info under the limit with standard output into a file beside the
+// folder: the JSON report of the heavy image is over 130 MB.
+int RunLimited(const Scratch& scratch, const std::vector<std::string>& args,
+               const std::string& outPath) {
+  std::string line = "cd " + ShellQuote(scratch.work.string()) + " && " + kAddressLimit + " && " +
+                     CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  for (const std::string& arg : args) line += " " + ShellQuote(arg);
+  line += " </dev/null >" + ShellQuote(outPath) + " 2>" + ShellQuote(outPath + ".err");
+  const int raw = std::system(line.c_str());
+  return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+class InfoMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (UnderEmulator()) GTEST_SKIP() << "the limit is the native build's";
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory exceeds the limit";
+    const std::string probe = std::string("(") + kAddressLimit + ") 2>/dev/null";
+    if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "the shell cannot set " << kAddressLimit;
+  }
+};
+
+// The heavy image's JSON report is whole under the limit: it parses, and
+// every slot of every disk holds the same listing of the chain, with the
+// most records named and the rest counted. The tracks are checked as the
+// parser meets them and let go, so that the test holds no more than d88info.
+TEST_F(InfoMemory, JsonOfTheHeavyImageIsWholeWithinTheLimit) {
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(heavy_report::HeavyReportImage()));
+  const std::string out = scratch.root.File("report.json");
+  ASSERT_EQ(RunLimited(scratch, {"--json", "../image.d88"}, out), 0);
+  EXPECT_EQ(ReadBytes(out + ".err"), Bytes());
+  json first;
+  int tracks = 0;
+  bool alike = true;
+  const json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
+    if (event != json::parse_event_t::object_end || !parsed.contains("cells")) return true;
+    EXPECT_EQ(parsed.at("slot"), tracks % heavy_report::kSlots);
+    parsed["slot"] = 0;
+    if (tracks++ == 0) first = parsed;
+    alike = alike && parsed == first;
+    return false;
+  };
+  std::ifstream in(out, std::ios::binary);
+  const json document = json::parse(in, check, false);
+  ASSERT_FALSE(document.is_discarded()) << "the document does not parse";
+  EXPECT_EQ(document.at("size"), heavy_report::HeavyReportImage().size());
+  ASSERT_EQ(document.at("disks").size(), static_cast<size_t>(heavy_report::kDisks));
+  EXPECT_EQ(document.at("/disks/63/index"_json_pointer), 63);
+  EXPECT_TRUE(document.contains("result"));
+  EXPECT_EQ(tracks, heavy_report::kDisks * heavy_report::kSlots);
+  EXPECT_TRUE(alike) << "a slot's listing differs from the first";
+  EXPECT_EQ(first.at("records"), 512);
+  EXPECT_EQ(first.at("cells"), "????????????????");
+  EXPECT_EQ(first.at("odd_ids").size(), 32u);
+  EXPECT_EQ(first.at("odd_ids_unnamed"), 480);
+  EXPECT_EQ(first.at("marked").size(), 32u);
+  EXPECT_EQ(first.at("marked_unnamed"), 480);
+}
+
+// Under the same limit the text view of the heavy image is whole, and a
+// small image's view is its golden one.
+TEST_F(InfoMemory, TextViewsAreWholeWithinTheLimit) {
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(heavy_report::HeavyReportImage()));
+  const std::string out = scratch.root.File("report.txt");
+  ASSERT_EQ(RunLimited(scratch, {"--map", "../image.d88"}, out), 0);
+  const Bytes bytes = ReadBytes(out);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.rfind("../image.d88: 53632 bytes, 64 disks\n", 0), 0u);
+  EXPECT_NE(text.find("\ndisk 63: offset 52944, size 688,"), std::string::npos);
+  EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '+')),
+            heavy_report::kDisks * heavy_report::kSlots)
+      << "a row for every slot of every disk, its records listed to the limit";
+  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "d88pick ends with status 2\n");
+
+  for (const views::ViewImage& view : views::All()) {
+    if (view.name != "several-disks") continue;
+    ASSERT_TRUE(scratch.PutImage(view.bytes));
+    ASSERT_EQ(RunLimited(scratch, {"../image.d88"}, out), 0);
+    EXPECT_EQ(ReadBytes(out), ReadBytes(std::string(VIEWS_DIR) + "/several-disks.txt"));
+  }
+}
 
 // ---- Reasons: each in the text view and in the JSON document ---------------
 
@@ -292,6 +518,11 @@ struct ReasonCase {
 };
 
 void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.what; }
+
+Disk WithTrackCount(Disk disk, int t, int record, uint16_t count) {
+  disk.tracks[t][static_cast<size_t>(record)].count = count;
+  return disk;
+}
 
 // An image that starts with a signature, as a packed file would.
 Bytes Starting(const std::string& signature) {
@@ -320,6 +551,28 @@ std::vector<ReasonCase> ReasonCases() {
        {{"/disks/0/tracks/2/cells", R"("####wwwwwwwwwwww")"},
         {"/disks/0/tracks/2/end/code", R"("image-ends")"},
         {"/disks/0/files/0/stop/code", R"("walk-ends")"}}},
+      // The walk's notes go by the largest count of any record and by the
+      // first record's count, whichever record gives them.
+      {"a count below the largest ends the walk early",
+       [] { return WithTrackCount(ProgramDisk(10), 2, 4, 5).Build(); },
+       {{"/disks/0/tracks/2/cells", R"("#####wwwwwwwwwww")"},
+        {"/disks/0/tracks/2/records", "5"},
+        {"/disks/0/tracks/2/notes",
+         R"([{"code": "count-ends-walk-early", "text": "record 5's count of 5 ends the walk early"}])"},
+        {"/disks/0/files/0/read", "1280"},
+        {"/disks/0/files/0/stop/code", R"("walk-ends")"}}},
+      {"a first record's count below the records listed: the walk runs past it",
+       [] { return WithTrackCount(ProgramDisk(10), 2, 0, 8).Build(); },
+       {{"/disks/0/tracks/2/cells", R"("################")"},
+        {"/disks/0/tracks/2/notes",
+         R"([{"code": "walk-runs-past", "text": "the walk runs past the track's 8 records"}])"}}},
+      {"a first record of count 0 ends the search, and no walk runs past it",
+       [] { return WithTrackCount(ProgramDisk(10), 2, 0, 0).Build(); },
+       {{"/disks/0/tracks/2/cells", R"("wwwwwwwwwwwwwwww")"},
+        {"/disks/0/tracks/2/records", "16"},
+        {"/disks/0/tracks/2/notes",
+         R"([{"code": "count-zero", "text": "record 1 has count 0: d88pick's search ends there"}])"},
+        {"/disks/0/files/0/read", "0"}}},
       {"a full listing: sectors past it are not listed, not missing",
        [] { return reason::FullListing().Build(); },
        {{"/disks/0/tracks/2/cells", R"("????????????????")"},
@@ -443,6 +696,8 @@ std::vector<ReasonCase> ReasonCases() {
        [] { return reason::CutInsideHeader(); },
        {{"/size", "9672"},
         {"/notes/0/code", R"("cut-off")"},
+        // slot 2 lies past the end only after its first record
+        {"/disks/0/slots_past_image_end", "[]"},
         {"/disks/0/tracks/2",
          R"({"slot": 2, "records": 1,
              "end": {"code": "image-ends",
@@ -657,6 +912,15 @@ std::vector<ReasonCase> NotD88Cases() {
          return disk.Build();
        },
        {{"/notes/0/code", R"("not-d88")"}}},
+      {"a name cut in the middle of a character",
+       [] {
+         Disk disk = ProgramDisk(3);
+         disk.name = std::string("ABCDEFGHIJKLMNO\x83", 16);
+         return disk.Build();
+       },
+       {note("not-d88",
+             "the file does not look like a D88 image: in the first disk header, the name field "
+             "holds bytes that are neither text nor zero padding")}},
       {"a name with a DEL byte",
        [] {
          Disk disk = ProgramDisk(3);
@@ -679,6 +943,20 @@ std::vector<ReasonCase> NotD88Cases() {
              "the file does not look like a D88 image: in the first disk header, the size field "
              "gives 13744 bytes, more than the file holds and the name field holds bytes that "
              "are neither text nor zero padding")}},
+      // Where the tracks start is the lowest entry of the table, wherever it
+      // stands in it.
+      {"a cut-off dump whose table lists a later track first",
+       [] {
+         Disk disk = ProgramDisk(10);
+         disk.trackOffsetOverrides[0] = kDiskHeaderSize + kStandardTrackSize;
+         disk.trackOffsetOverrides[1] = kDiskHeaderSize;
+         Bytes image = disk.Build();
+         image.resize(image.size() / 2);
+         return image;
+       },
+       {note("cut-off",
+             "the file ends before its first disk's 44208 bytes: it is cut off, or it is not a "
+             "D88 image")}},
       {"the older table form, cut off",
        [] {
          Bytes image = reason::OlderTableForm(ProgramDisk(10));

@@ -9,6 +9,7 @@
 #include "tool/command_line.h"
 #include "tool/console.h"
 #include "tool/explorer_start.h"
+#include "tool/report_names.h"
 #include "tool/report_views.h"
 
 namespace {
@@ -52,11 +53,12 @@ bool ReadCommandLine(int argc, char** argv, Choices& choices) {
   return choices.imageIndex != 0;
 }
 
-// A line on standard error that names the image by its path, which is UTF-8.
+// A line on standard error that names the image by its path, which is UTF-8,
+// spelt with its control characters escaped.
 template <typename... Values>
-void Complain(const char* format, Values... values) {
+void Complain(const char* format, const char* path, Values... values) {
   char line[kLongestText + 1];
-  std::snprintf(line, sizeof line, format, values...);
+  std::snprintf(line, sizeof line, format, SpellPath(path).c_str(), values...);
   PutUtf8Text(line, stderr);
 }
 
@@ -90,7 +92,8 @@ ExitStatus Report(int argc, char** argv) {
     SayCannotOpen(path);
     return ExitStatus::kNothingDone;
   }
-  const bool namesDecoded = choices.json ? PrintImageJson(image, path, stdout) : true;
+  StreamSink json(stdout);
+  const bool namesDecoded = choices.json ? PrintImageJson(image, path, json) : true;
   if (!choices.json) PrintImageReport(image, view, stdout);
   // The report is the whole of d88info's work: a report of an image that
   // could not be read in full, or one that was lost, is a failure.

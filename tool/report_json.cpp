@@ -1,13 +1,16 @@
-// d88info --json: the report as one JSON document for scripts. Built without
-// exceptions, so nothing here may make the library fail: every string is
-// ASCII or the UTF-8 that the Shift_JIS decoder gives, and the serializer
-// replaces, rather than rejects, anything else (a path that is not UTF-8).
+// d88info --json: the report as one JSON document for scripts, written as the
+// disk loop goes, in the layout that the library's serializer gives a whole
+// document. Built without exceptions, so nothing here may make the library
+// fail: every string is ASCII or the UTF-8 that the Shift_JIS decoder gives,
+// and the serializer replaces, rather than rejects, anything else (a path
+// that is not UTF-8).
 #ifndef JSON_NOEXCEPTION
 #define JSON_NOEXCEPTION
 #endif
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "tool/report_model.h"
 #include "tool/report_views.h"
@@ -161,7 +164,8 @@ void HeaderJson(const DiskView& disk, NameDecoder& names, Json& json) {
   json["table_slots"] = disk.tableSlots;
 }
 
-Json DiskJson(const DiskView& disk, NameDecoder& names) {
+// A disk's members before its tracks.
+Json DiskHeadJson(const DiskView& disk, NameDecoder& names) {
   Json json{{"index", disk.index}, {"header_read", disk.selected}};
   HeaderJson(disk, names, json);
   json["same_offset_as"] = disk.sameOffsetAs >= 0 ? Json(disk.sameOffsetAs) : Json(nullptr);
@@ -173,14 +177,6 @@ Json DiskJson(const DiskView& disk, NameDecoder& names) {
   json["identifying_byte"] = disk.identifyingByte >= 0 ? Json(disk.identifyingByte) : Json(nullptr);
   json["identifying_reason"] = NoteJson(disk.identifyingReason);
   json["notes"] = ArrayOf(disk.notes, NoteJson);
-  Json tracks = Json::array();
-  for (const TrackView& track : disk.slots) {
-    if (track.records > 0) tracks.push_back(TrackJson(track));
-  }
-  json["tracks"] = tracks;
-  json["slots_outside_disk"] = EmptySlots(disk, ListingEnd::kOutsideDisk);
-  json["slots_past_image_end"] = EmptySlots(disk, ListingEnd::kImageEnds);
-  json["files"] = ArrayOf(disk.files, FileJson);
   return json;
 }
 
@@ -198,21 +194,140 @@ Json ResultJson(const ImageReport& report) {
               {"status", ExitCode(report.status)}};
 }
 
+// The document, written as it goes in the layout that the serializer gives a
+// whole one: each member and item on a line of its own, indented by kIndent
+// spaces a level, an empty object or array as {} or []. Each value is dumped
+// by the serializer where it stands, its lines indented to that depth.
+class DocumentWriter {
+ public:
+  explicit DocumentWriter(ReportSink& sink) : sink(sink) {}
+
+  // An object ('{') or an array ('['): the value of the last key, or the
+  // next item of the array it stands in.
+  void Open(char bracket) {
+    StartValue();
+    sink.Write(std::string(1, bracket));
+    levels.push_back({bracket == '{' ? '}' : ']', true});
+  }
+
+  void Close() {
+    const Level level = levels.back();
+    levels.pop_back();
+    if (!level.empty) sink.Write("\n" + Indent());
+    sink.Write(std::string(1, level.close));
+  }
+
+  // The next member of the innermost object, whose value comes next.
+  void Key(const std::string& key) {
+    NextEntry();
+    sink.Write(Dump(key) + ": ");
+    afterKey = true;
+  }
+
+  // A whole value, as Open places it.
+  void Put(const Json& value) {
+    StartValue();
+    const std::string indent = "\n" + Indent();
+    const std::string text = Dump(value);
+    std::string placed;
+    placed.reserve(text.size());
+    for (const char ch : text) {
+      if (ch == '\n') {
+        placed += indent;
+      } else {
+        placed += ch;
+      }
+    }
+    sink.Write(placed);
+  }
+
+  void Member(const std::string& key, const Json& value) {
+    Key(key);
+    Put(value);
+  }
+
+  // After the outermost value.
+  void End() { sink.Write("\n"); }
+
+ private:
+  struct Level {
+    char close;
+    bool empty;  // no member or item yet
+  };
+
+  static std::string Dump(const Json& value) {
+    return value.dump(kIndent, ' ', false, Json::error_handler_t::replace);
+  }
+
+  std::string Indent() const { return std::string(levels.size() * kIndent, ' '); }
+
+  void StartValue() {
+    if (!afterKey) NextEntry();
+    afterKey = false;
+  }
+
+  // The line break, after a comma where an entry came before, and the
+  // indent that begin an entry of the innermost object or array.
+  void NextEntry() {
+    if (levels.empty()) return;
+    Level& level = levels.back();
+    sink.Write((level.empty ? "\n" : ",\n") + Indent());
+    level.empty = false;
+  }
+
+  ReportSink& sink;
+  std::vector<Level> levels;  // the objects and arrays open, innermost last
+  bool afterKey = false;
+};
+
+// Writes each disk into the document's "disks" array as the disk loop
+// leaves it, a track at a time.
+class DiskWriter final : public DiskReceiver {
+ public:
+  explicit DiskWriter(DocumentWriter& out) : out(out) {}
+
+  void OnDisk(const DiskView& disk) override {
+    const Json head = DiskHeadJson(disk, names);
+    out.Open('{');
+    for (const auto& member : head.items()) {
+      out.Member(member.key(), member.value());
+    }
+    out.Key("tracks");
+    out.Open('[');
+    for (const TrackView& track : disk.slots) {
+      if (track.records > 0) out.Put(TrackJson(track));
+    }
+    out.Close();
+    out.Member("slots_outside_disk", EmptySlots(disk, ListingEnd::kOutsideDisk));
+    out.Member("slots_past_image_end", EmptySlots(disk, ListingEnd::kImageEnds));
+    out.Member("files", ArrayOf(disk.files, FileJson));
+    out.Close();
+  }
+
+  bool ConverterMissing() const { return names.ConverterMissing(); }
+
+ private:
+  DocumentWriter& out;
+  NameDecoder names;
+};
+
 }  // namespace
 
-bool PrintImageJson(D88Image& image, const char* path, FILE* out) {
-  const ImageReport report = BuildImageReport(image, path);
-  NameDecoder names;
-  const Json disks =
-      ArrayOf(report.disks, [&names](const DiskView& disk) { return DiskJson(disk, names); });
-  const Json document{{"schema", kSchema},
-                      {"path", report.path},
-                      {"size", report.size >= 0 ? Json(report.size) : Json(nullptr)},
-                      {"notes", ArrayOf(report.notes, NoteJson)},
-                      {"disks", disks},
-                      {"result", ResultJson(report)}};
-  const std::string text =
-      document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + "\n";
-  std::fwrite(text.data(), 1, text.size(), out);
-  return !names.ConverterMissing();
+bool PrintImageJson(D88Image& image, const char* path, ReportSink& out) {
+  const ImageReport head = ReportHead(image, path);
+  DocumentWriter document(out);
+  document.Open('{');
+  document.Member("schema", kSchema);
+  document.Member("path", head.path);
+  document.Member("size", head.size >= 0 ? Json(head.size) : Json(nullptr));
+  document.Member("notes", ArrayOf(head.notes, NoteJson));
+  document.Key("disks");
+  document.Open('[');
+  DiskWriter disks(document);
+  const ImageReport report = BuildImageReport(image, path, disks);
+  document.Close();
+  document.Member("result", ResultJson(report));
+  document.Close();
+  document.End();
+  return !disks.ConverterMissing();
 }

@@ -32,7 +32,10 @@ int32_t IdentifyingByte(D88Image& image) {
   return run.placeCount > 0 ? bytes[0] : -1;
 }
 
-void ReadHeader(D88Image& image, const std::vector<DiskView>& before, DiskView& disk) {
+// before: where each earlier disk starts, disk by disk (-1 for one whose
+// header could not be read): all that a later disk needs of them, to tell
+// whether it repeats a header.
+void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& disk) {
   disk.offset = image.GetDiskStart();
   disk.size = image.GetDiskSize();
   disk.media = image.GetMediaType();
@@ -40,13 +43,11 @@ void ReadHeader(D88Image& image, const std::vector<DiskView>& before, DiskView& 
   disk.name = image.GetDiskName();
   disk.tableSlots = image.GetTableSlots();
   if (disk.tableSlots != TrackTable::kTrackCount) disk.notes.push_back(OlderTableNote());
-  const auto earlier = std::find_if(before.begin(), before.end(), [&](const DiskView& other) {
-    return other.selected && other.offset == disk.offset;
-  });
-  if (earlier != before.end()) disk.sameOffsetAs = earlier->index;
+  const auto earlier = std::find(before.begin(), before.end(), disk.offset);
+  if (earlier != before.end()) disk.sameOffsetAs = static_cast<int32_t>(earlier - before.begin());
 }
 
-DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<DiskView>& before) {
+DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32_t>& before) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -116,51 +117,82 @@ void RecordResult(ImageReport& report, const FileStep& step) {
   report.files.push_back(file);
 }
 
+bool IsZeroPadding(const DiskView& disk) {
+  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
+}
+
 // Records what the disk loop does: each disk with its map, each file read.
-struct ReportRecorder {
-  D88Image& image;
-  ImageReport& report;
+// A disk goes to the receiver when the loop leaves it, for the next disk or
+// at the end of the loop, with all its files.
+class ReportRecorder {
+ public:
+  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver)
+      : image(image), report(report), receiver(receiver) {}
 
   void OnDisk(const DiskStep& step) {
-    report.disks.push_back(ViewDisk(image, step, report.disks));
+    Finish();
+    disk = ViewDisk(image, step, starts);
+    started = true;
+    ++report.diskCount;
+    starts.push_back(disk.selected ? disk.offset : -1);
+    if (report.diskCount == 1) firstIdentifyingRead = step.identifyingRead;
+    CountDistinct(disk);
     const bool damaged = step.kind == DiskKind::kCutOff || step.kind == DiskKind::kShutOut;
     if (damaged) report.status = ExitStatus::kIncomplete;
   }
 
   void OnFile(const FileStep& step) {
-    DiskView& disk = report.disks.back();
     disk.files.push_back(ViewFile(image, disk, step));
     RecordResult(report, step);
   }
+
+  bool FirstIdentifyingRead() const { return firstIdentifyingRead; }
+
+  // Hands the last disk over.
+  void Finish() {
+    if (started) receiver.OnDisk(disk);
+    report.zeroPadding = paddingRun > 0;
+    started = false;
+  }
+
+ private:
+  D88Image& image;
+  ImageReport& report;
+  DiskReceiver& receiver;
+  DiskView disk;
+  bool started = false;
+  std::vector<int32_t> starts;  // of the disks before, as ReadHeader takes them
+  bool firstIdentifyingRead = false;
+  // Distinct headers of zero padding since the last other distinct disk:
+  // disks of a set if another follows them, padding if none does.
+  int32_t paddingRun = 0;
+
+  void CountDistinct(const DiskView& view) {
+    if (view.sameOffsetAs >= 0) return;
+    if (IsZeroPadding(view)) {
+      ++paddingRun;
+      return;
+    }
+    report.distinctDisks += paddingRun + 1;
+    paddingRun = 0;
+  }
 };
 
-bool IsZeroPadding(const DiskView& disk) {
-  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
-}
-
-void CountDistinctDisks(ImageReport& report) {
-  size_t end = report.disks.size();
-  while (end > 0 && IsZeroPadding(report.disks[end - 1])) --end;
-  report.zeroPadding = end < report.disks.size();
-  report.distinctDisks = 0;
-  for (size_t i = 0; i < end; ++i) {
-    if (report.disks[i].sameOffsetAs < 0) ++report.distinctDisks;
-  }
-}
-
-// What the set as a whole shows beyond its first disk: every later disk
-// that the image's end cuts into, bytes after the last disk too few for
-// another, and disks past the ones that are read.
+// What the set as a whole shows beyond its first disk, from the index alone:
+// every later disk that the image's end cuts into, bytes after the last disk
+// too few for another, and disks past the ones that are read.
 void AddSetNotes(D88Image& image, ImageReport& report) {
-  for (const DiskView& disk : report.disks) {
-    if (disk.index == 0 || disk.sameOffsetAs >= 0 || !disk.selected || report.size < 0) continue;
-    const int64_t end = int64_t{disk.offset} + disk.size;
-    if (disk.size <= 0 || end <= report.size) continue;
+  const int32_t count = image.GetDiskCount();
+  for (int32_t j = 1; j < count && report.size >= 0; ++j) {
+    const int32_t offset = image.GetIndexedOffset(j);
+    const int32_t size = image.GetIndexedSize(j);
+    bool repeat = false;
+    for (int32_t k = 0; k < j && !repeat; ++k) repeat = image.GetIndexedOffset(k) == offset;
+    if (repeat || size <= 0 || int64_t{offset} + size <= report.size) continue;
     report.notes.push_back(
-        {"disk-cut-off",
-         Format("the image ends inside disk %d: its size field gives it %d bytes, "
-                "the image holds %lld of them",
-                disk.index, disk.size, static_cast<long long>(report.size - disk.offset))});
+        {"disk-cut-off", Format("the image ends inside disk %d: its size field gives it %d bytes, "
+                                "the image holds %lld of them",
+                                j, size, static_cast<long long>(report.size - offset))});
   }
   const TrailingBytes trailing = image.DescribeTrailingBytes();
   if (trailing.count > 0) {
@@ -174,34 +206,54 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
         {"disks-past-64", Format("more disks follow the first %d, which no command reads; "
                                  "d88pick says so",
                                  kMaxDisks)});
-    report.status = Worse(report.status, ExitStatus::kIncomplete);
   }
 }
 
-}  // namespace
-
-ImageReport BuildImageReport(D88Image& image, const char* path) {
-  ImageReport report;
-  report.path = path;
-  report.disks.reserve(static_cast<size_t>(image.GetDiskCount()));
-  ReportRecorder recorder{image, report};
-  RunDisks(image, recorder);
-  // After the disk loop, whose reads take a stream's copy as far as it goes.
+// The file as a whole, after the disk loop, whose reads take a stream's copy
+// as far as it goes.
+void DescribeImage(D88Image& image, ImageReport& report) {
   const ImageFileFacts facts = image.DescribeFile();
   report.size = facts.size;
   report.notes = FileNotes(facts);
-  CountDistinctDisks(report);
   AddSetNotes(image, report);
+}
+
+// A receiver that lets every disk go.
+class NoDisks final : public DiskReceiver {
+ public:
+  void OnDisk(const DiskView&) override {}
+};
+
+}  // namespace
+
+ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks) {
+  ImageReport report;
+  report.path = path;
+  ReportRecorder recorder(image, report, disks);
+  RunDisks(image, recorder);
+  recorder.Finish();
+  DescribeImage(image, report);
   // d88pick refuses an archive whose first disk gives no record, and reads
   // no disk past the index.
-  const bool noDisk = report.disks.empty() || !report.disks[0].identifyingRead;
-  if (facts.packed != PackedFormat::kNone && noDisk) {
+  if (image.RecognisePacked() != PackedFormat::kNone && !recorder.FirstIdentifyingRead()) {
     report.files.clear();
     report.status = ExitStatus::kNothingDone;
   }
+  if (image.HasDiskPastIndex()) report.status = Worse(report.status, ExitStatus::kIncomplete);
   report.readError = image.HasReadError();
   if (report.readError) report.status = Worse(report.status, ExitStatus::kIncomplete);
   return report;
+}
+
+ImageReport ReportHead(D88Image& image, const char* path) {
+  if (image.DescribeFile().size < 0) {
+    NoDisks none;
+    BuildImageReport(image, path, none);
+  }
+  ImageReport head;
+  head.path = path;
+  DescribeImage(image, head);
+  return head;
 }
 
 const char* KindName(DiskKind kind) {

@@ -1,6 +1,8 @@
 // d88info's record of an image: what the disk loop does on each disk, what the
 // reader finds on its tracks, and why. The text view and the JSON document are
-// both drawn from it, so that they never tell two stories.
+// both drawn from it, so that they never tell two stories. It is handed out a
+// disk at a time, as the loop leaves each, so that a view holds one disk's
+// record at most, whatever the image holds.
 #ifndef D88PICK_TOOL_REPORT_MODEL_H
 #define D88PICK_TOOL_REPORT_MODEL_H
 
@@ -71,23 +73,43 @@ struct ResultFile {
   std::vector<int32_t> replaced;  // disks whose file of this name it replaced
 };
 
+// What the report says of the image as a whole; its disks go to a
+// DiskReceiver one by one.
 struct ImageReport {
   std::string path;   // as the command line gives it
   int64_t size = -1;  // of the file; -1 for a stream not read to its end
+  Notes notes;        // on the file as a whole: whether it is a D88 image at all
+  int32_t diskCount = 0;
   // Disks at offsets of their own, not counting the zero padding after the
   // last of them (blank headers whose size field of 0 repeats them).
   int32_t distinctDisks = 0;
   bool zeroPadding = false;
-  Notes notes;  // on the file as a whole: whether it is a D88 image at all
-  std::vector<DiskView> disks;
   std::vector<ResultFile> files;  // in the order in which they are first written
   bool readError = false;
   // d88pick's exit status on these bytes, every file writable.
   ExitStatus status = ExitStatus::kDone;
 };
 
-// Runs the disk loop over an open image, named path, and records it.
-ImageReport BuildImageReport(D88Image& image, const char* path);
+// Takes each disk of a report, whole with its map and its files, once the
+// disk loop has left it. The disk is valid during the call only.
+class DiskReceiver {
+ public:
+  virtual void OnDisk(const DiskView& disk) = 0;
+
+ protected:
+  ~DiskReceiver() = default;
+};
+
+// Runs the disk loop over an open image, named path, hands each disk's record
+// to disks, and returns the rest of the report.
+ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks);
+
+// The file's facts as BuildImageReport gives them after its disk loop (path,
+// size and notes; no disk and no file), before any disk is reported. A
+// stream's size is known only once the loop's reads have taken its copy as
+// far as they go: while no read has reached a stream's end, the loop is run
+// here once, its disks let go, so that a view can give the size first.
+ImageReport ReportHead(D88Image& image, const char* path);
 
 const char* KindName(DiskKind kind);  // "program", "user" (second ones too), "blank"
 

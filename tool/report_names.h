@@ -27,4 +27,11 @@ class NameSpeller {
   ShiftJisConverter toUtf8;  // tells where a character ends
 };
 
+// A path as d88info's lines show it: its bytes as the system gave them (UTF-8
+// on Windows), with every control character escaped as the names' are, so
+// that a file named with a terminal's escape sequence shows that sequence
+// rather than playing it. The C1 controls are escaped in their UTF-8 form
+// too, which some terminals act on.
+std::string SpellPath(const std::string& path);
+
 #endif  // D88PICK_TOOL_REPORT_NAMES_H

@@ -1,6 +1,8 @@
 // d88info's text view: the file, then one block per disk (a run of disks that
 // repeat one header shown once), then the files as d88pick leaves them. Disk
-// names are spelt in the view's charset; everything else is ASCII.
+// names are spelt in the view's charset and the path as the command line
+// gives it, both with their control characters escaped; everything else is
+// ASCII.
 #include "tool/report_text.h"
 
 #include <cstdio>
@@ -119,34 +121,49 @@ bool SameOutcome(const DiskView& a, const DiskView& b) {
   return true;
 }
 
-// The disks from first on that repeat its header and its outcome.
-size_t RepeatRunEnd(const std::vector<DiskView>& disks, size_t first) {
-  size_t end = first + 1;
-  while (end < disks.size() && disks[end].sameOffsetAs >= 0 &&
-         disks[end].offset == disks[first].offset && SameOutcome(disks[end], disks[first])) {
-    ++end;
-  }
-  return end;
-}
+// The view's blocks of disks, put as the disk loop leaves each disk: a disk
+// that repeats the header and the outcome of the run's first disk joins the
+// run, which is put as one block, from that first disk, when a disk ends it.
+class DiskBlocks final : public DiskReceiver {
+ public:
+  DiskBlocks(NameSpeller& names, ViewText& view) : names(names), view(view) {}
 
-void PutDisks(const ImageReport& report, NameSpeller& names, ViewText& view) {
-  for (size_t first = 0; first < report.disks.size();) {
-    const DiskView& disk = report.disks[first];
-    const size_t end = RepeatRunEnd(report.disks, first);
-    const int32_t last = report.disks[end - 1].index;
-    if (end - first == 1) {
-      PutDiskHeader(disk, "disk " + std::to_string(disk.index), names, view);
-    } else {
-      PutDiskHeader(disk, Format("disks %d-%d", disk.index, last), names, view);
-      view.Line(Format("  the same header %d times: a size field of 0 leads back to it",
-                       static_cast<int32_t>(end - first)));
+  void OnDisk(const DiskView& disk) override {
+    if (runLength > 0 && disk.sameOffsetAs >= 0 && disk.offset == first.offset &&
+        SameOutcome(disk, first)) {
+      last = disk.index;
+      ++runLength;
+      return;
     }
-    if (disk.selected) PutSectorMap(disk, view);
-    PutVerdict(disk, end - first == 1 ? "d88pick" : "d88pick, on each", view);
-    PutFiles(disk, view);
-    first = end;
+    Finish();
+    first = disk;
+    last = disk.index;
+    runLength = 1;
   }
-}
+
+  // Puts the last run.
+  void Finish() {
+    if (runLength == 0) return;
+    if (runLength == 1) {
+      PutDiskHeader(first, "disk " + std::to_string(first.index), names, view);
+    } else {
+      PutDiskHeader(first, Format("disks %d-%d", first.index, last), names, view);
+      view.Line(
+          Format("  the same header %d times: a size field of 0 leads back to it", runLength));
+    }
+    if (first.selected) PutSectorMap(first, view);
+    PutVerdict(first, runLength == 1 ? "d88pick" : "d88pick, on each", view);
+    PutFiles(first, view);
+    runLength = 0;
+  }
+
+ private:
+  NameSpeller& names;
+  ViewText& view;
+  DiskView first;  // of the run
+  int32_t last = 0;
+  int32_t runLength = 0;
+};
 
 std::string Replaced(const ResultFile& file) {
   if (file.replaced.empty()) return "";
@@ -174,23 +191,28 @@ void PutResult(const ImageReport& report, ViewText& view) {
 // The first line: the file, its size and how many disks it holds.
 std::string FileLine(const ImageReport& report) {
   const int32_t disks = report.distinctDisks;
+  const std::string path = SpellPath(report.path);
   std::string count = disks == 0 ? "no disk" : Format("%d disk%s", disks, disks == 1 ? "" : "s");
   if (report.zeroPadding) count += disks == 0 ? ", only zero padding" : ", then zero padding";
-  if (report.size < 0) return report.path + ": a stream not read to its end, " + count;
-  return report.path + Format(": %lld bytes, ", static_cast<long long>(report.size)) + count;
+  if (report.size < 0) return path + ": a stream not read to its end, " + count;
+  return path + Format(": %lld bytes, ", static_cast<long long>(report.size)) + count;
 }
 
 }  // namespace
 
+// The view's first lines need the whole image seen: the size of a stream and
+// the letters that the maps show. The body is made first, a disk at a time.
 void PrintImageReport(D88Image& image, const ViewOptions& options, FILE* out) {
-  const ImageReport report = BuildImageReport(image, options.path);
   NameSpeller names(options.charset);
   ViewText body;
   body.everyRow = options.everyRow;
-  PutDisks(report, names, body);
+  DiskBlocks blocks(names, body);
+  const ImageReport report = BuildImageReport(image, options.path, blocks);
+  blocks.Finish();
   PutResult(report, body);
   std::string text = FileLine(report) + "\n";
   for (const Note& note : report.notes) text += Wrapped("note: ", note.text, kWidth);
-  text += Legend(body.letters) + body.text;
+  text += Legend(body.letters);
   PutViewText(text.data(), text.size(), out);
+  PutViewText(body.text.data(), body.text.size(), out);
 }

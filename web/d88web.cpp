@@ -246,14 +246,9 @@ EMSCRIPTEN_KEEPALIVE int d88web_line_length(int index) {
 EMSCRIPTEN_KEEPALIVE const char* d88web_report(const char* path, const char* name) {
   report.clear();
   if (!image.Open(path)) return report.c_str();
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  if (out != nullptr) {
-    PrintImageJson(image, name, out);
-    if (std::fclose(out) == 0) report.assign(text, length);
-    std::free(text);
-  }
+  StringSink json;
+  PrintImageJson(image, name, json);
+  report = std::move(json.text);
   image.Close();
   return report.c_str();
 }
