@@ -1,6 +1,9 @@
 #include "tool/report_names.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "tool/path_text.h"
 
 namespace {
 
@@ -24,30 +27,12 @@ bool IsTextCharacter(const std::string& utf8) {
   return !c1Control && !privateUse;
 }
 
-// The length of the C1 control (U+0080 to U+009F) in UTF-8 at path[at], or 0.
-size_t Utf8C1Length(const std::string& path, size_t at) {
-  constexpr unsigned char kC1Lead = 0xC2;
-  constexpr unsigned char kC1End = 0xA0;
-  if (at + 1 >= path.size() || static_cast<unsigned char>(path[at]) != kC1Lead) return 0;
-  const auto next = static_cast<unsigned char>(path[at + 1]);
-  return next >= 0x80 && next < kC1End ? 2 : 0;
-}
-
 }  // namespace
 
 std::string SpellPath(const std::string& path) {
-  std::string out;
-  for (size_t i = 0; i < path.size();) {
-    const auto byte = static_cast<unsigned char>(path[i]);
-    const size_t c1 = Utf8C1Length(path, i);
-    const size_t escaped = byte < 0x20 || byte == 0x7F ? 1 : c1;
-    if (escaped == 0) {
-      out += path[i++];
-      continue;
-    }
-    for (size_t k = 0; k < escaped; ++k) Escape(static_cast<unsigned char>(path[i + k]), out);
-    i += escaped;
-  }
+  std::string out(kShownPathSize, '\0');
+  SpellPath(path.c_str(), &out[0], out.size());
+  out.resize(std::strlen(out.c_str()));
   return out;
 }
 

@@ -27,11 +27,10 @@ class NameSpeller {
   ShiftJisConverter toUtf8;  // tells where a character ends
 };
 
-// A path as d88info's lines show it: its bytes as the system gave them (UTF-8
-// on Windows), with every control character escaped as the names' are, so
-// that a file named with a terminal's escape sequence shows that sequence
-// rather than playing it. The C1 controls are escaped in their UTF-8 form
-// too, which some terminals act on.
+// A path as d88info's lines show it: as every command shows paths
+// (tool/path_text.h), UTF-8 as it is and every control character or byte
+// that makes no UTF-8 escaped as the names' bytes are, so that a file named
+// with a terminal's escape sequence shows that sequence rather than playing it.
 std::string SpellPath(const std::string& path);
 
 #endif  // D88PICK_TOOL_REPORT_NAMES_H
