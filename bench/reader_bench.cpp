@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/bench_images.h"
+#include "core/disk_run.h"
 #include "image/d88_image.h"
-#include "tool/disk_run.h"
 
 namespace {
 

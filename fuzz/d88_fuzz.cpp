@@ -17,11 +17,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cut/cut.h"
 #include "image/d88_image.h"
 #include "image/d88_layout.h"
+#include "info/report_views.h"
 #include "tests/support/round_trip.h"
-#include "tool/extract.h"
-#include "tool/report_views.h"
 
 namespace {
 

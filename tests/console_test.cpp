@@ -1,17 +1,17 @@
 // The console's rules as functions: which charset a terminal, a pipe or a
 // file gets the Shift_JIS texts in, the conversion itself, which charset d88info spells
 // disk names in and how, and what a run started from Explorer does.
-#include "tool/console.h"
+#include "host/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "host/explorer_start.h"
+#include "host/shift_jis.h"
+#include "info/report_names.h"
 #include "support/case_name.h"
 #include "support/spelling_cases.h"
-#include "tool/explorer_start.h"
-#include "tool/report_names.h"
-#include "tool/shift_jis.h"
 
 namespace {
 

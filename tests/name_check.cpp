@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "host/console.h"
+#include "info/report_names.h"
 #include "support/spelling_cases.h"
-#include "tool/console.h"
-#include "tool/report_names.h"
 
 namespace {
 

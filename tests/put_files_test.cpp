@@ -3,7 +3,7 @@
 // comes short, a read of the image that fails during the copy, the holes of
 // a sparse image's NEW and of a pipe's copy, and d88info's word on a pipe
 // that cannot be copied.
-#include "tool/put_files.h"
+#include "put/put_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@
 #include "builder/d88_builder.h"
 #include "image/d88_image.h"
 #include "image/image_file.h"
+#include "put/put_plan.h"
 #include "support/temp_dir.h"
-#include "tool/put_plan.h"
 
 namespace fs = std::filesystem;
 

@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/exit_status.h"
+#include "cut/cut.h"
+#include "cut/messages.h"
 #include "image/d88_image.h"
-#include "tool/exit_status.h"
-#include "tool/extract.h"
-#include "tool/messages.h"
-#include "tool/put_plan.h"
-#include "tool/put_text.h"
-#include "tool/report_views.h"
+#include "info/report_views.h"
+#include "put/put_plan.h"
+#include "put/put_text.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "core/disk_run.h"
 #include "image/d88_image.h"
-#include "tool/disk_run.h"
-#include "tool/put_files.h"
-#include "tool/put_plan.h"
+#include "put/put_files.h"
+#include "put/put_plan.h"
 
 namespace round_trip {
 

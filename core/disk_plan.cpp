@@ -1,0 +1,61 @@
+#include "core/disk_plan.h"
+
+#include <cstring>
+
+#include "image/d88_image.h"
+
+const Region ExtractionPlan[kProgramFileCount] = {
+    {"DEMO", 2, 1, 0, 1, kSizeCode, kLongestFileLength},
+    {"P1", 0, 0, 0, 8, kSizeCode, 8 * kSectorSize},
+    {"P2", 9, 4, 1, 9, kSizeCode, 8 * kSectorSize},
+};
+
+namespace {
+
+const char* const kUserFileNames[kUserFileCount] = {"M1", "M2", "M3", "M4", "M5",
+                                                    "M6", "M7", "M8", "M9"};
+
+// M1 to M9 take 63 consecutive sectors from track 1 sector 1 on, seven each;
+// each start is stepped here rather than taken from where a read stopped, so a
+// short read does not shift the files after it.
+int32_t PlanUserFiles(Region (&files)[kMaxFilesPerDisk]) {
+  int32_t t = 1;
+  int32_t s = 0;  // zero-based sector position within track t
+  for (int32_t k = 0; k < kUserFileCount; ++k) {
+    files[k] = {kUserFileNames[k], t, t >> 1, t & 1, kFirstSector + s, kSizeCode, kUserFileLength};
+    s += kUserFileSectors;
+    if (s >= kSectorsPerTrack) {
+      s -= kSectorsPerTrack;
+      ++t;
+    }
+  }
+  return kUserFileCount;
+}
+
+}  // namespace
+
+RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer, SectorPlace* places,
+                     int32_t maxPlaces) {
+  std::memset(buffer, 0, static_cast<size_t>(region.length));
+  return image.ReadRun(region.t, region.c, region.h, region.r, region.n, buffer, region.length,
+                       places, maxPlaces);
+}
+
+DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone) {
+  if (identifyingByte != kUserDiskMark) return DiskKind::kProgram;
+  return userDiskDone ? DiskKind::kSecondUser : DiskKind::kUser;
+}
+
+int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]) {
+  switch (kind) {
+    case DiskKind::kProgram:
+      for (int32_t i = 0; i < kProgramFileCount; ++i) files[i] = ExtractionPlan[i];
+      return kProgramFileCount;
+    case DiskKind::kUser: return PlanUserFiles(files);
+    case DiskKind::kSecondUser:
+    case DiskKind::kBlank:
+    case DiskKind::kCutOff:
+    case DiskKind::kShutOut: break;
+  }
+  return 0;
+}

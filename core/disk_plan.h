@@ -1,0 +1,82 @@
+// What the tool cuts out of a disk: how a disk is classified, which runs of
+// sectors become which files, and how one run is read. The disk loop of
+// tool/disk_run.h puts them together for both commands.
+#ifndef D88PICK_CORE_DISK_PLAN_H
+#define D88PICK_CORE_DISK_PLAN_H
+
+#include <cstdint>
+
+#include "image/d88_image.h"
+
+enum class DiskKind {
+  kProgram,     // any identifying byte but '2': DEMO, P1, P2
+  kUser,        // the first user or scenario disk: M1 to M9
+  kSecondUser,  // a later user or scenario disk: passed over
+  kBlank,       // holds no record at all: passed over
+  // The image ends inside the disk before its identifying sector is whole,
+  // or right after its header: its kind cannot be known, and nothing is cut
+  // from it, so that a user disk's sectors never become a program disk's files.
+  kCutOff,
+  // Its slots lead to records, but its size field shuts every one of them out
+  // of the reads: nothing can be cut from it.
+  kShutOut,
+};
+
+// One output file: its name and the run of sectors it holds.
+struct Region {
+  const char* name;
+  int32_t t;
+  int32_t c;
+  int32_t h;
+  int32_t r;
+  int32_t n;
+  int32_t length;
+};
+
+// Every geometry value is fixed: 256-byte sectors numbered 1 to 16 on every
+// track, track slot = 2 * cylinder + head.
+constexpr int32_t kSizeCode = 1;
+constexpr int32_t kSectorSize = 128 << kSizeCode;
+constexpr int32_t kFirstSector = 1;
+constexpr int32_t kLastSector = 16;
+constexpr int32_t kSectorsPerTrack = kLastSector - kFirstSector + 1;
+
+// Byte 0 of this sector ('2') marks a user or scenario disk; any other value
+// a program disk.
+constexpr Region kIdentifyingSector = {"", 1, 0, 1, 1, kSizeCode, kSectorSize};
+constexpr uint8_t kUserDiskMark = 50;
+
+// The files of a program disk, in the order they are written.
+constexpr int32_t kProgramFileCount = 3;
+// DEMO's sectors: no file is longer.
+constexpr int32_t kLongestFileSectors = 16;
+constexpr int32_t kLongestFileLength = kLongestFileSectors * kSectorSize;
+extern const Region ExtractionPlan[kProgramFileCount];
+
+constexpr int32_t kUserFileCount = 9;
+constexpr int32_t kUserFileSectors = 7;
+constexpr int32_t kUserFileLength = kUserFileSectors * kSectorSize;
+constexpr int32_t kMaxFilesPerDisk = kUserFileCount;
+static_assert(kUserFileSectors <= kLongestFileSectors, "DEMO is the longest file");
+
+// The buffer every read of a run goes into and every file is written from.
+// It keeps the 327,680 bytes (0x50000) that the tool has always given it;
+// the longest run, DEMO's, fills 4,096 of them.
+constexpr int32_t kTransferBufferSize = 0x50000;
+
+// The kind of a disk whose identifying sector starts with identifyingByte. An
+// unreadable sector reads as zeros: a program disk.
+DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone);
+
+// Fills files with the regions cut from a disk of that kind, in the order they
+// are written; returns how many.
+int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]);
+
+// Reads a region's run of sectors into buffer, which it clears first so that
+// bytes the run does not reach are zero: the bytes read in full sectors, and
+// where and why the run stopped; and, given room for them, where in the image
+// each sector's bytes lie (kLongestFileSectors places hold any file's).
+RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer,
+                     SectorPlace* places = nullptr, int32_t maxPlaces = 0);
+
+#endif  // D88PICK_CORE_DISK_PLAN_H

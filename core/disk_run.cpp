@@ -1,0 +1,55 @@
+#include "core/disk_run.h"
+
+namespace {
+
+// Every read of a run goes into this buffer, and every file is written from it.
+uint8_t transferBuffer[kTransferBufferSize];
+// Where the sectors of the last read came from.
+SectorPlace sectorPlaces[kLongestFileSectors];
+
+}  // namespace
+
+DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
+  DiskStep disk{};
+  disk.index = index;
+  disk.selected = image.SelectDisk(index);
+  image.SetSectorRange(kFirstSector, kLastSector);
+  const RunResult identifying =
+      ReadRegion(image, kIdentifyingSector, transferBuffer, sectorPlaces, kLongestFileSectors);
+  disk.identifyingRead = identifying.bytes == kSectorSize;
+  disk.identifyingByte = identifying.placeCount > 0 ? sectorPlaces[0].position : -1;
+  disk.kind = ClassifyByMark(transferBuffer[0], userDiskDone);
+  disk.records = DiskRecords::kSome;
+  disk.sizeWithinImage = true;
+  // Only a disk whose identifying sector is not there in full can be
+  // anything but its mark's kind, so an ordinary disk costs no look at its
+  // other slots.
+  if (disk.identifyingRead) return disk;
+  disk.records = image.FindAnyRecord();
+  const int64_t imageSize = image.GetFileSize();
+  disk.sizeWithinImage = image.GetDiskSize() > 0 && imageSize >= 0 &&
+                         int64_t{image.GetDiskStart()} + image.GetDiskSize() <= imageSize;
+  const bool cutBeforeWhole =
+      identifying.stop == RunStop::kImageEnds || identifying.stop == RunStop::kCutOff;
+  if (cutBeforeWhole || disk.records == DiskRecords::kImageEnds) {
+    disk.kind = DiskKind::kCutOff;
+    disk.imageEndsInside = true;
+  } else if (disk.records == DiskRecords::kShutOut) {
+    disk.kind = DiskKind::kShutOut;
+  } else if (disk.records == DiskRecords::kNone) {
+    disk.kind = DiskKind::kBlank;
+  }
+  return disk;
+}
+
+bool FirstIdentifyingSectorWhole(D88Image& image) {
+  if (image.GetDiskCount() == 0 || !image.SelectDisk(0)) return false;
+  image.SetSectorRange(kFirstSector, kLastSector);
+  return ReadRegion(image, kIdentifyingSector, transferBuffer).bytes == kSectorSize;
+}
+
+FileStep ReadPlannedFile(D88Image& image, int32_t disk, const Region& region) {
+  const RunResult run =
+      ReadRegion(image, region, transferBuffer, sectorPlaces, kLongestFileSectors);
+  return {disk, region, transferBuffer, run.bytes, run, sectorPlaces};
+}

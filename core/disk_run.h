@@ -1,0 +1,87 @@
+// The one disk loop of both commands: every disk in file order, selected with
+// the sector range 1 to 16, classified, its files planned and read. What is
+// done with each result is the caller's: d88pick writes the files, d88info
+// records what it sees. What d88info shows is then what d88pick does, down to
+// which files remain at the end of a run.
+#ifndef D88PICK_CORE_DISK_RUN_H
+#define D88PICK_CORE_DISK_RUN_H
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/disk_plan.h"
+#include "image/d88_image.h"
+
+// One disk, selected and classified, before its files are read.
+struct DiskStep {
+  int32_t index;
+  bool selected;  // its header could be read
+  DiskKind kind;
+  bool identifyingRead;  // the identifying sector was read in full
+  // Where the identifying byte lies in the image; -1 when the image gave none
+  // (the sector is not there, or empty), and the disk took a zero for it.
+  int64_t identifyingByte;
+  // The image ends inside the disk (kCutOff): damage rather than an
+  // unformatted disk.
+  bool imageEndsInside;
+  // What the disk's slots lead to, when its identifying sector is not read
+  // in full (kSome otherwise, unlooked at).
+  DiskRecords records;
+  // Whether the image holds every byte that the size field gives the disk.
+  bool sizeWithinImage;
+  // It starts where an earlier disk of the index starts: a size field of 0
+  // leads back to the same header, which is then indexed again.
+  bool repeat;
+};
+
+// One file of a disk, read.
+struct FileStep {
+  int32_t disk;
+  Region region;
+  // region.length bytes: the sectors read, then what a sector cut off by the
+  // end of the image held, then zeros.
+  const uint8_t* data;
+  int32_t read;   // bytes of the whole sectors read
+  RunResult run;  // where and why the run stopped, when it did
+  // Where each sector's bytes in data came from, in order: run.placeCount of
+  // them, which cover data's first bytes; the zeros after them have none.
+  const SectorPlace* places;
+};
+
+// Selects disk index with the sector range 1 to 16 and classifies it. A disk
+// whose identifying sector reads nothing and whose track table leads to no
+// record at all is blank: it gives no file and is not the user disk. One
+// that the image's end cuts off before its identifying sector is whole, or
+// whose size field shuts out all its records, gives no file either.
+DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone);
+
+// Whether the image has a first disk whose identifying sector is read in
+// full: an archive's bytes that happen to read as a header give none, while
+// a disk whose name merely starts like an archive's signature does.
+bool FirstIdentifyingSectorWhole(D88Image& image);
+
+// Reads one planned file of the selected disk into the run's buffer.
+FileStep ReadPlannedFile(D88Image& image, int32_t disk, const Region& region);
+
+// Walks the disks of an open image, calling handler.OnDisk(const DiskStep&)
+// for each disk and then handler.OnFile(const FileStep&) for each of its files,
+// in the order d88pick writes them. A disk that cannot be selected reads as
+// all zeros: a program disk whose files read nothing.
+template <typename Handler>
+void RunDisks(D88Image& image, Handler& handler) {
+  bool userDiskDone = false;
+  const int32_t diskCount = image.GetDiskCount();
+  int32_t starts[kMaxDisks];
+  for (int32_t j = 0; j < diskCount; ++j) {
+    DiskStep disk = StartDisk(image, j, userDiskDone);
+    starts[j] = image.GetDiskStart();
+    disk.repeat = disk.selected && std::find(starts, starts + j, starts[j]) != starts + j;
+    handler.OnDisk(disk);
+    Region files[kMaxFilesPerDisk];
+    const int32_t fileCount = PlanFiles(disk.kind, files);
+    for (int32_t i = 0; i < fileCount; ++i) handler.OnFile(ReadPlannedFile(image, j, files[i]));
+    if (disk.kind == DiskKind::kUser) userDiskDone = true;
+  }
+}
+
+#endif  // D88PICK_CORE_DISK_RUN_H

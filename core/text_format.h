@@ -1,0 +1,76 @@
+// printf into a std::string, for d88info's short texts of numbers, and the
+// lists of numbers that those texts hold.
+#ifndef D88PICK_CORE_TEXT_FORMAT_H
+#define D88PICK_CORE_TEXT_FORMAT_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Every text made so is one short line of the report.
+template <typename... Numbers>
+std::string Format(const char* format, Numbers... numbers) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, numbers...);
+  return text;
+}
+
+// Ranges of ascending numbers as "0, 3-7, 9".
+inline std::string NumberRanges(const std::vector<int32_t>& numbers) {
+  std::string ranges;
+  for (size_t i = 0; i < numbers.size();) {
+    size_t last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    if (!ranges.empty()) ranges += ", ";
+    ranges += std::to_string(numbers[i]);
+    if (last > i) ranges += "-" + std::to_string(numbers[last]);
+    i = last + 1;
+  }
+  return ranges;
+}
+
+// Items as a sentence lists them: "a", "a and b", "a, b and c".
+inline std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// Items after one another with a space between, in lines of at most width
+// columns where the items allow: the first line after lead, the others after
+// as many spaces as lead is long, each with its line end.
+inline std::string WrappedItems(const std::string& lead, const std::vector<std::string>& items,
+                                size_t width) {
+  std::string out = lead;
+  size_t column = lead.size();
+  for (const std::string& item : items) {
+    if (column > lead.size() && column + 1 + item.size() > width) {
+      out += "\n" + std::string(lead.size(), ' ');
+      column = lead.size();
+    } else if (column > lead.size()) {
+      out += ' ';
+      ++column;
+    }
+    out += item;
+    column += item.size();
+  }
+  return out + "\n";
+}
+
+// text wrapped so, word by word.
+inline std::string Wrapped(const std::string& lead, const std::string& text, size_t width) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return WrappedItems(lead, words, width);
+}
+
+#endif  // D88PICK_CORE_TEXT_FORMAT_H

@@ -1,0 +1,35 @@
+// Writing one cut file into the current directory, with the one check that
+// keeps the image safe: a name that leads to the image itself, by whatever
+// link or spelling, is never truncated or written.
+#ifndef D88PICK_CUT_OUTPUT_FILE_H
+#define D88PICK_CUT_OUTPUT_FILE_H
+
+#include <cstdint>
+
+#include "image/host_file.h"
+
+enum class OutputResult {
+  kWritten,
+  kIsTheImage,    // name reaches the image: left as it was
+  kCannotCreate,  // cannot be opened or created
+  kCannotWrite,   // cannot be told apart from the image, truncated, written in full or closed
+};
+
+// Writes all length bytes of data to the C runtime descriptor, as many
+// writes as it takes; false when one fails.
+bool WriteAll(int descriptor, const uint8_t* data, int32_t length);
+
+// Replaces the file name with exactly length bytes of data, unless it is the
+// file image names. The file is opened without truncation and compared with
+// the image first, so that a refusal changes nothing.
+// How a run's outputs are opened: a folder that already holds one of them
+// (a second cut into the same folder) likely holds them all, and each is
+// then opened as an existing file rather than tried as a new one first.
+struct OutputFolder {
+  bool holdsOutputs = false;
+};
+
+OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t length,
+                             const FileIdentity& image, OutputFolder& folder);
+
+#endif  // D88PICK_CUT_OUTPUT_FILE_H

@@ -1,0 +1,86 @@
+#include "host/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/console.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr char kOptions[] =
+    "\n"
+    "  -h, --help   print this help\n"
+    "  --version    print the name and version\n"
+    "An image whose name begins with '-' is given as ./-name.\n";
+
+bool Is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
+
+// The answer is the whole output of such a run: losing it is a failure.
+ExitStatus Answered(const CommandTexts& texts) {
+  if (StandardOutputWritten()) return ExitStatus::kDone;
+  PutText(texts.outputLost, stderr);
+  return ExitStatus::kIncomplete;
+}
+
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+}  // namespace
+
+bool IsHelpOption(const char* arg) {
+  return Is(arg, "-h") || Is(arg, "--help") || (kWindows && Is(arg, "/?"));
+}
+
+bool IsOption(const char* arg) { return arg[0] == '-' || (kWindows && Is(arg, "/?")); }
+
+bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status) {
+  if (argc != 2 || !IsOption(argv[1])) return false;
+  const char* arg = argv[1];
+  if (IsHelpOption(arg)) {
+    PutText(texts.usage, stdout);
+    PutText(texts.description, stdout);
+    PutText(kOptions, stdout);
+    status = Answered(texts);
+  } else if (Is(arg, "--version")) {
+    std::printf("%s %s\n", texts.name, D88PICK_VERSION);
+    status = Answered(texts);
+  } else {
+    PutText(texts.usage, stderr);
+    status = ExitStatus::kNothingDone;
+  }
+  return true;
+}
+
+const char* SystemReason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
+
+#if defined(_WIN32)
+
+char** Utf8Arguments(int argc, wchar_t** wide) {
+  // A command line holds at most 32,767 UTF-16 units, each at most 3 bytes
+  // of UTF-8, and at most one argument for every two of them.
+  constexpr int kMaxUnits = 32768;
+  static char text[3 * kMaxUnits + kMaxUnits];
+  static char* arguments[kMaxUnits / 2 + 1];
+  int used = 0;
+  int count = 0;
+  for (; count < argc && count < kMaxUnits / 2; ++count) {
+    const int room = static_cast<int>(sizeof text) - used;
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide[count], -1, text + used, room, nullptr, nullptr);
+    if (length <= 0) break;
+    arguments[count] = text + used;
+    used += length;
+  }
+  arguments[count] = nullptr;
+  return arguments;
+}
+
+#endif

@@ -1,0 +1,44 @@
+// What the commands make of their command line before they open an image:
+// the options every command-line tool answers, and the image path spelt the
+// way D88Image::Open takes it.
+#ifndef D88PICK_HOST_COMMAND_LINE_H
+#define D88PICK_HOST_COMMAND_LINE_H
+
+#include "core/exit_status.h"
+
+struct CommandTexts {
+  const char* name;         // as --version prints it
+  const char* usage;        // printed on standard error for a wrong command line
+  const char* description;  // what --help prints after the usage
+  const char* outputLost;   // printed on standard error when standard output is lost
+};
+
+// Whether arg asks for the help: -h, --help, and on Windows also /?.
+bool IsHelpOption(const char* arg);
+
+// Whether arg is to be taken as an option: it begins with '-' (an image whose
+// name begins with '-' is given as ./-name), or it is Windows' /?.
+bool IsOption(const char* arg);
+
+// Answers a command line of a single argument that is an option, and then
+// gives the run's status in status: -h and --help print the usage, the
+// description and the options on standard output, --version the name and the
+// version; both are done, or incomplete when standard output is lost (with
+// texts.outputLost on standard error). Any other such argument is a wrong
+// command line: the usage on standard error, nothing done. False for every
+// other command line, which it leaves to the command.
+bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status);
+
+// The system's reason for a failure, as a message gives it: "read error"
+// where there is none (error 0: a read that came short, not a call that
+// failed).
+const char* SystemReason(int error);
+
+#if defined(_WIN32)
+// The arguments of wmain in UTF-8, which spells every file name as
+// D88Image::Open takes it (the ANSI code page of main's arguments cannot),
+// in storage of the run's own.
+char** Utf8Arguments(int argc, wchar_t** wide);
+#endif
+
+#endif  // D88PICK_HOST_COMMAND_LINE_H

@@ -1,0 +1,81 @@
+#include "host/explorer_start.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/console.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <direct.h>
+#include <windows.h>
+#endif
+
+StartPlan PlanStart(unsigned long consoleProcesses, const char* imagePath) {
+  StartPlan plan;
+  plan.ownWindow = consoleProcesses == 1;
+  if (!plan.ownWindow || imagePath == nullptr) return plan;
+  const size_t length = std::strlen(imagePath);
+  for (size_t i = length; i > 0; --i) {
+    if (imagePath[i - 1] == '\\' || imagePath[i - 1] == '/') {
+      plan.folderLength = i;
+      return plan;
+    }
+  }
+  // "D:game.d88": the drive's current folder.
+  if (length >= 2 && imagePath[1] == ':') plan.folderLength = 2;
+  return plan;
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+constexpr int kMaxWidePath = 32768;
+
+}  // namespace
+
+unsigned long ConsoleProcessCount() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2);
+}
+
+bool MoveToImageFolder(const char* imagePath, size_t folderLength) {
+  static wchar_t folder[kMaxWidePath];
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, imagePath,
+                                        static_cast<int>(folderLength), folder, kMaxWidePath - 1);
+  if (units <= 0) return false;
+  folder[units] = L'\0';
+  return _wchdir(folder) == 0;
+}
+
+void ShowFolderAndWait(const char* label, const char* prompt) {
+  if (label != nullptr) {
+    static wchar_t folder[kMaxWidePath];
+    PutText(label, stdout);
+    if (_wgetcwd(folder, kMaxWidePath) != nullptr) PutWideText(folder, stdout);
+    PutText("\n", stdout);
+  }
+  PutText(prompt, stdout);
+  std::fflush(stdout);
+  for (int ch = std::getchar(); ch != '\n' && ch != EOF; ch = std::getchar()) {
+  }
+}
+
+#else
+
+unsigned long ConsoleProcessCount() { return 0; }
+
+bool MoveToImageFolder(const char*, size_t) { return false; }
+
+void ShowFolderAndWait(const char*, const char*) {}
+
+#endif
+
+int RunInCurrentFolder(ExitStatus (*command)(int, char**), int argc, char** argv) {
+  SetUpConsole();
+  const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
+  const ExitStatus status = command(argc, argv);
+  if (start.ownWindow) ShowFolderAndWait(nullptr, "Press Enter to close this window.\n");
+  return ExitCode(status);
+}

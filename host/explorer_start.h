@@ -1,0 +1,42 @@
+// A command started from Explorer, by a double click or an image dropped on
+// the .exe, runs in a console window of its own, which closes the moment the
+// command ends. Such a run works in the image's folder, so that the files
+// land beside the image rather than wherever Explorer was, and waits for
+// Enter before its window goes. Started from a console (cmd, PowerShell, a
+// script) or without one, nothing changes.
+#ifndef D88PICK_HOST_EXPLORER_START_H
+#define D88PICK_HOST_EXPLORER_START_H
+
+#include <cstddef>
+
+#include "core/exit_status.h"
+
+struct StartPlan {
+  bool ownWindow = false;  // wait for Enter before the end
+  // The leading bytes of the image path that name its folder (separator
+  // included), to work in; 0 to stay in the current folder.
+  size_t folderLength = 0;
+};
+
+// The plan for a run whose console has consoleProcesses processes attached
+// (GetConsoleProcessList: 1 when the window is the command's own, 0 when there
+// is no console) and whose image is imagePath (nullptr for none).
+StartPlan PlanStart(unsigned long consoleProcesses, const char* imagePath);
+
+// On Windows: asks the console how many processes it has, once; 0 elsewhere.
+unsigned long ConsoleProcessCount();
+
+// Makes the folder part of imagePath the current folder; false when it cannot.
+bool MoveToImageFolder(const char* imagePath, size_t folderLength);
+
+// On standard output: label (Shift_JIS text), the current folder and a line
+// end; nothing when label is nullptr. Then prompt, and a wait for Enter.
+void ShowFolderAndWait(const char* label, const char* prompt);
+
+// Runs a command that works in the current folder whatever its start, as
+// d88info and d88put do: the console set up, command(argc, argv), and, in a
+// window of the command's own, a wait for Enter (asked in English) before it
+// closes. Gives the process's exit code.
+int RunInCurrentFolder(ExitStatus (*command)(int, char**), int argc, char** argv);
+
+#endif  // D88PICK_HOST_EXPLORER_START_H

@@ -1,0 +1,87 @@
+#include "info/geometry_notes.h"
+
+#include <algorithm>
+
+#include "core/disk_plan.h"
+#include "core/text_format.h"
+
+namespace {
+
+// The value that more than half of the tallied records hold, if it is not the
+// one d88pick reads.
+bool MostlyOther(const std::map<int32_t, int32_t>& tally, int32_t records, int32_t expected,
+                 int32_t& value) {
+  for (const auto& [candidate, count] : tally) {
+    if (candidate != expected && count * 2 > records) {
+      value = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// So many slots with records, all on one side, make a one-sided disk rather
+// than a damaged one.
+constexpr int32_t kSidesPattern = 4;
+
+// Size codes up to 7 name sectors of up to 16 KiB; beyond, no size is given.
+constexpr int32_t kLargestNamedSizeCode = 7;
+
+constexpr char kWhatIsRead[] = "; d88pick reads 256-byte sectors numbered 1 to 16";
+
+}  // namespace
+
+void Tally(Geometry& geometry, const Listing& listing, const TrackView& track) {
+  if (listing.track.records == 0) return;
+  ++geometry.slotsWithRecords;
+  if (track.slot % 2 == 0) ++geometry.evenSlots;
+  if (track.singleDensity) geometry.singleDensitySlots.push_back(track.slot);
+  bool beyond = false;
+  for (int32_t i = 0; i < listing.track.records; ++i) {
+    const TrackRecord& record = listing.records[i];
+    if (record.r > kLastSector) {
+      beyond = true;
+      geometry.highestNumber = std::max<int32_t>(geometry.highestNumber, record.r);
+    }
+    // Sizes are taken from the sectors d88pick may ask for, not from filler
+    // records numbered 0 or from whatever a runaway walk meets.
+    if (record.r < kFirstSector || record.r > kLastSector) continue;
+    ++geometry.records;
+    ++geometry.sizeCodes[record.n];
+    ++geometry.dataSizes[record.dataSize];
+  }
+  if (beyond) ++geometry.slotsNumberedBeyond;
+}
+
+Notes GeometryNotes(const Geometry& geometry) {
+  Notes notes;
+  int32_t value = 0;
+  if (MostlyOther(geometry.sizeCodes, geometry.records, kSizeCode, value)) {
+    const int32_t bytes = value <= kLargestNamedSizeCode ? 128 << value : 0;
+    notes.push_back(
+        {"other-size-code", Format("sectors are %d bytes (N=%d)", bytes, value) + kWhatIsRead});
+  } else if (MostlyOther(geometry.dataSizes, geometry.records, kSectorSize, value)) {
+    notes.push_back(
+        {"other-data-size", Format("sectors hold %d bytes of data", value) + kWhatIsRead});
+  }
+  if (geometry.slotsNumberedBeyond * 2 > geometry.slotsWithRecords) {
+    notes.push_back(
+        {"numbered-beyond-16",
+         Format("sectors are numbered up to %d", geometry.highestNumber) + kWhatIsRead});
+  }
+  const int32_t oddSlots = geometry.slotsWithRecords - geometry.evenSlots;
+  if (geometry.slotsWithRecords >= kSidesPattern && (geometry.evenSlots == 0 || oddSlots == 0)) {
+    notes.push_back(
+        {"one-side", std::string("records on ") + (oddSlots == 0 ? "even" : "odd") +
+                         " slots only (one side); d88pick reads both sides, slot = 2 x cylinder + "
+                         "head"});
+  }
+  if (!geometry.singleDensitySlots.empty()) {
+    const bool one = geometry.singleDensitySlots.size() == 1;
+    notes.push_back({"single-density", std::string(one ? "slot " : "slots ") +
+                                           NumberRanges(geometry.singleDensitySlots) +
+                                           ": every record is single density (FM); d88pick "
+                                           "reads them as any other"});
+  }
+  return notes;
+}

@@ -1,0 +1,333 @@
+// d88info --json: the report as one JSON document for scripts, written as the
+// disk loop goes, in the layout that the library's serializer gives a whole
+// document. Built without exceptions, so nothing here may make the library
+// fail: every string is ASCII or the UTF-8 that the Shift_JIS decoder gives,
+// and the serializer replaces, rather than rejects, anything else (a path
+// that is not UTF-8).
+#ifndef JSON_NOEXCEPTION
+#define JSON_NOEXCEPTION
+#endif
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "host/shift_jis.h"
+#include "info/report_model.h"
+#include "info/report_views.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kIndent = 2;
+
+// The document's layout; a change to its keys or their meaning counts it up.
+constexpr int kSchema = 2;
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+Json NoteJson(const Note& note) {
+  if (!note.Given()) return nullptr;
+  return Json{{"code", note.code}, {"text", note.text}};
+}
+
+Json EndJson(ListingEnd end) {
+  switch (end) {
+    case ListingEnd::kNoTrack: return NoteJson({"no-track", "the slot holds no records"});
+    case ListingEnd::kOutsideDisk:
+      return NoteJson({"outside-disk", "the slot lies beyond the disk's size field"});
+    case ListingEnd::kLastRecord:
+      return NoteJson({"last-record", "a record's count says that it is the track's last"});
+    case ListingEnd::kLimitReached:
+      return NoteJson({"limit-reached", "the listing stops at the most records it lists"});
+    case ListingEnd::kImageEnds:
+      return NoteJson({"image-ends", "the image ends before the next record's header is whole"});
+  }
+  return nullptr;
+}
+
+// A JSON array of toJson(item) for each item.
+template <typename Item, typename ToJson>
+Json ArrayOf(const std::vector<Item>& items, ToJson toJson) {
+  Json array = Json::array();
+  std::transform(items.begin(), items.end(), std::back_inserter(array), toJson);
+  return array;
+}
+
+Json IdJson(const RecordId& id) { return Json{{"c", id.c}, {"h", id.h}, {"r", id.r}, {"n", id.n}}; }
+
+Json MarkedJson(const MarkedRecord& record) {
+  Json json = IdJson(record.id);
+  json["status"] = record.mark.status;
+  json["status_name"] = SectorStatusName(record.mark.status);
+  json["deleted"] = record.mark.deleted;
+  json["density"] = DensityName(record.mark.density);
+  return json;
+}
+
+Json TrackJson(const TrackView& track) {
+  return Json{{"slot", track.slot},
+              {"records", track.records},
+              {"end", EndJson(track.end)},
+              {"cells", track.cells},
+              {"odd_ids", ArrayOf(track.oddIds, IdJson)},
+              {"odd_ids_unnamed", track.oddIdsUnnamed},
+              {"marked", ArrayOf(track.marked, MarkedJson)},
+              {"marked_unnamed", track.markedUnnamed},
+              {"notes", ArrayOf(track.notes, NoteJson)}};
+}
+
+Json MarkedSectorJson(const MarkedSector& sector) {
+  return Json{{"slot", sector.slot},
+              {"r", sector.r},
+              {"status", sector.mark.status},
+              {"status_name", SectorStatusName(sector.mark.status)},
+              {"deleted", sector.mark.deleted}};
+}
+
+Json FileJson(const FileView& file) {
+  const Region& region = file.region;
+  Json json{{"name", region.name}, {"slot", region.t},        {"c", region.c},    {"h", region.h},
+            {"r", region.r},       {"length", region.length}, {"read", file.read}};
+  if (file.read < region.length) {
+    json["stop"] = Json{{"slot", file.stopSlot},
+                        {"r", file.stopR},
+                        {"code", file.stop.code},
+                        {"text", file.stop.text}};
+  } else {
+    json["stop"] = nullptr;
+  }
+  json["marked"] = ArrayOf(file.marked, MarkedSectorJson);
+  json["notes"] = ArrayOf(file.notes, NoteJson);
+  return json;
+}
+
+// The disk names of one document, decoded through one converter, which is
+// opened only for a name that needs it: one of plain ASCII is its own UTF-8.
+// A converter that cannot be opened is a fault of the system, not of the name.
+class NameDecoder {
+ public:
+  Json Decode(const std::string& raw) {
+    std::string decoded;
+    if (IsAscii(raw)) return raw;
+    if (!opened && !converter.Open("UTF-8")) {
+      missing = true;
+      return nullptr;
+    }
+    opened = true;
+    if (!ConvertWith(converter, raw, decoded)) return nullptr;
+    return decoded;
+  }
+  bool ConverterMissing() const { return missing; }
+
+ private:
+  ShiftJisConverter converter;
+  bool opened = false;
+  bool missing = false;
+};
+
+// The slots whose table entry is not 0 but which give no records, by why.
+Json EmptySlots(const DiskView& disk, ListingEnd end) {
+  std::vector<int32_t> slots;
+  for (const TrackView& track : disk.slots) {
+    if (track.records == 0 && track.end == end) slots.push_back(track.slot);
+  }
+  return Json(slots);
+}
+
+void HeaderJson(const DiskView& disk, NameDecoder& names, Json& json) {
+  if (!disk.selected) {
+    for (const char* key : {"offset", "size", "name", "name_hex", "media", "media_name",
+                            "write_protect", "write_protect_name", "table_slots"}) {
+      json[key] = nullptr;
+    }
+    return;
+  }
+  json["offset"] = disk.offset;
+  json["size"] = disk.size;
+  json["name"] = names.Decode(disk.name);
+  json["name_hex"] = Hex(disk.name);
+  json["media"] = disk.media;
+  json["media_name"] = MediaName(disk.media);
+  json["write_protect"] = disk.writeProtect;
+  json["write_protect_name"] = WriteProtectName(disk.writeProtect);
+  json["table_slots"] = disk.tableSlots;
+}
+
+// A disk's members before its tracks.
+Json DiskHeadJson(const DiskView& disk, NameDecoder& names) {
+  Json json{{"index", disk.index}, {"header_read", disk.selected}};
+  HeaderJson(disk, names, json);
+  json["same_offset_as"] = disk.sameOffsetAs >= 0 ? Json(disk.sameOffsetAs) : Json(nullptr);
+  json["kind"] = KindName(disk.kind);
+  json["kind_reason"] = NoteJson(disk.kindReason);
+  json["d88pick"] = disk.passedOver.Given() ? "passed-over" : "cut";
+  json["d88pick_reason"] = NoteJson(disk.passedOver);
+  json["identifying_sector"] = disk.identifyingRead;
+  json["identifying_byte"] = disk.identifyingByte >= 0 ? Json(disk.identifyingByte) : Json(nullptr);
+  json["identifying_reason"] = NoteJson(disk.identifyingReason);
+  json["notes"] = ArrayOf(disk.notes, NoteJson);
+  return json;
+}
+
+Json ResultFileJson(const ResultFile& file) {
+  return Json{{"name", file.name},
+              {"disk", file.disk},
+              {"length", file.length},
+              {"read", file.read},
+              {"replaced", Json(file.replaced)}};
+}
+
+Json ResultJson(const ImageReport& report) {
+  return Json{{"files", ArrayOf(report.files, ResultFileJson)},
+              {"read_error", report.readError},
+              {"status", ExitCode(report.status)}};
+}
+
+// The document, written as it goes in the layout that the serializer gives a
+// whole one: each member and item on a line of its own, indented by kIndent
+// spaces a level, an empty object or array as {} or []. Each value is dumped
+// by the serializer where it stands, its lines indented to that depth.
+class DocumentWriter {
+ public:
+  explicit DocumentWriter(ReportSink& sink) : sink(sink) {}
+
+  // An object ('{') or an array ('['): the value of the last key, or the
+  // next item of the array it stands in.
+  void Open(char bracket) {
+    StartValue();
+    sink.Write(std::string(1, bracket));
+    levels.push_back({bracket == '{' ? '}' : ']', true});
+  }
+
+  void Close() {
+    const Level level = levels.back();
+    levels.pop_back();
+    if (!level.empty) sink.Write("\n" + Indent());
+    sink.Write(std::string(1, level.close));
+  }
+
+  // The next member of the innermost object, whose value comes next.
+  void Key(const std::string& key) {
+    NextEntry();
+    sink.Write(Dump(key) + ": ");
+    afterKey = true;
+  }
+
+  // A whole value, as Open places it.
+  void Put(const Json& value) {
+    StartValue();
+    const std::string indent = "\n" + Indent();
+    const std::string text = Dump(value);
+    std::string placed;
+    placed.reserve(text.size());
+    for (const char ch : text) {
+      if (ch == '\n') {
+        placed += indent;
+      } else {
+        placed += ch;
+      }
+    }
+    sink.Write(placed);
+  }
+
+  void Member(const std::string& key, const Json& value) {
+    Key(key);
+    Put(value);
+  }
+
+  // After the outermost value.
+  void End() { sink.Write("\n"); }
+
+ private:
+  struct Level {
+    char close;
+    bool empty;  // no member or item yet
+  };
+
+  static std::string Dump(const Json& value) {
+    return value.dump(kIndent, ' ', false, Json::error_handler_t::replace);
+  }
+
+  std::string Indent() const { return std::string(levels.size() * kIndent, ' '); }
+
+  void StartValue() {
+    if (!afterKey) NextEntry();
+    afterKey = false;
+  }
+
+  // The line break, after a comma where an entry came before, and the
+  // indent that begin an entry of the innermost object or array.
+  void NextEntry() {
+    if (levels.empty()) return;
+    Level& level = levels.back();
+    sink.Write((level.empty ? "\n" : ",\n") + Indent());
+    level.empty = false;
+  }
+
+  ReportSink& sink;
+  std::vector<Level> levels;  // the objects and arrays open, innermost last
+  bool afterKey = false;
+};
+
+// Writes each disk into the document's "disks" array as the disk loop
+// leaves it, a track at a time.
+class DiskWriter final : public DiskReceiver {
+ public:
+  explicit DiskWriter(DocumentWriter& out) : out(out) {}
+
+  void OnDisk(const DiskView& disk) override {
+    const Json head = DiskHeadJson(disk, names);
+    out.Open('{');
+    for (const auto& member : head.items()) {
+      out.Member(member.key(), member.value());
+    }
+    out.Key("tracks");
+    out.Open('[');
+    for (const TrackView& track : disk.slots) {
+      if (track.records > 0) out.Put(TrackJson(track));
+    }
+    out.Close();
+    out.Member("slots_outside_disk", EmptySlots(disk, ListingEnd::kOutsideDisk));
+    out.Member("slots_past_image_end", EmptySlots(disk, ListingEnd::kImageEnds));
+    out.Member("files", ArrayOf(disk.files, FileJson));
+    out.Close();
+  }
+
+  bool ConverterMissing() const { return names.ConverterMissing(); }
+
+ private:
+  DocumentWriter& out;
+  NameDecoder names;
+};
+
+}  // namespace
+
+bool PrintImageJson(D88Image& image, const char* path, ReportSink& out) {
+  const ImageReport head = ReportHead(image, path);
+  DocumentWriter document(out);
+  document.Open('{');
+  document.Member("schema", kSchema);
+  document.Member("path", head.path);
+  document.Member("size", head.size >= 0 ? Json(head.size) : Json(nullptr));
+  document.Member("notes", ArrayOf(head.notes, NoteJson));
+  document.Key("disks");
+  document.Open('[');
+  DiskWriter disks(document);
+  const ImageReport report = BuildImageReport(image, path, disks);
+  document.Close();
+  document.Member("result", ResultJson(report));
+  document.Close();
+  document.End();
+  return !disks.ConverterMissing();
+}

@@ -1,0 +1,269 @@
+#include "info/report_model.h"
+
+#include <algorithm>
+
+#include "core/disk_run.h"
+#include "core/text_format.h"
+#include "info/geometry_notes.h"
+#include "info/report_reasons.h"
+
+namespace {
+
+void MapTracks(D88Image& image, DiskView& disk) {
+  Geometry geometry;
+  disk.slots.reserve(static_cast<size_t>(disk.tableSlots));
+  for (int32_t t = 0; t < disk.tableSlots; ++t) {
+    const Listing listing = ListTrack(image, t);
+    disk.slots.push_back(ViewTrack(image, listing, t));
+    Tally(geometry, listing, disk.slots.back());
+  }
+  const Notes notes = GeometryNotes(geometry);
+  disk.notes.insert(disk.notes.end(), notes.begin(), notes.end());
+}
+
+// Byte 0 of the identifying sector, read again as the disk loop read it; the
+// run says whether the image gave any of the sector's bytes.
+int32_t IdentifyingByte(D88Image& image) {
+  const Region& sector = kIdentifyingSector;
+  uint8_t bytes[kSectorSize] = {};
+  SectorPlace place{};
+  const RunResult run = image.ReadRun(sector.t, sector.c, sector.h, sector.r, sector.n, bytes,
+                                      sector.length, &place, 1);
+  return run.placeCount > 0 ? bytes[0] : -1;
+}
+
+// before: where each earlier disk starts, disk by disk (-1 for one whose
+// header could not be read): all that a later disk needs of them, to tell
+// whether it repeats a header.
+void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& disk) {
+  disk.offset = image.GetDiskStart();
+  disk.size = image.GetDiskSize();
+  disk.media = image.GetMediaType();
+  disk.writeProtect = image.GetWriteProtect();
+  disk.name = image.GetDiskName();
+  disk.tableSlots = image.GetTableSlots();
+  if (disk.tableSlots != TrackTable::kTrackCount) disk.notes.push_back(OlderTableNote());
+  const auto earlier = std::find(before.begin(), before.end(), disk.offset);
+  if (earlier != before.end()) disk.sameOffsetAs = static_cast<int32_t>(earlier - before.begin());
+}
+
+DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32_t>& before) {
+  DiskView disk;
+  disk.index = step.index;
+  disk.selected = step.selected;
+  disk.kind = step.kind;
+  disk.identifyingRead = step.identifyingRead;
+  disk.imageEndsInside = step.imageEndsInside;
+  disk.anyRecordWhole = step.records == DiskRecords::kSome || step.records == DiskRecords::kShutOut;
+  disk.records = step.records;
+  if (step.selected) ReadHeader(image, before, disk);
+  MapTracks(image, disk);
+  disk.identifyingByte = IdentifyingByte(image);
+  if (!disk.identifyingRead) {
+    disk.identifyingReason = WhyUnread(disk, kIdentifyingSector.t, kIdentifyingSector.r);
+  }
+  disk.kindReason = KindReason(disk);
+  disk.passedOver = PassedOverReason(disk);
+  return disk;
+}
+
+// The sectors of the file's run that gave it bytes: those read in full, and
+// the one the run stopped at when it found it. The reader says how a run
+// steps from one sector to the next.
+void FindMarkedSectors(const D88Image& image, const DiskView& disk, const FileStep& step,
+                       FileView& file) {
+  const bool stopFound = step.run.stop == RunStop::kShort || step.run.stop == RunStop::kCutOff;
+  const int32_t sectors = step.read / kSectorSize + (stopFound ? 1 : 0);
+  RunSector sector{step.region.t, step.region.c, step.region.h, step.region.r};
+  for (int32_t i = 0; i < sectors; ++i, sector = image.NextRunSector(sector)) {
+    if (sector.t < 0 || sector.t >= static_cast<int32_t>(disk.slots.size())) break;
+    if (sector.r < kFirstSector || sector.r > kLastSector) break;
+    const DumpMark& mark = disk.slots[static_cast<size_t>(sector.t)].found[sector.r - kFirstSector];
+    if (mark.Letter() != 0) file.marked.push_back({sector.t, sector.r, mark});
+  }
+}
+
+// Where the run stopped is the reader's to say; why, the map's.
+FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& step) {
+  FileView file;
+  file.region = step.region;
+  file.read = step.read;
+  if (step.run.stop != RunStop::kNone) {
+    file.stopSlot = step.run.stopT;
+    file.stopR = step.run.stopR;
+    file.stop = WhyUnread(disk, file.stopSlot, file.stopR);
+  }
+  FindMarkedSectors(image, disk, step, file);
+  file.notes = MarkedSectorNotes(file.region.name, file.marked);
+  return file;
+}
+
+void RecordResult(ImageReport& report, const FileStep& step) {
+  const Region& region = step.region;
+  if (step.read < region.length) report.status = ExitStatus::kIncomplete;
+  for (ResultFile& file : report.files) {
+    if (std::string(file.name) != region.name) continue;
+    file.replaced.push_back(file.disk);
+    file.disk = step.disk;
+    file.length = region.length;
+    file.read = step.read;
+    return;
+  }
+  ResultFile file;
+  file.name = region.name;
+  file.disk = step.disk;
+  file.length = region.length;
+  file.read = step.read;
+  report.files.push_back(file);
+}
+
+bool IsZeroPadding(const DiskView& disk) {
+  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
+}
+
+// Records what the disk loop does: each disk with its map, each file read.
+// A disk goes to the receiver when the loop leaves it, for the next disk or
+// at the end of the loop, with all its files.
+class ReportRecorder {
+ public:
+  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver)
+      : image(image), report(report), receiver(receiver) {}
+
+  void OnDisk(const DiskStep& step) {
+    Finish();
+    disk = ViewDisk(image, step, starts);
+    started = true;
+    ++report.diskCount;
+    starts.push_back(disk.selected ? disk.offset : -1);
+    if (report.diskCount == 1) firstIdentifyingRead = step.identifyingRead;
+    CountDistinct(disk);
+    const bool damaged = step.kind == DiskKind::kCutOff || step.kind == DiskKind::kShutOut;
+    if (damaged) report.status = ExitStatus::kIncomplete;
+  }
+
+  void OnFile(const FileStep& step) {
+    disk.files.push_back(ViewFile(image, disk, step));
+    RecordResult(report, step);
+  }
+
+  bool FirstIdentifyingRead() const { return firstIdentifyingRead; }
+
+  // Hands the last disk over.
+  void Finish() {
+    if (started) receiver.OnDisk(disk);
+    report.zeroPadding = paddingRun > 0;
+    started = false;
+  }
+
+ private:
+  D88Image& image;
+  ImageReport& report;
+  DiskReceiver& receiver;
+  DiskView disk;
+  bool started = false;
+  std::vector<int32_t> starts;  // of the disks before, as ReadHeader takes them
+  bool firstIdentifyingRead = false;
+  // Distinct headers of zero padding since the last other distinct disk:
+  // disks of a set if another follows them, padding if none does.
+  int32_t paddingRun = 0;
+
+  void CountDistinct(const DiskView& view) {
+    if (view.sameOffsetAs >= 0) return;
+    if (IsZeroPadding(view)) {
+      ++paddingRun;
+      return;
+    }
+    report.distinctDisks += paddingRun + 1;
+    paddingRun = 0;
+  }
+};
+
+// What the set as a whole shows beyond its first disk, from the index alone:
+// every later disk that the image's end cuts into, bytes after the last disk
+// too few for another, and disks past the ones that are read.
+void AddSetNotes(D88Image& image, ImageReport& report) {
+  const int32_t count = image.GetDiskCount();
+  for (int32_t j = 1; j < count && report.size >= 0; ++j) {
+    const int32_t offset = image.GetIndexedOffset(j);
+    const int32_t size = image.GetIndexedSize(j);
+    bool repeat = false;
+    for (int32_t k = 0; k < j && !repeat; ++k) repeat = image.GetIndexedOffset(k) == offset;
+    if (repeat || size <= 0 || int64_t{offset} + size <= report.size) continue;
+    report.notes.push_back(
+        {"disk-cut-off", Format("the image ends inside disk %d: its size field gives it %d bytes, "
+                                "the image holds %lld of them",
+                                j, size, static_cast<long long>(report.size - offset))});
+  }
+  const TrailingBytes trailing = image.DescribeTrailingBytes();
+  if (trailing.count > 0) {
+    report.notes.push_back(
+        {"trailing-bytes",
+         Format("%d bytes follow the last disk, too few for another disk's header%s",
+                trailing.count, trailing.allZero ? "; all are zero" : "")});
+  }
+  if (image.HasDiskPastIndex()) {
+    report.notes.push_back(
+        {"disks-past-64", Format("more disks follow the first %d, which no command reads; "
+                                 "d88pick says so",
+                                 kMaxDisks)});
+  }
+}
+
+// The file as a whole, after the disk loop, whose reads take a stream's copy
+// as far as it goes.
+void DescribeImage(D88Image& image, ImageReport& report) {
+  const ImageFileFacts facts = image.DescribeFile();
+  report.size = facts.size;
+  report.notes = FileNotes(facts);
+  AddSetNotes(image, report);
+}
+
+// A receiver that lets every disk go.
+class NoDisks final : public DiskReceiver {
+ public:
+  void OnDisk(const DiskView&) override {}
+};
+
+}  // namespace
+
+ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks) {
+  ImageReport report;
+  report.path = path;
+  ReportRecorder recorder(image, report, disks);
+  RunDisks(image, recorder);
+  recorder.Finish();
+  DescribeImage(image, report);
+  // d88pick refuses an archive whose first disk gives no record, and reads
+  // no disk past the index.
+  if (image.RecognisePacked() != PackedFormat::kNone && !recorder.FirstIdentifyingRead()) {
+    report.files.clear();
+    report.status = ExitStatus::kNothingDone;
+  }
+  if (image.HasDiskPastIndex()) report.status = Worse(report.status, ExitStatus::kIncomplete);
+  report.readError = image.HasReadError();
+  if (report.readError) report.status = Worse(report.status, ExitStatus::kIncomplete);
+  return report;
+}
+
+ImageReport ReportHead(D88Image& image, const char* path) {
+  if (image.DescribeFile().size < 0) {
+    NoDisks none;
+    BuildImageReport(image, path, none);
+  }
+  ImageReport head;
+  head.path = path;
+  DescribeImage(image, head);
+  return head;
+}
+
+const char* KindName(DiskKind kind) {
+  switch (kind) {
+    case DiskKind::kProgram: return "program";
+    case DiskKind::kUser:
+    case DiskKind::kSecondUser: return "user";
+    case DiskKind::kBlank: return "blank";
+    case DiskKind::kCutOff: return "cut-off";
+    case DiskKind::kShutOut: return "shut-out";
+  }
+  return "";
+}

@@ -1,0 +1,62 @@
+// d88info's two views of an image: the file as a whole, every indexed disk's
+// header, a map of the sectors its tracks hold and why they read as they do,
+// and what d88pick makes of each disk and of the whole image, from the disk
+// loop d88pick runs.
+#ifndef D88PICK_INFO_REPORT_VIEWS_H
+#define D88PICK_INFO_REPORT_VIEWS_H
+
+#include <cstdio>
+#include <string>
+
+class D88Image;
+
+// Where the JSON document goes, a piece at a time as it is written.
+class ReportSink {
+ public:
+  virtual void Write(const std::string& piece) = 0;
+
+ protected:
+  ~ReportSink() = default;
+};
+
+// Into a stream, as the command writes it; whether every write went through
+// is the stream's to say. After a failed write nothing more goes out, so
+// that a document with a piece lost never ends as a whole one would.
+class StreamSink final : public ReportSink {
+ public:
+  explicit StreamSink(FILE* out) : out(out) {}
+  void Write(const std::string& piece) override {
+    if (std::ferror(out) == 0) std::fwrite(piece.data(), 1, piece.size(), out);
+  }
+
+ private:
+  FILE* out;
+};
+
+// Into a string, as the web page takes it.
+class StringSink final : public ReportSink {
+ public:
+  void Write(const std::string& piece) override { text += piece; }
+  std::string text;
+};
+
+struct ViewOptions {
+  const char* path = "";  // the image's, as the command line gives it
+  // Every map row, rather than runs of clean rows in one line each.
+  bool everyRow = false;
+  // The charset that disk names are spelt in (NameSpeller), or nullptr for
+  // ASCII with escapes.
+  const char* charset = nullptr;
+};
+
+// Writes the report for every disk of an open image to out.
+void PrintImageReport(D88Image& image, const ViewOptions& options, FILE* out);
+
+// Writes the same report to out as one JSON document, in UTF-8, as it goes: a
+// disk's header and each of its tracks as soon as they are known, so that
+// what it holds at once is one disk's record, whatever the image. False when
+// a disk name could not be decoded because the system has no converter for
+// Shift_JIS (its name is null then, as for bytes that do not decode).
+bool PrintImageJson(D88Image& image, const char* path, ReportSink& out);
+
+#endif  // D88PICK_INFO_REPORT_VIEWS_H

@@ -1,0 +1,106 @@
+// d88info's view of one track: a cell for each of the sectors 1 to 16 that
+// says what d88pick's search finds there, the records that d88pick would
+// never ask for, the records that the dump marks, and where and why the walk
+// of the track ends, all from the reader's own listing of the track and its
+// own searches.
+#ifndef D88PICK_INFO_TRACK_VIEW_H
+#define D88PICK_INFO_TRACK_VIEW_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/disk_plan.h"
+#include "image/d88_image.h"
+#include "info/report_note.h"
+
+// The cells of a sector map: what ReadSector finds as sector r of a slot, and
+// when it finds nothing whole, why.
+namespace cell {
+constexpr char kAsExpected = '#';  // a 256-byte sector, read in full
+constexpr char kDuplicate = 'd';   // read in full; a later record has the same ID
+constexpr char kOddSize = 's';     // found, with a data size other than 256
+constexpr char kMissing = '.';     // no record has that number
+constexpr char kOtherId = 'c';     // that number only with another C, H or N
+constexpr char kWalkEnds = 'w';    // the walk ends before it: a count of 0 or an earlier count
+constexpr char kCutOff = 'e';      // the image ends before it is whole
+constexpr char kNotListed = '?';   // past the records listed
+// The record found is one that the dump marks, whatever else holds of it:
+constexpr char kMarkedError = 'x';  // a status that reports an error
+constexpr char kMarked = 'm';       // a deleted-data mark, or the control-mark status
+}  // namespace cell
+
+// The most records listed for one track; a walk that never ends stops here.
+constexpr int32_t kMaxListedRecords = 512;
+
+// The most odd IDs and marked records that a track's view names; the rest are
+// counted.
+constexpr int32_t kMaxNamedRecords = 32;
+
+// One track's records as the walk meets them. The records are the listing's
+// own buffer, valid until the next ListTrack.
+struct Listing {
+  const TrackRecord* records;
+  TrackListing track;
+  int32_t mostClaimed;  // the largest count that a record gives the track
+};
+
+Listing ListTrack(D88Image& image, int32_t t);
+
+struct RecordId {
+  int32_t c = 0;
+  int32_t h = 0;
+  int32_t r = 0;
+  int32_t n = 0;
+};
+
+// What the dump recorded of a sector besides its bytes.
+struct DumpMark {
+  int32_t status = 0;
+  bool deleted = false;
+  int32_t density = 0;
+
+  bool Marked() const { return status != 0 || deleted; }
+  // The cell that shows the record when a search finds it, or 0 for none.
+  char Letter() const;
+};
+
+struct MarkedRecord {
+  RecordId id;
+  DumpMark mark;
+};
+
+struct TrackView {
+  int32_t slot = 0;
+  int32_t records = 0;  // records listed
+  ListingEnd end = ListingEnd::kNoTrack;
+  // One cell for each of the sectors 1 to 16: what the search finds, as
+  // shown (cells) and without the dump's marks (reads), which says why a
+  // sector is not read in full.
+  std::string cells;
+  std::string reads;
+  // For each of the sectors 1 to 16, the mark of the record the search finds
+  // (none where it finds none).
+  DumpMark found[kSectorsPerTrack];
+  // Records numbered outside 1..16 or with another C/H/N, and records that
+  // the dump marks: the first kMaxNamedRecords of each, and how many more.
+  std::vector<RecordId> oddIds;
+  int32_t oddIdsUnnamed = 0;
+  std::vector<MarkedRecord> marked;
+  int32_t markedUnnamed = 0;
+  bool singleDensity = false;  // every record listed is single density
+  Notes notes;                 // where and why the walk of the track ends
+
+  // Whether all 16 sectors read as d88pick reads them and nothing else is to
+  // be said of the track.
+  bool Clean() const;
+};
+
+// The view of slot t of the selected disk from its listing.
+TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t);
+
+// Why a cell's sector (a letter of TrackView::reads) cannot be read in full,
+// as a verdict says it.
+Note CellReason(char letter);
+
+#endif  // D88PICK_INFO_TRACK_VIEW_H

@@ -1,0 +1,65 @@
+// d88pick IMAGE: cuts DEMO, P1 and P2 out of each program disk of a D88 image,
+// and M1 to M9 out of its first user or scenario disk, into the current
+// directory. Nothing is done for a wrong command line or an image that cannot
+// be opened; the run is incomplete when some file came out incomplete or could
+// not be written, the image could not be read in full, or standard output was
+// lost.
+#include <cstdio>
+
+#include "core/exit_status.h"
+#include "cut/cut.h"
+#include "cut/messages.h"
+#include "host/command_entry.h"
+#include "host/command_line.h"
+#include "host/console.h"
+#include "host/explorer_start.h"
+#include "image/d88_image.h"
+
+namespace {
+
+// The one reader of the run; its destructor closes the image at exit.
+D88Image image;
+
+constexpr CommandTexts kTexts = {
+    "d88pick", msg::kUsage,
+    "Cuts DEMO, P1 and P2 out of each program disk of the D88 image d88file, and\n"
+    "M1 to M9 out of its first user or scenario disk, into the current folder.\n",
+    msg::kStdoutError};
+
+// The run itself; path is the image's, already spelt for Open. cut tells
+// whether any file was written, and so whether there is a folder to name.
+ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, bool& cut) {
+  ExitStatus answered = ExitStatus::kDone;
+  if (AnswerOptions(argc, argv, kTexts, answered)) return answered;
+  if (argc != 2) {
+    PutText(msg::kUsage, stderr);
+    return ExitStatus::kNothingDone;
+  }
+  if (!image.Open(path)) {
+    PutText(msg::kOpenError, stderr);
+    return ExitStatus::kNothingDone;
+  }
+  // The image opens first, by the path as given; then the files go beside it.
+  // Where that folder cannot be entered they stay here, and the last line
+  // says which folder it is either way.
+  if (start.folderLength > 0) MoveToImageFolder(path, start.folderLength);
+  const CutOutcome outcome = ExtractAllDisks(image);
+  cut = outcome.filesKept > 0;
+  if (!StandardOutputWritten()) {
+    PutText(kTexts.outputLost, stderr);
+    return Worse(outcome.status, ExitStatus::kIncomplete);
+  }
+  return outcome.status;
+}
+
+}  // namespace
+
+int CommandMain(int argc, char** argv) {
+  SetUpConsole();
+  const char* path = argc == 2 && !IsOption(argv[1]) ? argv[1] : nullptr;
+  const StartPlan start = PlanStart(ConsoleProcessCount(), path);
+  bool cut = false;
+  const ExitStatus status = Cut(argc, argv, path, start, cut);
+  if (start.ownWindow) ShowFolderAndWait(cut ? msg::kOutputFolder : nullptr, msg::kPressEnter);
+  return ExitCode(status);
+}

@@ -1,0 +1,174 @@
+#include "put/put_text.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// snprintf into a buffer, which it always ends.
+template <size_t kSize, typename... Values>
+void Say(char (&line)[kSize], const char* format, Values... values) {
+  std::snprintf(line, kSize, format, values...);
+}
+
+// What the put does with a file's bytes, in a short part of its line.
+using ChangeText = char[96];
+
+const char* Plural(int64_t count) { return count == 1 ? "" : "s"; }
+
+void DescribeChange(const PutFile& file, ChangeText& line) {
+  const int32_t changed = file.changed;
+  const int32_t unplaced = file.unplaced;
+  if (file.edited == nullptr) {
+    Say(line, "%s", "missing: its sectors stay as they are");
+  } else if (changed == 0 && unplaced == 0) {
+    Say(line, "%s", "unchanged");
+  } else if (unplaced == 0) {
+    Say(line, "changed, %d byte%s", changed, Plural(changed));
+  } else if (changed == 0) {
+    Say(line, "changed, but its %d changed byte%s %s no place", unplaced, Plural(unplaced),
+        unplaced == 1 ? "has" : "have");
+  } else {
+    Say(line, "changed, %d byte%s, and %d more without a place", changed, Plural(changed),
+        unplaced);
+  }
+}
+
+const char* FileNameOf(const PutPlan& plan, int32_t file) {
+  return file >= 0 && file < plan.fileCount ? plan.files[file].region.name : "?";
+}
+
+void DescribeSharedByte(const PutPlan& plan, const PutFile& file, PutLine& line) {
+  const RefusedByte& byte = file.refused;
+  const PutFile& other = plan.files[byte.other];
+  const char* missing = other.edited == nullptr ? ", as it is missing" : "";
+  if (&other == &file) {
+    Say(line,
+        "%s bytes %d and %d lie at the same byte of the image (offset %lld), but would hold 0x%02X "
+        "and 0x%02X",
+        file.region.name, byte.offset, byte.otherOffset, static_cast<long long>(byte.position),
+        PutByte(file, byte.offset), PutByte(file, byte.otherOffset));
+    return;
+  }
+  Say(line,
+      "%s byte %d and %s byte %d lie at the same byte of the image (offset %lld), but would hold "
+      "0x%02X and 0x%02X%s",
+      file.region.name, byte.offset, FileNameOf(plan, byte.other), byte.otherOffset,
+      static_cast<long long>(byte.position), PutByte(file, byte.offset),
+      PutByte(other, byte.otherOffset), missing);
+}
+
+// How many bytes of a longer file's end are a line end (LF or CR LF) that
+// an editor may have added: 0 when the file is not one or two bytes longer,
+// or does not end so.
+int64_t AddedLineEnd(const PutFile& file) {
+  const int64_t extra = file.editedLength - file.region.length;
+  if (file.edited == nullptr || extra < 1 || extra > 2) return 0;
+  const uint8_t* end = file.edited + file.editedLength;
+  if (end[-1] != '\n') return 0;
+  if (extra == 1) return 1;
+  return end[-2] == '\r' ? 2 : 0;
+}
+
+void DescribeLength(const PutFile& file, PutLine& line) {
+  const auto length = static_cast<long long>(file.editedLength);
+  const int64_t difference = file.editedLength - file.region.length;
+  const auto by = static_cast<long long>(difference < 0 ? -difference : difference);
+  const char* hint = "";
+  switch (AddedLineEnd(file)) {
+    case 1: hint = " (it ends in a line end, LF, that an editor may have added)"; break;
+    case 2: hint = " (it ends in a line end, CR LF, that an editor may have added)"; break;
+    default: break;
+  }
+  Say(line, "%s is %lld byte%s long, %lld %s than the %d that d88pick cuts%s", file.region.name,
+      length, Plural(file.editedLength), by, difference < 0 ? "fewer" : "more", file.region.length,
+      hint);
+}
+
+}  // namespace
+
+int32_t DescribeFilesWithoutDisk(uint32_t found, PutLine (&lines)[kProgramFileCount + 1]) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < kProgramFileCount; ++i) {
+    if ((found & (1U << static_cast<uint32_t>(i))) == 0) continue;
+    Say(lines[count++], "%s is in the folder, but the image has no program disk: it has no place",
+        PutFileName(i));
+  }
+  std::string names;
+  int32_t users = 0;
+  for (int32_t i = kProgramFileCount; i < kPutFileCount; ++i) {
+    if ((found & (1U << static_cast<uint32_t>(i))) == 0) continue;
+    ++users;
+    const bool last = (found >> static_cast<uint32_t>(i + 1)) == 0;
+    if (users > 1) names += last ? " and " : ", ";
+    names += PutFileName(i);
+  }
+  if (users > 0) {
+    Say(lines[count++],
+        "%s %s in the folder, but the image has no user or scenario disk: %s no place",
+        names.c_str(), users == 1 ? "is" : "are", users == 1 ? "it has" : "they have");
+  }
+  return count;
+}
+
+void DescribePutFile(const PutFile& file, PutLine& line) {
+  const Region& region = file.region;
+  char placed[64] = "";
+  if (file.placed < region.length) {
+    std::snprintf(placed, sizeof placed, ", %d of %d bytes in the image", file.placed,
+                  region.length);
+  }
+  ChangeText change;
+  DescribeChange(file, change);
+  Say(line, "%-4s  disk %d, slot %d C%d H%d R%d, %d sectors%s: %s", region.name, file.disk,
+      region.t, region.c, region.h, region.r, region.length / kSectorSize, placed, change);
+}
+
+void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line) {
+  const RefusedByte& byte = file.refused;
+  const char* name = file.region.name;
+  const auto position = static_cast<long long>(byte.position);
+  switch (file.refusal) {
+    case Refusal::kNone: line[0] = '\0'; break;
+    case Refusal::kWrongLength: DescribeLength(file, line); break;
+    case Refusal::kUserMark:
+      Say(line,
+          "%s byte %d would change the identifying byte of disk %d (image offset %lld) from 0x%02X "
+          "('2') to 0x%02X: the disk would no longer be a user or scenario disk",
+          name, byte.offset, byte.disk, position, kUserDiskMark, PutByte(file, byte.offset));
+      break;
+    case Refusal::kIdentifyingByte:
+      Say(line,
+          "%s byte %d would change the identifying byte of disk %d (image offset %lld) from 0x%02X "
+          "to 0x%02X, which decides what kind of disk it is",
+          name, byte.offset, byte.disk, position, file.image[byte.offset],
+          PutByte(file, byte.offset));
+      break;
+    case Refusal::kSharedBytes: DescribeSharedByte(plan, file, line); break;
+    case Refusal::kStructure:
+      Say(line,
+          "%s byte %d (image offset %lld) is also part of a %s that d88pick reads on disk %d: "
+          "changing it would change what d88pick finds",
+          name, byte.offset, position,
+          byte.as == StructureRead::kDiskHeader ? "disk header" : "record header", byte.disk);
+      break;
+  }
+}
+
+void DescribeUnplaced(const PutFile& file, PutLine& line) {
+  if (file.unplaced == 0) {
+    line[0] = '\0';
+    return;
+  }
+  Say(line, "%s: %d changed byte%s without a place: the image holds only %d of its %d bytes",
+      file.region.name, file.unplaced, Plural(file.unplaced), file.placed, file.region.length);
+}
+
+void DescribeDifference(int64_t bytes, bool written, PutLine& line) {
+  const auto count = static_cast<long long>(bytes);
+  if (written) {
+    Say(line, "%lld byte%s differ%s", count, Plural(bytes), bytes == 1 ? "s" : "");
+  } else {
+    Say(line, "%lld byte%s would differ", count, Plural(bytes));
+  }
+}
