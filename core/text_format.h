@@ -1,5 +1,6 @@
-// printf into a std::string, for d88info's short texts of numbers, and the
-// lists of numbers that those texts hold.
+// The one formatter of the commands' texts: printf into a buffer of the
+// caller's (FormatInto, where no allocation may be made) or into a
+// std::string (Format); and the lists of numbers that d88info's texts hold.
 #ifndef D88PICK_CORE_TEXT_FORMAT_H
 #define D88PICK_CORE_TEXT_FORMAT_H
 
@@ -8,12 +9,29 @@
 #include <string>
 #include <vector>
 
-// Every text made so is one short line of the report.
-template <typename... Numbers>
-std::string Format(const char* format, Numbers... numbers) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, numbers...);
-  return text;
+// The longest line a command writes at once.
+constexpr size_t kLongestLine = 1024;
+
+// The text that printf makes of format and its values, cut to fit out.
+template <size_t N, typename... Values>
+const char* FormatInto(char (&out)[N], const char* format, Values... values) {
+  static_assert(N > 0, "room for the ending zero");
+  std::snprintf(out, N, format, values...);
+  return out;
+}
+
+// The same as a string, whole.
+template <typename... Values>
+std::string Format(const char* format, Values... values) {
+  char text[kLongestLine + 1];
+  const int length = std::snprintf(text, sizeof text, format, values...);
+  if (length < 0) return std::string();
+  if (static_cast<size_t>(length) < sizeof text)
+    return std::string(text, static_cast<size_t>(length));
+  std::string whole(static_cast<size_t>(length) + 1, '\0');
+  std::snprintf(&whole[0], whole.size(), format, values...);
+  whole.resize(static_cast<size_t>(length));
+  return whole;
 }
 
 // Ranges of ascending numbers as "0, 3-7, 9".

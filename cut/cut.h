@@ -1,7 +1,8 @@
 // d88pick's part of the disk loop: announce each disk's kind, cut its files
 // and hand them on, with a complaint for each one that is not whole or not
-// kept. The command writes them into the current directory; the web page
-// keeps them in memory. Both run CutAllDisks, so they say and do the same.
+// kept. The command's outlet writes them into the current directory and its
+// lines to the console; the web page's keeps them in memory. Both run
+// CutAllDisks, so they say and do the same.
 #ifndef D88PICK_CUT_CUT_H
 #define D88PICK_CUT_CUT_H
 
@@ -9,9 +10,9 @@
 
 #include "core/disk_run.h"
 #include "core/exit_status.h"
+#include "core/text_format.h"
 #include "cut/messages.h"
 #include "cut/output_file.h"
-#include "host/console.h"
 #include "image/d88_image.h"
 
 // Which of d88pick's streams a line goes to.
@@ -32,9 +33,8 @@ struct FileCutter {
   }
   template <typename... Values>
   void Say(CutStream stream, const char* format, Values... values) {
-    char text[kLongestText + 1];
-    std::snprintf(text, sizeof text, format, values...);
-    Say(stream, text);
+    char text[kLongestLine + 1];
+    Say(stream, FormatInto(text, format, values...));
   }
   void Complain(const char* text) {
     Say(CutStream::kError, text);
@@ -124,9 +124,5 @@ CutOutcome CutAllDisks(D88Image& image, Outlet& outlet) {
   if (!cutter.saidAnything) cutter.Say(CutStream::kError, msg::kNothingToCut);
   return {cutter.allKept ? ExitStatus::kDone : ExitStatus::kIncomplete, cutter.filesKept};
 }
-
-// CutAllDisks into the console: the lines on standard output and standard
-// error, the files written into the current directory.
-CutOutcome ExtractAllDisks(D88Image& image);
 
 #endif  // D88PICK_CUT_CUT_H

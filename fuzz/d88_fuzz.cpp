@@ -245,6 +245,19 @@ void RemoveScratchDir() {
   std::filesystem::remove_all(scratchDir, ignored);
 }
 
+// d88pick's run as the command makes it, into the scratch folder, its lines
+// let go.
+struct FolderOutlet {
+  const D88Image& image;
+  OutputFolder folder;
+
+  static void Say(CutStream, const char*) {}
+  OutputResult Keep(const FileStep& file) {
+    return WriteOutputFile(file.region.name, file.data, file.region.length, image.GetFileIdentity(),
+                           folder);
+  }
+};
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Each fuzzing process cuts its files into a folder of its own.
   scratchDir = (std::filesystem::temp_directory_path() / "d88-fuzz-XXXXXX").string();
@@ -258,7 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     auto image = std::make_unique<D88Image>();
     Check(image->Open(kImageName), "an existing file opens");
-    ExtractAllDisks(*image);
+    FolderOutlet outlet{*image, {}};
+    CutAllDisks(*image, outlet);
   }
   {
     static FILE* const nowhere = std::fopen("/dev/null", "w");

@@ -20,6 +20,30 @@ namespace {
 // The one reader of the run; its destructor closes the image at exit.
 D88Image image;
 
+// The console's side of a run: lines as the terminal or pipe reads them,
+// files into the current directory, never into the image.
+struct ConsoleOutlet {
+  const D88Image& image;
+  OutputFolder folder;
+
+  // Standard output is fully buffered when it is not a terminal; flushing it
+  // before a complaint keeps each complaint after the file name it is about
+  // when both streams go to one place (2>&1).
+  static void Say(CutStream stream, const char* text) {
+    if (stream == CutStream::kError) {
+      std::fflush(stdout);
+      PutText(text, stderr);
+    } else {
+      PutText(text, stdout);
+    }
+  }
+
+  OutputResult Keep(const FileStep& file) {
+    return WriteOutputFile(file.region.name, file.data, file.region.length, image.GetFileIdentity(),
+                           folder);
+  }
+};
+
 constexpr CommandTexts kTexts = {
     "d88pick", msg::kUsage,
     "Cuts DEMO, P1 and P2 out of each program disk of the D88 image d88file, and\n"
@@ -43,7 +67,8 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
   // Where that folder cannot be entered they stay here, and the last line
   // says which folder it is either way.
   if (start.folderLength > 0) MoveToImageFolder(path, start.folderLength);
-  const CutOutcome outcome = ExtractAllDisks(image);
+  ConsoleOutlet console{image, {}};
+  const CutOutcome outcome = CutAllDisks(image, console);
   cut = outcome.filesKept > 0;
   if (!StandardOutputWritten()) {
     PutText(kTexts.outputLost, stderr);
