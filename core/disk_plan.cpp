@@ -41,8 +41,8 @@ RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer, Sec
                        places, maxPlaces);
 }
 
-DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone) {
-  if (identifyingByte != kUserDiskMark) return DiskKind::kProgram;
+DiskKind ClassifyByMark(uint8_t identifyingValue, bool userDiskDone) {
+  if (identifyingValue != kUserDiskMark) return DiskKind::kProgram;
   return userDiskDone ? DiskKind::kSecondUser : DiskKind::kUser;
 }
 

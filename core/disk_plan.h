@@ -64,9 +64,9 @@ static_assert(kUserFileSectors <= kLongestFileSectors, "DEMO is the longest file
 // the longest run, DEMO's, fills 4,096 of them.
 constexpr int32_t kTransferBufferSize = 0x50000;
 
-// The kind of a disk whose identifying sector starts with identifyingByte. An
-// unreadable sector reads as zeros: a program disk.
-DiskKind ClassifyByMark(uint8_t identifyingByte, bool userDiskDone);
+// The kind of a disk whose identifying sector starts with identifyingValue.
+// An unreadable sector reads as zeros: a program disk.
+DiskKind ClassifyByMark(uint8_t identifyingValue, bool userDiskDone);
 
 // Fills files with the regions cut from a disk of that kind, in the order they
 // are written; returns how many.

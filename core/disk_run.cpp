@@ -17,7 +17,9 @@ DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
   const RunResult identifying =
       ReadRegion(image, kIdentifyingSector, transferBuffer, sectorPlaces, kLongestFileSectors);
   disk.identifyingRead = identifying.bytes == kSectorSize;
-  disk.identifyingByte = identifying.placeCount > 0 ? sectorPlaces[0].position : -1;
+  const bool given = identifying.placeCount > 0;
+  disk.identifyingPosition = given ? sectorPlaces[0].position : -1;
+  disk.identifyingValue = given ? transferBuffer[0] : -1;
   disk.kind = ClassifyByMark(transferBuffer[0], userDiskDone);
   disk.records = DiskRecords::kSome;
   disk.sizeWithinImage = true;

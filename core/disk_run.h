@@ -18,9 +18,11 @@ struct DiskStep {
   bool selected;  // its header could be read
   DiskKind kind;
   bool identifyingRead;  // the identifying sector was read in full
-  // Where the identifying byte lies in the image; -1 when the image gave none
-  // (the sector is not there, or empty), and the disk took a zero for it.
-  int64_t identifyingByte;
+  // Where the identifying byte lies in the image, and its value; -1 for both
+  // when the image gave none (the sector is not there, or empty), and the
+  // disk took a zero for it.
+  int64_t identifyingPosition;
+  int32_t identifyingValue;
   // The image ends inside the disk (kCutOff): damage rather than an
   // unformatted disk.
   bool imageEndsInside;

@@ -284,7 +284,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.path = kImageName;
     options.everyRow = size % 2 == 1;
     options.charset = "UTF-8";
-    PrintImageReport(*image, options, nowhere);
+    StreamSink sink(nowhere);
+    PrintImageReport(*image, options, sink);
   }
   ReportAsJson();
   Steering steer{data, size};

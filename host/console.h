@@ -41,7 +41,7 @@ void SetUpConsole();
 void PutText(const char* text, FILE* stream);
 
 // Every text of the commands is far shorter; a longer one goes out as its
-// bytes (PutText), or cut (PrintText).
+// bytes (PutText).
 constexpr size_t kLongestText = 1024;
 
 // Writes UTF-8 text (d88info's lines, which name the image by its path) to
@@ -59,15 +59,6 @@ const char* ViewCharset(FILE* stream);
 // Windows console through its wide output, line by line, and as it is
 // everywhere else.
 void PutViewText(const char* text, size_t length, FILE* stream);
-
-// PutText of the text that printf would make of format and its numbers and
-// strings.
-template <typename... Values>
-void PrintText(FILE* stream, const char* format, Values... values) {
-  char text[kLongestText + 1];
-  std::snprintf(text, sizeof text, format, values...);
-  PutText(text, stream);
-}
 
 // PutUtf8Text of the text that printf would make of format and its numbers
 // and strings.

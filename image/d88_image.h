@@ -224,12 +224,6 @@ class D88Image {
   int32_t ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
                      int32_t maxLength);
 
-  // Where the record that ReadSector reads lies: the file position of its
-  // data and the data size its header announces (the image may hold fewer).
-  // False when there is no such record.
-  bool LocateSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, int64_t& dataPosition,
-                    int32_t& dataSize);
-
   // Reads length bytes of consecutive sectors of size 128 << n starting at
   // (t, c, h, r), carrying on to the next track after the last sector of the
   // range. Returns the bytes of the whole sectors read before the first one

@@ -44,15 +44,6 @@ int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t
   return file.ReadAt(found.dataPosition, buffer, wanted);
 }
 
-bool D88Image::LocateSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
-                            int64_t& dataPosition, int32_t& dataSize) {
-  FoundSector found{};
-  if (FindSector(t, c, h, r, n, found) != Search::kFound) return false;
-  dataPosition = found.dataPosition;
-  dataSize = found.dataSize;
-  return true;
-}
-
 D88Image::Search D88Image::FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
                                       FoundSector& found) {
   const int64_t track = TrackPosition(t);

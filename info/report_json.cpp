@@ -174,7 +174,8 @@ Json DiskHeadJson(const DiskView& disk, NameDecoder& names) {
   json["d88pick"] = disk.passedOver.Given() ? "passed-over" : "cut";
   json["d88pick_reason"] = NoteJson(disk.passedOver);
   json["identifying_sector"] = disk.identifyingRead;
-  json["identifying_byte"] = disk.identifyingByte >= 0 ? Json(disk.identifyingByte) : Json(nullptr);
+  json["identifying_byte"] =
+      disk.identifyingValue >= 0 ? Json(disk.identifyingValue) : Json(nullptr);
   json["identifying_reason"] = NoteJson(disk.identifyingReason);
   json["notes"] = ArrayOf(disk.notes, NoteJson);
   return json;

@@ -1,4 +1,6 @@
 // The sector maps of d88info's text view.
+#include "info/report_map.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -21,17 +21,6 @@ void MapTracks(D88Image& image, DiskView& disk) {
   disk.notes.insert(disk.notes.end(), notes.begin(), notes.end());
 }
 
-// Byte 0 of the identifying sector, read again as the disk loop read it; the
-// run says whether the image gave any of the sector's bytes.
-int32_t IdentifyingByte(D88Image& image) {
-  const Region& sector = kIdentifyingSector;
-  uint8_t bytes[kSectorSize] = {};
-  SectorPlace place{};
-  const RunResult run = image.ReadRun(sector.t, sector.c, sector.h, sector.r, sector.n, bytes,
-                                      sector.length, &place, 1);
-  return run.placeCount > 0 ? bytes[0] : -1;
-}
-
 // before: where each earlier disk starts, disk by disk (-1 for one whose
 // header could not be read): all that a later disk needs of them, to tell
 // whether it repeats a header.
@@ -58,7 +47,7 @@ DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32
   disk.records = step.records;
   if (step.selected) ReadHeader(image, before, disk);
   MapTracks(image, disk);
-  disk.identifyingByte = IdentifyingByte(image);
+  disk.identifyingValue = step.identifyingValue;
   if (!disk.identifyingRead) {
     disk.identifyingReason = WhyUnread(disk, kIdentifyingSector.t, kIdentifyingSector.r);
   }

@@ -54,7 +54,7 @@ struct DiskView {
   DiskRecords records = DiskRecords::kSome;  // as the disk loop found them
   // Byte 0 of the identifying sector as the image holds it, or -1 when the
   // image gives no byte of it (d88pick then reads it as 0).
-  int32_t identifyingByte = -1;
+  int32_t identifyingValue = -1;
   Note identifyingReason;  // why the identifying sector is not read in full, if it is not
   Note kindReason;         // why the disk is of its kind
   Note passedOver;         // why d88pick passes the disk over, if it does

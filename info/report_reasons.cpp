@@ -142,7 +142,7 @@ Note KindReason(const DiskView& disk) {
   switch (disk.kind) {
     case DiskKind::kBlank: return {"blank", "it holds no record"};
     case DiskKind::kCutOff:
-      if (disk.identifyingByte < 0 && !disk.anyRecordWhole) {
+      if (disk.identifyingValue < 0 && !disk.anyRecordWhole) {
         return {"cut-off-after-header", "the image ends after its header, before any record"};
       }
       return {"cut-off", "the image ends inside it before its identifying sector is whole"};
@@ -153,7 +153,7 @@ Note KindReason(const DiskView& disk) {
       }
       return {"identifying-byte-not-2",
               Format("byte 0 of slot %d R%d is 0x%02x; a user disk has 0x%02x", sector.t, sector.r,
-                     disk.identifyingByte, kUserDiskMark)};
+                     disk.identifyingValue, kUserDiskMark)};
     case DiskKind::kUser:
     case DiskKind::kSecondUser:
       if (!disk.identifyingRead) {

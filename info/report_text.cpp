@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/text_format.h"
-#include "host/console.h"
+#include "info/report_map.h"
 #include "info/report_names.h"
 #include "info/report_views.h"
 
@@ -35,8 +35,8 @@ const char* Verdict(DiskKind kind) {
 std::string UnreadSector(const DiskView& disk) {
   std::string line = Format("slot %d R%d: ", kIdentifyingSector.t, kIdentifyingSector.r) +
                      disk.identifyingReason.text;
-  if (disk.identifyingByte >= 0 && disk.kind == DiskKind::kProgram) {
-    line += Format("; its first byte is 0x%02x", disk.identifyingByte);
+  if (disk.identifyingValue >= 0 && disk.kind == DiskKind::kProgram) {
+    line += Format("; its first byte is 0x%02x", disk.identifyingValue);
   }
   return line;
 }
@@ -202,7 +202,7 @@ std::string FileLine(const ImageReport& report) {
 
 // The view's first lines need the whole image seen: the size of a stream and
 // the letters that the maps show. The body is made first, a disk at a time.
-void PrintImageReport(D88Image& image, const ViewOptions& options, FILE* out) {
+void PrintImageReport(D88Image& image, const ViewOptions& options, ReportSink& out) {
   NameSpeller names(options.charset);
   ViewText body;
   body.everyRow = options.everyRow;
@@ -213,6 +213,6 @@ void PrintImageReport(D88Image& image, const ViewOptions& options, FILE* out) {
   std::string text = FileLine(report) + "\n";
   for (const Note& note : report.notes) text += Wrapped("note: ", note.text, kWidth);
   text += Legend(body.letters);
-  PutViewText(text.data(), text.size(), out);
-  PutViewText(body.text.data(), body.text.size(), out);
+  out.Write(text);
+  out.Write(body.text);
 }

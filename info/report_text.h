@@ -1,4 +1,5 @@
-// The parts of d88info's text view, which report_text.cpp puts together.
+// What d88info's text view has written so far, which report_text.cpp and
+// report_map.cpp add to.
 #ifndef D88PICK_INFO_REPORT_TEXT_H
 #define D88PICK_INFO_REPORT_TEXT_H
 
@@ -15,13 +16,5 @@ struct ViewText {
 
   void Line(const std::string& line) { text += line + "\n"; }
 };
-
-// The disk's sector map: a row for each slot with records, where a run of
-// clean rows takes one line unless every row is asked for; then the slots
-// without records.
-void PutSectorMap(const DiskView& disk, ViewText& view);
-
-// The legend of the letters shown, or "" for none.
-std::string Legend(const std::string& letters);
 
 #endif  // D88PICK_INFO_REPORT_TEXT_H

@@ -10,7 +10,7 @@
 
 class D88Image;
 
-// Where the JSON document goes, a piece at a time as it is written.
+// Where a view goes, a piece at a time as it is written.
 class ReportSink {
  public:
   virtual void Write(const std::string& piece) = 0;
@@ -49,8 +49,9 @@ struct ViewOptions {
   const char* charset = nullptr;
 };
 
-// Writes the report for every disk of an open image to out.
-void PrintImageReport(D88Image& image, const ViewOptions& options, FILE* out);
+// Writes the report for every disk of an open image to out, as text in the
+// charset of options: the file's lines first, then its disks.
+void PrintImageReport(D88Image& image, const ViewOptions& options, ReportSink& out);
 
 // Writes the same report to out as one JSON document, in UTF-8, as it goes: a
 // disk's header and each of its tracks as soon as they are known, so that

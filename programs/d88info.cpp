@@ -14,6 +14,13 @@
 
 namespace {
 
+// The text view into standard output as a console reads it (a Windows
+// console through its wide output).
+class ViewSink final : public ReportSink {
+ public:
+  void Write(const std::string& piece) override { PutViewText(piece.data(), piece.size(), stdout); }
+};
+
 D88Image image;
 
 constexpr char kUsage[] =
@@ -94,7 +101,8 @@ ExitStatus Report(int argc, char** argv) {
   }
   StreamSink json(stdout);
   const bool namesDecoded = choices.json ? PrintImageJson(image, path, json) : true;
-  if (!choices.json) PrintImageReport(image, view, stdout);
+  ViewSink text;
+  if (!choices.json) PrintImageReport(image, view, text);
   // The report is the whole of d88info's work: a report of an image that
   // could not be read in full, or one that was lost, is a failure.
   ExitStatus status = ExitStatus::kDone;

@@ -14,9 +14,9 @@ struct FileFinder {
   PutPlan& plan;
 
   void OnDisk(const DiskStep& disk) {
-    if (disk.identifyingByte < 0 || plan.identifyingCount >= kMaxDisks) return;
+    if (disk.identifyingPosition < 0 || plan.identifyingCount >= kMaxDisks) return;
     const bool user = disk.kind == DiskKind::kUser || disk.kind == DiskKind::kSecondUser;
-    plan.identifying[plan.identifyingCount++] = {disk.identifyingByte, disk.index, user};
+    plan.identifying[plan.identifyingCount++] = {disk.identifyingPosition, disk.index, user};
   }
 
   void OnFile(const FileStep& step) {
