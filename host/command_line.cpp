@@ -59,6 +59,56 @@ bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus&
   return true;
 }
 
+namespace {
+
+const OptionRule* FindOption(const CommandLineRules& rules, const char* arg) {
+  for (int i = 0; i < rules.optionCount; ++i) {
+    const OptionRule& rule = rules.options[i];
+    if (Is(arg, rule.name) || (rule.alias != nullptr && Is(arg, rule.alias))) return &rule;
+  }
+  return nullptr;
+}
+
+// Takes the option at argv[i] (and its value); false when it is given twice
+// or lacks its value.
+bool TakeOption(const OptionRule& rule, int argc, char** argv, int& i) {
+  if (rule.value != nullptr) {
+    if (*rule.value != nullptr || i + 1 >= argc) return false;
+    *rule.value = argv[++i];
+    return true;
+  }
+  if (*rule.flag) return false;
+  *rule.flag = true;
+  return true;
+}
+
+bool ReadArguments(int argc, char** argv, const CommandLineRules& rules) {
+  int names = 0;
+  for (int i = 1; i < argc; ++i) {
+    const OptionRule* rule = FindOption(rules, argv[i]);
+    if (rule != nullptr) {
+      if (!TakeOption(*rule, argc, argv, i)) return false;
+    } else if (IsOption(argv[i]) || names == rules.maxNames) {
+      return false;
+    } else {
+      rules.names[names++] = argv[i];
+    }
+  }
+  return names >= rules.minNames;
+}
+
+}  // namespace
+
+bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts,
+                     const CommandLineRules& rules, ExitStatus& status) {
+  // Every command takes a name: a lone option is an answer or a wrong line.
+  if (AnswerOptions(argc, argv, texts, status)) return false;
+  if (ReadArguments(argc, argv, rules)) return true;
+  PutText(texts.usage, stderr);
+  status = ExitStatus::kNothingDone;
+  return false;
+}
+
 const char* SystemReason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
 
 #if defined(_WIN32)

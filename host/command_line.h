@@ -29,6 +29,35 @@ bool IsOption(const char* arg);
 // other command line, which it leaves to the command.
 bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status);
 
+// A command's own options, and where each puts what it finds: a flag sets
+// *flag; an option with a value (value not nullptr) takes the argument after
+// it into *value. Each may be given once.
+struct OptionRule {
+  const char* name;
+  const char* alias = nullptr;  // another spelling (-f for --force), or nullptr
+  bool* flag = nullptr;
+  const char** value = nullptr;
+};
+
+// What a command takes: its options (count of them) and how many names
+// (the image, and for some commands more), at least minNames, at most
+// maxNames, which go into names in order.
+struct CommandLineRules {
+  const OptionRule* options;
+  int optionCount;
+  int minNames;
+  int maxNames;
+  const char** names;
+};
+
+// Reads the command line once: the answer to -h, --help or --version when
+// one of them is the only argument (AnswerOptions), else the command's
+// options anywhere and its names. Gives true when the command is to run;
+// false when it has been answered or the command line is wrong (the usage on
+// standard error), with the run's status in status.
+bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts,
+                     const CommandLineRules& rules, ExitStatus& status);
+
 // The system's reason for a failure, as a message gives it: "read error"
 // where there is none (error 0: a read that came short, not a call that
 // failed).

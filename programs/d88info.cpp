@@ -33,32 +33,12 @@ constexpr char kUsage[] =
 // The usage says what the command does already.
 constexpr CommandTexts kTexts = {"d88info", kUsage, "", "d88info: cannot write standard output\n"};
 
+// The command line: --json and --map anywhere, and exactly one image.
 struct Choices {
   bool json = false;
   bool everyRow = false;
-  int imageIndex = 0;
+  const char* image = nullptr;
 };
-
-// Takes arg as an option that is not yet set; false for any other.
-bool TakeOption(const char* arg, Choices& choices) {
-  bool* option = std::strcmp(arg, "--json") == 0  ? &choices.json
-                 : std::strcmp(arg, "--map") == 0 ? &choices.everyRow
-                                                  : nullptr;
-  if (option == nullptr || *option) return false;
-  *option = true;
-  return true;
-}
-
-// The command line: --json and --map anywhere, and exactly one image; false
-// for any other option or number of names.
-bool ReadCommandLine(int argc, char** argv, Choices& choices) {
-  for (int i = 1; i < argc; ++i) {
-    if (TakeOption(argv[i], choices)) continue;
-    if (IsOption(argv[i]) || choices.imageIndex != 0) return false;
-    choices.imageIndex = i;
-  }
-  return choices.imageIndex != 0;
-}
 
 // A line on standard error that names the image by its path, which is UTF-8,
 // spelt with its control characters escaped.
@@ -81,14 +61,13 @@ void SayCannotOpen(const char* path) {
 }
 
 ExitStatus Report(int argc, char** argv) {
-  ExitStatus answered = ExitStatus::kDone;
-  if (AnswerOptions(argc, argv, kTexts, answered)) return answered;
   Choices choices;
-  if (!ReadCommandLine(argc, argv, choices)) {
-    std::fputs(kUsage, stderr);
-    return ExitStatus::kNothingDone;
-  }
-  const char* path = argv[choices.imageIndex];
+  const OptionRule options[] = {{"--json", nullptr, &choices.json, nullptr},
+                                {"--map", nullptr, &choices.everyRow, nullptr}};
+  const CommandLineRules rules = {options, 2, 1, 1, &choices.image};
+  ExitStatus answered = ExitStatus::kDone;
+  if (!ReadCommandLine(argc, argv, kTexts, rules, answered)) return answered;
+  const char* path = choices.image;
   // The charset is settled before the image is opened, so that what the
   // locale takes is not among the image's reads.
   ViewOptions view;

@@ -53,12 +53,10 @@ constexpr CommandTexts kTexts = {
 // The run itself; path is the image's, already spelt for Open. cut tells
 // whether any file was written, and so whether there is a folder to name.
 ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, bool& cut) {
+  const char* name = nullptr;  // the image's, which path spells for Open
+  const CommandLineRules rules = {nullptr, 0, 1, 1, &name};
   ExitStatus answered = ExitStatus::kDone;
-  if (AnswerOptions(argc, argv, kTexts, answered)) return answered;
-  if (argc != 2) {
-    PutText(msg::kUsage, stderr);
-    return ExitStatus::kNothingDone;
-  }
+  if (!ReadCommandLine(argc, argv, kTexts, rules, answered)) return answered;
   if (!image.Open(path)) {
     PutText(msg::kOpenError, stderr);
     return ExitStatus::kNothingDone;
