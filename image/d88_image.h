@@ -168,6 +168,8 @@ class D88Image {
   static constexpr int32_t kDefaultCopyStretch = ImageFile::kDefaultCopyStretch;
   void SetCopyStretch(int32_t bytes) { file.SetCopyStretch(bytes); }
   void SetReadFunction(ImageFile::ReadFunction read) { file.SetReadFunction(read); }
+  // A larger read window, in storage of the caller's (ImageFile::UseWindowStorage).
+  void UseWindowStorage(uint8_t* storage, int32_t size) { file.UseWindowStorage(storage, size); }
 
   // Sets the watcher of structure reads (nullptr for none, as after
   // construction), which then sees every disk header and record header read

@@ -17,7 +17,16 @@ ImageFile::ImageFile() noexcept
       fileIdentity(),
       windowStart(0),
       windowLength(0),
-      fileEnd(0) {}
+      fileEnd(0),
+      window(ownWindow),
+      windowCapacity(kWindowSize) {}
+
+void ImageFile::UseWindowStorage(uint8_t* storage, int32_t size) {
+  if (storage == nullptr || size < kWindowSize) return;
+  window = storage;
+  windowCapacity = size;
+  windowLength = 0;
+}
 
 bool ImageFile::Open(const char* path) { return Start(OpenForReading(path)); }
 
@@ -100,8 +109,9 @@ void ImageFile::CopyUpTo(int64_t end) {
   const int64_t goal = (end + copyStretch - 1) / copyStretch * copyStretch;
   // The window carries the bytes: a pipe delivers 64 KiB at a time, which
   // one read of that size takes whole.
-  const HoleCopy copy = CopyKeepingHoles(DescriptorOf(source), DescriptorOf(file), copiedEnd,
-                                         goal - copiedEnd, window, sizeof window);
+  const HoleCopy copy =
+      CopyKeepingHoles(DescriptorOf(source), DescriptorOf(file), copiedEnd, goal - copiedEnd,
+                       window, static_cast<size_t>(windowCapacity));
   copiedEnd += copy.copied;
   const bool failed = copy.readFailed || copy.writeFailed;
   copyFailed = copyFailed || copy.writeFailed;
@@ -171,19 +181,19 @@ int32_t ImageFile::BringIntoWindow(int64_t position, int32_t length) {
 void ImageFile::FillWindow(int64_t position) {
   windowStart = position;
   windowLength = 0;
-  CopyUpTo(position + kWindowSize);
+  CopyUpTo(position + windowCapacity);
   // At or past the end the file had when it was opened, a read would only
   // find that end.
   if (position >= fileEnd) return;
   const int descriptor = DescriptorOf(file);
   do {
     const int64_t got = readFunction(descriptor, position + windowLength, window + windowLength,
-                                     kWindowSize - windowLength);
+                                     windowCapacity - windowLength);
     if (got < 0) {
       readError = true;
       NoteSystemError();
     }
     if (got <= 0) return;
     windowLength += static_cast<int32_t>(got);
-  } while (windowLength < kWindowSize && position + windowLength < fileEnd);
+  } while (windowLength < windowCapacity && position + windowLength < fileEnd);
 }

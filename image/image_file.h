@@ -91,6 +91,13 @@ class ImageFile {
   // that cannot seek, its temporary copy's; -1 when none is open.
   int GetReadDescriptor() const { return file == nullptr ? -1 : DescriptorOf(file); }
 
+  // Reads through storage of size bytes (at least kWindowSize) rather than
+  // the window of kWindowSize that the file has of its own: a command that
+  // reads every track of an image, more than once, reads each byte once when
+  // its window holds a few disks. Smaller storage is not taken. The storage
+  // must outlive every read of the file.
+  void UseWindowStorage(uint8_t* storage, int32_t size);
+
   void SetCopyStretch(int32_t bytes) { copyStretch = bytes > 0 ? bytes : 1; }
   void SetReadFunction(ReadFunction read) { readFunction = read; }
 
@@ -123,8 +130,12 @@ class ImageFile {
   int64_t windowStart;
   int32_t windowLength;
   int64_t fileEnd;
-  // Left as it is at construction: it is read only where a read filled it.
-  uint8_t window[kWindowSize];
+  // window points at ownWindow, or at storage that the caller lent for a
+  // larger one (UseWindowStorage); windowCapacity is its size. Left as it is
+  // at construction: it is read only where a read filled it.
+  uint8_t* window;
+  int32_t windowCapacity;
+  uint8_t ownWindow[kWindowSize];
 };
 
 #endif  // D88PICK_IMAGE_IMAGE_FILE_H

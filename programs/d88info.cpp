@@ -22,6 +22,11 @@ class ViewSink final : public ReportSink {
 };
 
 D88Image image;
+// The reader's window: d88info walks every track of a disk, then reads its
+// files, and a window that holds several disks reads each byte of the image
+// about once.
+constexpr int32_t kReadWindowSize = 4 << 20;
+uint8_t readWindow[kReadWindowSize];
 
 constexpr char kUsage[] =
     "Usage: d88info [--json] [--map] IMAGE\n"
@@ -74,6 +79,7 @@ ExitStatus Report(int argc, char** argv) {
   view.path = path;
   view.everyRow = choices.everyRow;
   if (!choices.json) view.charset = ViewCharset(stdout);
+  image.UseWindowStorage(readWindow, kReadWindowSize);
   if (!image.Open(path)) {
     SayCannotOpen(path);
     return ExitStatus::kNothingDone;

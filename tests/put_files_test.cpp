@@ -250,10 +250,10 @@ TEST(PutHoles, APipesCopyKeepsTheZerosAsHoles) {
 // whether the copy fails in its first stretch or later.
 TEST(PipeCopy, AFailedWriteGivesTheSystemsReason) {
   const TempDir dir;
-  // Four times two disks, 2.8 MB: the first copy stretch (1 MiB) fits the
-  // second limit, the later ones do not.
+  // Eight times two disks, 5.6 MB: the first copy (the 4 MiB of d88info's
+  // read window) fits the second limit (4.5 MiB), the later ones do not.
   const Bytes pair = Join({ProgramDisk(80).Build(), UserDisk(80).Build()});
-  const Bytes image = Join({pair, pair, pair, pair});
+  const Bytes image = Join({pair, pair, pair, pair, pair, pair, pair, pair});
   ASSERT_TRUE(WriteBytes(dir.File("image.d88"), image));
   const fs::path copies = dir.path() / "copies";
   fs::create_directory(copies);
@@ -262,7 +262,7 @@ TEST(PipeCopy, AFailedWriteGivesTheSystemsReason) {
             64, "d88info: cannot open /dev/stdin: cannot copy it into a temporary file in " +
                     copies.string() + ": File too large\n"},
         std::pair<int, std::string>{
-            2560,
+            9216,
             "d88info: /dev/stdin could not be read in full: cannot copy it into a "
             "temporary file in " +
                 copies.string() + ": File too large\n"}}) {
