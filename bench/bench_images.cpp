@@ -85,3 +85,8 @@ Bytes CraftedStartsImage(int chainRecords) {
   }
   return Join(disks);
 }
+
+Bytes OrdinaryImageTimes(int count) {
+  const Bytes once = OrdinaryImage();
+  return Join(std::vector<Bytes>(static_cast<size_t>(count), once));
+}

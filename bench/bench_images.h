@@ -9,6 +9,10 @@
 // A program disk followed by a user disk, each 80 tracks of 16 sectors.
 Bytes OrdinaryImage();
 
+// The ordinary image count times over: a set of 2 * count disks (32: 64
+// disks, 22 MB, as many as a set can hold).
+Bytes OrdinaryImageTimes(int count);
+
 // A set of disks of 80 tracks as a whole game comes: pairs program and user
 // disks in turn, the last program disk's files and the first user disk's
 // the ones that d88pick leaves (8 pairs: 5.6 MB).
