@@ -5,6 +5,10 @@
 #include <climits>
 #include <cstring>
 
+// The window's bytes are left as they are: only what a read put there is
+// ever read, and zeroing 64 KiB at every start would cost more than an
+// ordinary run's reads.
+// cppcheck-suppress uninitMemberVar
 ImageFile::ImageFile() noexcept
     : file(nullptr),
       source(nullptr),
