@@ -300,6 +300,29 @@ void AddCutOffDiskCases(std::vector<CliCase>& cases) {
                       .Image([] { return CutTo(ProgramDisk(10).Build(), 800); })
                       .Err(ImageEndsInDisk(0))
                       .Status(2));
+  // A size field that the file holds whole makes it no text file: only the
+  // tracks are cut off.
+  cases.push_back(
+      Row("a lone header whose size field holds just it, its tracks at its end: cut off")
+          .Image([] {
+            Disk disk;
+            disk.sizeField = static_cast<uint32_t>(kDiskHeaderSize);
+            for (const int t : {0, 1}) {
+              disk.trackOffsetOverrides[t] = static_cast<uint32_t>(kDiskHeaderSize);
+            }
+            return disk.Build();
+          })
+          .Err(ImageEndsInDisk(0))
+          .Status(2));
+  // A size field of 0 indexes the header 64 times: its damage is said once.
+  cases.push_back(Row("a lone header with size field 0 whose tracks the end cuts off: said once")
+                      .Image([] {
+                        Disk disk = ProgramDisk(10);
+                        disk.sizeField = 0;
+                        return CutTo(disk.Build(), kDiskHeaderSize);
+                      })
+                      .Err(kNoImageOrCutOff)
+                      .Status(2));
 }
 
 Bytes StartingWith(const std::string& start, size_t length) {
@@ -344,6 +367,20 @@ void AddNoImageCases(std::vector<CliCase>& cases) {
                       .Status(2));
   cases.push_back(
       Row("an empty file: nothing to cut, said").Image([] { return Bytes(); }).Err(kNothingToCut));
+  // Every entry of its table spells an offset past 4 GiB, and its size field
+  // reads as negative: no blank disk, but no image either.
+  cases.push_back(Row("a file of 0xFF bytes, as an erased chip reads: cut off, or no image at all")
+                      .Image([] { return Bytes(3000, 0xFF); })
+                      .Err(kNoImageOrCutOff)
+                      .Status(2));
+  cases.push_back(Row("a program disk whose name starts like a bzip2 file: an image, cut")
+                      .Image([] {
+                        Disk disk = ProgramDisk(10);
+                        disk.name = "BZh GAME";
+                        return disk.Build();
+                      })
+                      .Out(kProgramFiles)
+                      .Leaves([] { return ProgramFiles(ProgramDisk(10)); }));
   cases.push_back(Row("500 bytes after the last disk: too few for a disk, passed over")
                       .Image([] {
                         return Join({TwoDiskImage(), Bytes(500, 0xAA)});
@@ -369,6 +406,15 @@ void AddMarkedSectorCases(std::vector<CliCase>& cases) {
                       .Out(kProgramDisk + "DEMO\n" + MarkedSectors("DEMO", 2) + "P1\n" +
                            MarkedSectors("P1", 1) + "P2\n")
                       .Leaves([=] { return ProgramFiles(marked()); }));
+  const auto markedBeforeP1 = [] {
+    Disk disk = ProgramDisk(10);
+    disk.tracks[0][6].status = 0xB0;  // slot 0 R7, just before P1's R8
+    return disk;
+  };
+  cases.push_back(Row("a marked sector just before P1's first: in no file, not said")
+                      .Image([=] { return markedBeforeP1().Build(); })
+                      .Out(kProgramFiles)
+                      .Leaves([=] { return ProgramFiles(markedBeforeP1()); }));
 }
 
 // The index holds 64 disks: a disk after 64 distinct ones is not read, and
@@ -391,6 +437,14 @@ void AddDiskCountCases(std::vector<CliCase>& cases) {
                       })
                       .Out(kUserFiles)
                       .Leaves([] { return UserFiles(UserDisk(5)); }));
+  cases.push_back(Row("64 unformatted disks, then a disk whose records its size field shuts out")
+                      .Image([=] {
+                        Disk user = UserDisk(5);
+                        user.sizeField = 0x80000000;
+                        return Join({blanks(64), user.Build()});
+                      })
+                      .Err(kDisksPastIndex)
+                      .Status(2));
   cases.push_back(Row("64 unformatted disks, then zero padding: nothing past them to say")
                       .Image([=] {
                         return Join({blanks(64), Bytes(4096, 0)});

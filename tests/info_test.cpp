@@ -662,6 +662,18 @@ std::vector<ReasonCase> ReasonCases() {
          R"([{"code": "trailing-bytes",
               "text": "500 bytes follow the last disk, too few for another disk's header"}])"},
         {"/result/status", "0"}}},
+      {"687 zero bytes after the last disk, one fewer than a header: noted, all zero",
+       [] {
+         return Join({ProgramDisk(10).Build(), Bytes(687, 0)});
+       },
+       {{"/notes",
+         R"([{"code": "trailing-bytes",
+              "text": "687 bytes follow the last disk, too few for another disk's header; all are zero"}])"}}},
+      {"a single byte after the last disk: noted",
+       [] {
+         return Join({ProgramDisk(10).Build(), Bytes(1, 0xAA)});
+       },
+       {{"/notes/0/code", R"("trailing-bytes")"}}},
       {"a disk after 64 distinct ones: noted, status 2",
        [] {
          std::vector<Bytes> disks(64, reason::Blank().Build());
@@ -971,6 +983,18 @@ std::vector<ReasonCase> NotD88Cases() {
          return Bytes{'B', 'Z', 'h'};
        },
        {note("bzip2-file", "the file is a bzip2 file, not a D88 image: unpack it first")}},
+      // d88pick refuses a file with a signature whose first disk's
+      // identifying sector is not whole: the files its disks would give are none.
+      {"a signature, then a disk without its identifying sector: no file, status 1",
+       [] {
+         Disk disk = reason::MissingIdentifyingSector();
+         disk.name = "BZh GAME";
+         return disk.Build();
+       },
+       {{"/notes/0/code", R"("bzip2-file")"},
+        {"/disks/0/files/0/name", R"("DEMO")"},
+        {"/result/files", "[]"},
+        {"/result/status", "1"}}},
       {"a good image has no note",
        [] { return ProgramDisk(10).Build(); },
        {{"/notes", "[]"}, {"/schema", "2"}, {"/path", R"("../image.d88")"}, {"/size", "44208"}}},
@@ -1012,6 +1036,59 @@ TEST_P(ReasonTest, JsonHoldsTheSameFacts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(D88info, ReasonTest, ::testing::ValuesIn(AllReasonCases()), CaseName());
+
+// The first line counts the disks at offsets of their own, and calls zero
+// padding only the all-zero headers after the last of them.
+TEST(InfoFirstLine, CountsDistinctDisksAndZeroPadding) {
+  Disk namedSizeZero;
+  namedSizeZero.name = "BLANK";
+  namedSizeZero.sizeField = 0;
+  const std::vector<std::pair<Bytes, std::string>> cases = {
+      {Join({ProgramDisk(10).Build(), Bytes(4096, 0)}),
+       "../image.d88: 48304 bytes, 1 disk, then zero padding"},
+      {Join({ProgramDisk(10).Build(), Disk().Build()}), "../image.d88: 44896 bytes, 2 disks"},
+      {Join({ProgramDisk(10).Build(), namedSizeZero.Build()}),
+       "../image.d88: 44896 bytes, 2 disks"},
+  };
+  for (const auto& [bytes, line] : cases) {
+    const Scratch scratch;
+    ASSERT_TRUE(scratch.PutImage(bytes));
+    const RunResult result = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH),
+                                   {"../image.d88"}, Streams::kSeparate, "", views::kLocale);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), line);
+  }
+}
+
+// A disk that starts so near 2 GiB that every slot's position wraps below
+// zero is named for that, not for its size field. The image is a sparse file
+// of a little over 2 GiB.
+TEST(InfoSizeField, ADiskStartingNear2GiBIsShutOutByItsStart) {
+  if (UnderEmulator()) GTEST_SKIP() << "a 2 GiB sparse image is the native build's test";
+  constexpr uint32_t kSecondStart = 0x7FFFFF00;
+  Disk first = ProgramDisk(10);
+  first.sizeField = kSecondStart;
+  const Scratch scratch;
+  {
+    std::ofstream image(scratch.root.File("image.d88"), std::ios::binary);
+    const Bytes firstBytes = first.Build();
+    const Bytes second = UserDisk(5).Build();
+    image.write(reinterpret_cast<const char*>(firstBytes.data()),
+                static_cast<std::streamsize>(firstBytes.size()));
+    image.seekp(kSecondStart);
+    image.write(reinterpret_cast<const char*>(second.data()),
+                static_cast<std::streamsize>(second.size()));
+    ASSERT_TRUE(image.good());
+  }
+  const RunResult result =
+      RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"--json", "../image.d88"});
+  EXPECT_EQ(result.status, 0);
+  const json document = json::parse(result.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << result.out;
+  EXPECT_EQ(document["disks"][1]["kind"], "shut-out");
+  EXPECT_EQ(document["disks"][1]["kind_reason"]["code"], "start-near-2-gib");
+  EXPECT_EQ(document["result"]["status"], 2);
+}
 
 // ---- The schema, as the manual page gives it -------------------------------
 

@@ -824,6 +824,53 @@ TEST_F(ReaderTest, AWalkThatMetAReadErrorIsNotKept) {
   EXPECT_EQ(buffer, disk.SectorData(30, 2));
 }
 
+// The ring of memos comes round to the walk of another track: nothing of the
+// memo's last walk stays, neither the marks of its records nor that it ended
+// at the image's end. Each track below lacks sector 16, so that every run
+// also stops at a sector the walk did not meet.
+TEST_F(ReaderTest, AMemoTakenForAnotherTrackKeepsNothingOfItsLastWalk) {
+  Disk disk = ProgramDisk(20);
+  for (int t = 0; t < 16; ++t) disk.tracks[t].pop_back();
+  for (SectorRecord& record : disk.tracks[19]) record.status = 0xB0;  // data CRC errors
+  const Bytes whole = disk.Build();
+  // Inside the header of slot 19's R9, the last track's ninth record.
+  const size_t cut = whole.size() - 8 * kStandardRecordSize + 5;
+  D88Image& image = OpenBytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+  ASSERT_TRUE(image.SelectDisk(0));
+  Bytes buffer(4096);
+  const RunResult atEnd = image.ReadRun(19, 9, 1, 1, 1, buffer.data(), 4096);
+  EXPECT_EQ(atEnd.stop, RunStop::kImageEnds);
+  EXPECT_EQ(atEnd.markedSectors, 8);
+  for (int32_t t = 0; t < 16; ++t) {
+    const RunResult run = image.ReadRun(t, t / 2, t % 2, 1, 1, buffer.data(), 4096);
+    EXPECT_EQ(run.bytes, 15 * 256) << "slot " << t;
+    EXPECT_EQ(run.stop, RunStop::kNotFound) << "slot " << t;
+    EXPECT_EQ(run.markedSectors, 0) << "slot " << t;
+  }
+}
+
+// A slot is within the disk when its entry is at most the size field, as the
+// reads take it: a track that starts right at the size field is read, and so
+// leads to a record; one a byte past it is shut out.
+TEST_F(ReaderTest, ATrackAtTheSizeFieldLeadsToARecordAndOnePastItIsShutOut) {
+  const struct {
+    size_t sizeField;
+    DiskRecords records;
+    int32_t read;
+  } kCases[] = {{kDiskHeaderSize, DiskRecords::kSome, 256},
+                {kDiskHeaderSize - 1, DiskRecords::kShutOut, 0}};
+  for (const auto& c : kCases) {
+    Disk disk = ProgramDisk(1);  // slot 0 alone, right after the header
+    disk.sizeField = static_cast<uint32_t>(c.sizeField);
+    D88Image& image = OpenDisk(disk);
+    EXPECT_EQ(static_cast<int>(image.FindAnyRecord()), static_cast<int>(c.records))
+        << "size field " << c.sizeField;
+    Bytes buffer(256);
+    EXPECT_EQ(image.ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), c.read)
+        << "size field " << c.sizeField;
+  }
+}
+
 // ---- The read window's edges ------------------------------------------------
 
 // The reads' order puts the window where the edges fall: the walk for sector
