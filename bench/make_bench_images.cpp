@@ -1,6 +1,6 @@
 // make_bench_images DIR: writes ordinary.d88, set-5.6M.d88 (eight program
-// and user disk pairs), set-64-22M.d88 (the ordinary image 32 times over), crafted-1.6M.d88 and crafted-16M.d88 (100,000- and
-// 1,000,000-record chains), crafted-starts-16M.d88 (64 starts in a
+// and user disk pairs), set-64-22M.d88 (the ordinary image 32 times over), crafted-1.6M.d88 and
+// crafted-16M.d88 (100,000- and 1,000,000-record chains), crafted-starts-16M.d88 (64 starts in a
 // 1,000,000-record chain) and heavy-report.d88 (the 53,632 bytes whose
 // d88info report is the largest: builder/heavy_report_image.h) for the
 // scripts.

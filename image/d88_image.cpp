@@ -148,7 +148,9 @@ bool D88Image::HasDiskPastIndex() {
   ReadTrackTable(header, offsets);
   const int32_t size = ReadLE32(header + ImageHeader::kDiskSizeOffset);
   const DiskRecords records = FindRecordFrom(offsetPastIndex, size, offsets);
-  return records == DiskRecords::kSome || records == DiskRecords::kShutOut;
+  // Zero padding has no entry; a disk whose tracks the end cuts off is a
+  // disk all the same.
+  return records != DiskRecords::kNone;
 }
 
 void D88Image::ResetSelection() {

@@ -74,7 +74,8 @@ struct RunResult {
   int32_t stopH = -1;
   int32_t stopR = -1;
   int32_t placeCount = 0;  // SectorPlaces filled in, one for each sector that gave bytes
-  // Of the sectors that gave bytes, those whose records the dump marks.
+  // Of the sectors whose records the run found (those read in full, and the
+  // one it stopped at when it found that), those whose records the dump marks.
   int32_t markedSectors = 0;
 };
 
@@ -206,7 +207,7 @@ class D88Image {
   PackedFormat RecognisePacked();
 
   // Whether the index stopped at kMaxDisks distinct disks with another disk
-  // after them: a whole header there whose table leads to a record.
+  // after them: a whole header there whose table has entries (not padding).
   bool HasDiskPastIndex();
   // The bytes after the last disk indexed, where too few are left for
   // another disk's header (none when the index stopped at kMaxDisks, or

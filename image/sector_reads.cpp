@@ -173,7 +173,9 @@ RunResult D88Image::ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t 
     if (got > 0 && run.placeCount < maxPlaces) {
       places[run.placeCount++] = {found.dataPosition, got};
     }
-    if (got > 0 && found.marked) ++run.markedSectors;
+    // A marked record that the run found counts, whatever it gave: the one
+    // that ends a run with no data is the file's sector all the same.
+    if (found.marked) ++run.markedSectors;
     if (got < chunk) return stopHere(got < wanted ? RunStop::kCutOff : RunStop::kShort);
     run.bytes += chunk;
     const RunSector next = NextRunSector({t, c, h, r});

@@ -15,6 +15,7 @@
 #include "host/shift_jis.h"
 #include "info/report_model.h"
 #include "info/report_views.h"
+#include "info/report_words.h"
 
 namespace {
 
@@ -192,7 +193,9 @@ Json ResultFileJson(const ResultFile& file) {
 Json ResultJson(const ImageReport& report) {
   return Json{{"files", ArrayOf(report.files, ResultFileJson)},
               {"read_error", report.readError},
-              {"status", ExitCode(report.status)}};
+              {"status", ExitCode(report.status)},
+              {"distinct_disks", report.distinctDisks},
+              {"zero_padding", report.zeroPadding}};
 }
 
 // The document, written as it goes in the layout that the serializer gives a
@@ -331,4 +334,28 @@ bool PrintImageJson(D88Image& image, const char* path, ReportSink& out) {
   document.Close();
   document.End();
   return !disks.ConverterMissing();
+}
+
+std::string WordsJson() {
+  Json cells = Json::array();
+  for (size_t i = 0; i < kCellWordCount; ++i) {
+    const CellWord& word = kCellWords[i];
+    cells.push_back(
+        {{"letter", std::string(1, word.letter)}, {"code", word.code}, {"meaning", word.meaning}});
+  }
+  Json kinds = Json::object();
+  for (const DiskKind kind : {DiskKind::kProgram, DiskKind::kUser, DiskKind::kBlank,
+                              DiskKind::kCutOff, DiskKind::kShutOut}) {
+    kinds[KindName(kind)] = KindWords(kind);
+  }
+  kinds["second-user"] = KindWords(DiskKind::kSecondUser);
+  Json cutStatus = Json::object();
+  Json putStatus = Json::object();
+  for (int status = 0; status < 3; ++status) {
+    cutStatus[std::to_string(status)] = CutStatusWords(status);
+    putStatus[std::to_string(status)] = PutStatusWords(status);
+  }
+  return Json{
+      {"cells", cells}, {"kinds", kinds}, {"cut_status", cutStatus}, {"put_status", putStatus}}
+      .dump();
 }

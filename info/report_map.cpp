@@ -8,6 +8,7 @@
 
 #include "core/text_format.h"
 #include "info/report_text.h"
+#include "info/report_words.h"
 
 namespace {
 
@@ -20,25 +21,6 @@ constexpr size_t kMarksWidth = 40;
 
 // The columns that lists of slots are wrapped within.
 constexpr size_t kWidth = 79;
-
-struct LegendEntry {
-  char letter;
-  const char* meaning;
-};
-
-// In the order the legend lists them.
-constexpr LegendEntry kLegend[] = {
-    {cell::kAsExpected, "read as d88pick reads it"},
-    {cell::kDuplicate, "the same, but a later record has the same ID"},
-    {cell::kMarkedError, "the dump marks its record as an error (CRC, no address or data mark)"},
-    {cell::kMarked, "the dump marks its record as deleted data or with a control mark"},
-    {cell::kOddSize, "data size not 256"},
-    {cell::kMissing, "no record with that number"},
-    {cell::kOtherId, "that number only with another C/H/N"},
-    {cell::kWalkEnds, "the walk ends before it (a count of 0 or an earlier record's count)"},
-    {cell::kCutOff, "the image ends before it is whole"},
-    {cell::kNotListed, "not listed (past the 512 records listed)"},
-};
 
 // Items after one another, as far as width allows, then "..." for the rest.
 std::string Within(const std::vector<std::string>& items, bool more, size_t width,
@@ -176,7 +158,8 @@ void PutSectorMap(const DiskView& disk, ViewText& view) {
 
 std::string Legend(const std::string& letters) {
   std::string legend;
-  for (const LegendEntry& entry : kLegend) {
+  for (size_t i = 0; i < kCellWordCount; ++i) {
+    const CellWord& entry = kCellWords[i];
     if (letters.find(entry.letter) == std::string::npos) continue;
     legend += legend.empty() ? "sector maps: " : "             ";
     legend += entry.letter;

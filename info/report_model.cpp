@@ -187,8 +187,10 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
   if (trailing.count > 0) {
     report.notes.push_back(
         {"trailing-bytes",
-         Format("%d bytes follow the last disk, too few for another disk's header%s",
-                trailing.count, trailing.allZero ? "; all are zero" : "")});
+         Format(
+             "%d byte%s follow%s the last disk, too few for another disk's header%s",
+             trailing.count, trailing.count == 1 ? "" : "s", trailing.count == 1 ? "s" : "",
+             trailing.allZero ? (trailing.count == 1 ? "; it is zero" : "; all are zero") : "")});
   }
   if (image.HasDiskPastIndex()) {
     report.notes.push_back(
@@ -203,7 +205,7 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
 void DescribeImage(D88Image& image, ImageReport& report) {
   const ImageFileFacts facts = image.DescribeFile();
   report.size = facts.size;
-  report.notes = FileNotes(facts);
+  report.notes = FileNotes(facts, FirstIdentifyingSectorWhole(image));
   AddSetNotes(image, report);
 }
 

@@ -206,8 +206,9 @@ Notes MarkedSectorNotes(const char* name, const std::vector<MarkedSector>& marke
   return notes;
 }
 
-Notes FileNotes(const ImageFileFacts& facts) {
-  if (facts.packed != PackedFormat::kNone) {
+Notes FileNotes(const ImageFileFacts& facts, bool firstDiskReads) {
+  // A disk whose name only starts like a signature reads as a disk.
+  if (facts.packed != PackedFormat::kNone && !firstDiskReads) {
     return {{PackedCode(facts.packed), std::string("the file is ") +
                                            PackedFormatName(facts.packed) +
                                            ", not a D88 image: unpack it first"}};

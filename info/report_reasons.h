@@ -21,8 +21,9 @@ Note PassedOverReason(const DiskView& disk);
 // A note for each kind of mark among the marked sectors of file name.
 Notes MarkedSectorNotes(const char* name, const std::vector<MarkedSector>& marked);
 
-// Whether the file is a D88 image at all, where it may not be.
-Notes FileNotes(const ImageFileFacts& facts);
+// Whether the file is a D88 image at all, where it may not be; firstDiskReads:
+// its first disk's identifying sector is read in full, as an archive's is not.
+Notes FileNotes(const ImageFileFacts& facts, bool firstDiskReads);
 
 // A disk whose track table is of the older form, of 160 slots.
 Note OlderTableNote();

@@ -12,23 +12,12 @@
 #include "info/report_map.h"
 #include "info/report_names.h"
 #include "info/report_views.h"
+#include "info/report_words.h"
 
 namespace {
 
 // The columns that notes are wrapped within.
 constexpr size_t kWidth = 79;
-
-const char* Verdict(DiskKind kind) {
-  switch (kind) {
-    case DiskKind::kProgram: return "program disk";
-    case DiskKind::kUser: return "user or scenario disk";
-    case DiskKind::kSecondUser: return "second user or scenario disk";
-    case DiskKind::kBlank: return "blank disk";
-    case DiskKind::kCutOff: return "cut-off disk";
-    case DiskKind::kShutOut: return "unreadable disk";
-  }
-  return "";
-}
 
 // The identifying sector that is not read in full, and why; with its first
 // byte where the image holds one.
@@ -46,7 +35,7 @@ std::string UnreadSector(const DiskView& disk) {
 // program disk whose identifying sector is not read in full is that
 // sector's: "program disk, as ...".
 void PutVerdict(const DiskView& disk, const std::string& who, ViewText& view) {
-  std::string line = Verdict(disk.kind);
+  std::string line = KindWords(disk.kind);
   std::string below;
   const bool unreadProgram = disk.kind == DiskKind::kProgram && !disk.identifyingRead;
   const bool detail = !disk.identifyingRead && disk.kind != DiskKind::kBlank;

@@ -60,4 +60,10 @@ void PrintImageReport(D88Image& image, const ViewOptions& options, ReportSink& o
 // Shift_JIS (its name is null then, as for bytes that do not decode).
 bool PrintImageJson(D88Image& image, const char* path, ReportSink& out);
 
+// The words of the views (report_words.h) as one JSON object, for the page:
+// "cells" (letter, code, meaning, in the legend's order), "kinds" (by the
+// JSON's kind names; "second-user" for a later user disk), "cut_status" and
+// "put_status" (the meaning of each exit status, by its number).
+std::string WordsJson();
+
 #endif  // D88PICK_INFO_REPORT_VIEWS_H

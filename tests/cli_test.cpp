@@ -400,6 +400,24 @@ void AddMarkedSectorCases(std::vector<CliCase>& cases) {
     disk.tracks[0][8].status = 0x10;   // P1's R9: read with a control mark
     return disk;
   };
+  // A marked record that gives no data is the sector that ends the run, and
+  // counted as d88info names it.
+  const auto noDataMark = [] {
+    Disk disk = UserDisk(5);
+    disk.tracks[2][3].status = 0xF0;  // M3's slot 2 R4: no data mark
+    disk.tracks[2][3].data.clear();
+    return disk;
+  };
+  cases.push_back(Row("a marked record without data: counted, and the file short")
+                      .Image([=] { return noDataMark().Build(); })
+                      .Out(kUserFiles)
+                      .Err(MarkedSectors("M3", 1) + ShortRead("M3", 1792, 1280))
+                      .Status(2)
+                      .Leaves([=] {
+                        Files files = UserFiles(UserDisk(5));
+                        files["M3"] = PaddedTo(UserDisk(5).Run(1, 15, 5), 1792);
+                        return files;
+                      }));
   cases.push_back(Row("marked sectors: cut as they are, counted after each file's name")
                       .Image([=] { return marked().Build(); })
                       .With(Streams::kMerged)

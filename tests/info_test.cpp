@@ -669,11 +669,13 @@ std::vector<ReasonCase> ReasonCases() {
        {{"/notes",
          R"([{"code": "trailing-bytes",
               "text": "687 bytes follow the last disk, too few for another disk's header; all are zero"}])"}}},
-      {"a single byte after the last disk: noted",
+      {"a single byte after the last disk: noted, in the singular",
        [] {
          return Join({ProgramDisk(10).Build(), Bytes(1, 0xAA)});
        },
-       {{"/notes/0/code", R"("trailing-bytes")"}}},
+       {{"/notes",
+         R"([{"code": "trailing-bytes",
+              "text": "1 byte follows the last disk, too few for another disk's header"}])"}}},
       {"a disk after 64 distinct ones: noted, status 2",
        [] {
          std::vector<Bytes> disks(64, reason::Blank().Build());
@@ -995,6 +997,13 @@ std::vector<ReasonCase> NotD88Cases() {
         {"/disks/0/files/0/name", R"("DEMO")"},
         {"/result/files", "[]"},
         {"/result/status", "1"}}},
+      {"a whole disk whose name starts like a signature: no archive note, cut",
+       [] {
+         Disk disk = ProgramDisk(10);
+         disk.name = "BZh GAME";
+         return disk.Build();
+       },
+       {{"/notes", "[]"}, {"/result/status", "0"}}},
       {"a good image has no note",
        [] { return ProgramDisk(10).Build(); },
        {{"/notes", "[]"}, {"/schema", "2"}, {"/path", R"("../image.d88")"}, {"/size", "44208"}}},

@@ -243,6 +243,12 @@ EMSCRIPTEN_KEEPALIVE int d88web_line_length(int index) {
 // d88info --json on the image at path, as UTF-8 text, naming the image by
 // name (the file's own name, not the path it has here); empty when the image
 // cannot be opened.
+// The words of the views, which the page draws with (WordsJson).
+EMSCRIPTEN_KEEPALIVE const char* d88web_words() {
+  static const std::string words = WordsJson();
+  return words.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE const char* d88web_report(const char* path, const char* name) {
   report.clear();
   if (!image.Open(path)) return report.c_str();

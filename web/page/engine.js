@@ -12,6 +12,7 @@ const D88Engine = (() => {
   const kImagePath = "/image.d88";
   const kUnnamed = "image.d88";
   let loading = null;
+  let words = null;  // of the views, from the C++ (d88web_words), once loaded
 
   function embeddedWasm() {
     const text = document.getElementById("d88-wasm").textContent.trim();
@@ -27,6 +28,9 @@ const D88Engine = (() => {
         wasmBinary: embeddedWasm(),
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
+      }).then((m) => {
+        words = JSON.parse(m.UTF8ToString(m._d88web_words()));
+        return m;
       });
     }
     return loading;
@@ -134,7 +138,11 @@ const D88Engine = (() => {
     });
   }
 
-  return { load, run, put, newImageName };
+  // The words of the views: the map's cells, the kinds of disk and what each
+  // exit status means, as the C++ gives them; null before load is done.
+  const viewWords = () => words;
+
+  return { load, run, put, newImageName, viewWords };
 })();
 
 // The interface for scripts and tests: d88pick's run and d88put's put on

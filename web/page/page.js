@@ -24,17 +24,10 @@
   const putMessages = document.getElementById("put-messages");
   const downloadNew = document.getElementById("download-new");
 
-  // d88pick's exit statuses, as its manual page gives them.
-  const kStatusWords = {
-    0: "every file was read in full and written",
-    1: "the image cannot be opened; nothing is done",
-    2: "some file is incomplete, or the image could not be read in full or ends inside a disk",
-  };
-  // And d88put's.
-  const kPutStatusWords = {
-    0: "every changed byte is put back into the new image",
-    1: "the put is refused and nothing is written",
-    2: "the new image is written, but some changed bytes have no place in it",
+  // What d88pick's and d88put's exit statuses mean, in the C++'s words.
+  const statusWords = (which, status) => {
+    const words = D88Engine.viewWords();
+    return (words && words[which][String(status)]) || "see its messages";
   };
 
   let shown = null;  // the image on show: its name, bytes and d88pick's files
@@ -147,7 +140,8 @@
     renderFiles(run);
     renderMessages(run.lines, messages);
     verdict.textContent = (run.files.length ? "" : "d88pick leaves no file. ") +
-      `d88pick ends with status ${run.status}: ${kStatusWords[run.status] || "see its messages"}.`;
+      `d88pick ends with status ${run.status}: ${statusWords("cut_status", run.status)}.`;
+    ReportView.useWords(D88Engine.viewWords());
     const about = ReportView.renderNotice(run.report);
     notice.replaceChildren(...(about ? [about] : []));
     ReportView.render(run.report, report, tip);
@@ -191,7 +185,7 @@
 
   function putVerdict(run, edited, leftOut) {
     const parts = [`d88put ends with status ${run.status}: ` +
-      `${kPutStatusWords[run.status] || "see its messages"}.`];
+      `${statusWords("put_status", run.status)}.`];
     if (!Object.keys(edited).length) parts.push("None of the chosen files is one that d88pick leaves here.");
     if (leftOut.length) {
       parts.push(`Left out, as d88pick leaves no file of that name here: ${leftOut.join(", ")}.`);

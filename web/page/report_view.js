@@ -5,30 +5,19 @@
 // are still shown, under their own names, so that a newer report loses
 // nothing.
 const ReportView = (() => {
-  // The sector map's letters, in d88info's words and in the order of its
-  // legend.
-  const kCells = {
-    "#": ["read", "a 256-byte sector, read in full"],
-    d: ["duplicate", "read in full; a later record has the same ID (the first is read)"],
-    x: ["marked-error", "the dump marks its record as an error (CRC, no address or data " +
-      "mark); d88pick copies its bytes all the same"],
-    m: ["marked", "the dump marks its record as deleted data or with a control mark"],
-    s: ["size", "found, with a data size other than 256"],
-    ".": ["missing", "no record has that number"],
-    c: ["other-id", "that number only with another C, H or N"],
-    w: ["walk-ends", "the walk ends before it: a count of 0 or an earlier record's count"],
-    e: ["image-ends", "the image ends before it is whole"],
-    "?": ["unlisted", "not listed: past the 512 records listed"],
-  };
+  // The sector map's letters (letter: [code, meaning], in the order of the
+  // legend) and the kinds' names, in d88info's words: the C++ gives them
+  // (useWords), so that the page and the command say the same.
+  let kCells = {};
+  let kKinds = {};
   const kFirstSector = 1;
 
-  const kKinds = {
-    program: "program disk",
-    user: "user or scenario disk",
-    blank: "blank disk",
-    "cut-off": "cut-off disk",
-    "shut-out": "unreadable disk",
-  };
+  function useWords(words) {
+    if (!words) return;
+    kCells = {};
+    for (const cell of words.cells) kCells[cell.letter] = [cell.code, cell.meaning];
+    kKinds = words.kinds;
+  }
 
   // Keys of a disk that have a place of their own: the heading, the facts,
   // the verdict, the map and the files.
@@ -41,7 +30,8 @@ const ReportView = (() => {
   const kPlacedInTrack = new Set(["slot", "cells", "records", "end", "odd_ids",
     "odd_ids_unnamed", "marked", "marked_unnamed", "notes"]);
   const kPlacedInDocument = new Set(["schema", "path", "size", "notes", "disks", "result"]);
-  const kPlacedInResult = new Set(["files", "status", "read_error"]);
+  const kPlacedInResult = new Set(["files", "status", "read_error", "distinct_disks",
+    "zero_padding"]);
 
   function element(tag, attributes = {}, ...children) {
     const node = document.createElement(tag);
@@ -241,7 +231,7 @@ const ReportView = (() => {
   // identifying byte, and why its sector is not read in full.
   function verdictLines(disk) {
     const secondUser = disk.d88pick_reason && disk.d88pick_reason.code === "second-user-disk";
-    const kind = (secondUser ? "second " : "") + (kKinds[disk.kind] || textOf(disk.kind));
+    const kind = (secondUser ? kKinds["second-user"] : kKinds[disk.kind]) || textOf(disk.kind);
     const reason = textOf(disk.kind_reason);
     const lines = [];
     if (disk.d88pick === "passed-over") {
@@ -346,11 +336,17 @@ const ReportView = (() => {
     return legend;
   }
 
-  // The file as d88info's first line gives it: its name, size and disks.
+  // The file as d88info's first line gives it: its name, size and disks,
+  // counted as d88info counts them (at offsets of their own, zero padding
+  // apart).
   function fileLine(report) {
-    const count = (report.disks || []).length;
+    const result = report.result || {};
+    const count = typeof result.distinct_disks === "number" ? result.distinct_disks
+      : (report.disks || []).length;
     const size = typeof report.size === "number" ? `${report.size} bytes` : "a stream not read to its end";
-    return `${textOf(report.path)}: ${size}, ${plural(count, "disk")}`;
+    let disks = count === 0 ? "no disk" : plural(count, "disk");
+    if (result.zero_padding) disks += count === 0 ? ", only zero padding" : ", then zero padding";
+    return `${textOf(report.path)}: ${size}, ${disks}`;
   }
 
   // What stands out about the file as a whole, such as that it is no D88
@@ -449,5 +445,5 @@ const ReportView = (() => {
     container.append(...(report.disks || []).map(renderDisk));
   }
 
-  return { render, renderNotice, textOf };
+  return { render, renderNotice, textOf, useWords };
 })();

@@ -390,7 +390,7 @@ test("by keyboard alone: choose an image, reach each download and the maps, read
     await page.keyboard.press("ArrowDown");
     assert.equal(await focused(), "cell slot 1, C0 H1 R2");
     const tip = await page.$eval("#cell-tip", (node) => (node.hidden ? "" : node.textContent));
-    assert.equal(tip, "slot 1, C0 H1 R2: a 256-byte sector, read in full");
+    assert.equal(tip, "slot 1, C0 H1 R2: read as d88pick reads it");
 
     // Enter on a download button gives that file.
     await page.focus("#files li[data-name=P1] button");
