@@ -44,8 +44,8 @@ const char* CutStatusWords(int status) {
   static const char* const kWords[3] = {
       "every file was read in full and written",
       "nothing is done: the image cannot be opened, or it is an archive to unpack first",
-      "some file is incomplete or was not written, or a disk is damaged so that it gives "
-      "nothing, or the image could not be read in full"};
+      ("some file is incomplete or was not written, or a disk is damaged so that it gives "
+       "nothing, or the image could not be read in full")};
   return Among(kWords, status);
 }
 

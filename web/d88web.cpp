@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/exit_status.h"
+#include "core/text_format.h"
 #include "cut/cut.h"
 #include "cut/messages.h"
 #include "image/d88_image.h"
@@ -99,7 +100,7 @@ struct PutRun {
 
   template <typename... Values>
   void Say(CutStream stream, const char* format, Values... values) {
-    char text[kLongestText + 1];
+    char text[kLongestLine + 1];
     std::snprintf(text, sizeof text, format, values...);
     lines.push_back({stream, std::string(text) + "\n"});
   }

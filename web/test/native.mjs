@@ -10,7 +10,10 @@ import { join } from "node:path";
 const shiftJis = new TextDecoder("shift_jis");
 
 function run(command, args, options = {}) {
-  const result = spawnSync(command, args, { maxBuffer: 1 << 28, ...options });
+  // In the C locale the commands write their messages as the Shift_JIS bytes
+  // that the page's lines are held against, whatever the test's own locale.
+  const env = { ...process.env, LC_ALL: "C" };
+  const result = spawnSync(command, args, { maxBuffer: 1 << 28, env, ...options });
   if (result.error) throw result.error;
   return result;
 }
