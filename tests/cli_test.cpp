@@ -96,11 +96,8 @@ const std::string kHelp = expected::kUsage +
                           "Cuts DEMO, P1 and P2 out of each program disk of the D88 image d88file, "
                           "and\n"
                           "M1 to M9 out of its first user or scenario disk, into the current "
-                          "folder.\n"
-                          "\n"
-                          "  -h, --help   print this help\n"
-                          "  --version    print the name and version\n"
-                          "An image whose name begins with '-' is given as ./-name.\n";
+                          "folder.\n" +
+                          expected::kHelpOptions;
 
 // Copies the image from ../image.d88 to to, a path relative to the scratch
 // root, making its folder first.

@@ -21,6 +21,7 @@
 #include "builder/d88_builder.h"
 #include "builder/heavy_report_image.h"
 #include "support/case_name.h"
+#include "support/expected_text.h"
 #include "support/packed_images.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
@@ -49,11 +50,7 @@ const std::string kUsage =
 
 const std::string kOutputLost = "d88info: cannot write standard output\n";
 
-const std::string kHelp = kUsage +
-                          "\n"
-                          "  -h, --help   print this help\n"
-                          "  --version    print the name and version\n"
-                          "An image whose name begins with '-' is given as ./-name.\n";
+const std::string kHelp = kUsage + expected::kHelpOptions;
 
 struct InfoCase {
   const char* what;

@@ -104,6 +104,13 @@ inline const std::string kStdoutError =
     "\x95\x57\x8f\x80\x8f\x6f\x97\xcd\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82"
     "\xb9\x82\xf1\x2e\x0a";
 
+// The options every command's -h and --help end with, after a blank line.
+inline const std::string kHelpOptions =
+    "\n"
+    "  -h, --help   print this help\n"
+    "  --version    print the name and version\n"
+    "An image whose name begins with '-' is given as ./-name.\n";
+
 inline const std::string kProgramFiles = kProgramDisk + "DEMO\nP1\nP2\n";
 inline const std::string kUserFiles = kUserDisk + "M1\nM2\nM3\nM4\nM5\nM6\nM7\nM8\nM9\n";
 

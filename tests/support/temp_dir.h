@@ -1,7 +1,12 @@
-// A scratch directory that removes itself, for tests that need real files.
+// A scratch directory for tests that need real files. It removes itself when
+// the test that made it passed; after a failure it stays, and its path is
+// printed, so that the files the failure is about can be looked at.
 #ifndef D88PICK_TESTS_SUPPORT_TEMP_DIR_H
 #define D88PICK_TESTS_SUPPORT_TEMP_DIR_H
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,8 +19,13 @@ class TempDir {
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempDir() {
+    if (path_.empty()) return;
+    if (::testing::Test::HasFailure()) {
+      std::fprintf(stderr, "the failed test's scratch folder is kept: %s\n", path_.c_str());
+      return;
+    }
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
