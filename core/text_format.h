@@ -1,12 +1,19 @@
-// printf into a std::string, for d88info's short texts of numbers, and the
-// lists of numbers that those texts hold.
+// printf into a buffer or a std::string, for the commands' short texts, and
+// the lists of numbers that d88info's texts hold.
 #ifndef D88PICK_CORE_TEXT_FORMAT_H
 #define D88PICK_CORE_TEXT_FORMAT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// printf into a buffer of the caller's, cut to fit and always ended.
+template <size_t kSize, typename... Values>
+void FormatInto(char (&text)[kSize], const char* format, Values... values) {
+  std::snprintf(text, kSize, format, values...);
+}
 
 // Every text made so is one short line of the report.
 template <typename... Numbers>

@@ -59,8 +59,6 @@ bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus&
   return true;
 }
 
-const char* SystemReason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
-
 #if defined(_WIN32)
 
 char** Utf8Arguments(int argc, wchar_t** wide) {

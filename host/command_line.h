@@ -29,11 +29,6 @@ bool IsOption(const char* arg);
 // other command line, which it leaves to the command.
 bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status);
 
-// The system's reason for a failure, as a message gives it: "read error"
-// where there is none (error 0: a read that came short, not a call that
-// failed).
-const char* SystemReason(int error);
-
 #if defined(_WIN32)
 // The arguments of wmain in UTF-8, which spells every file name as
 // D88Image::Open takes it (the ANSI code page of main's arguments cannot),
