@@ -59,6 +59,51 @@ bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus&
   return true;
 }
 
+namespace {
+
+// The option of the table that arg spells, not given yet, or nullptr.
+const CommandOption* OptionOf(const char* arg, const CommandOption* options, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const CommandOption& option = options[i];
+    if (Is(arg, option.name) || (option.otherName != nullptr && Is(arg, option.otherName))) {
+      const bool given = option.flag != nullptr ? *option.flag : *option.value != nullptr;
+      return given ? nullptr : &option;
+    }
+  }
+  return nullptr;
+}
+
+// Every argument that looks like an option and is none of the table's, or
+// is given twice, makes the line wrong (a file of such a name is ./-name).
+bool ReadArguments(int argc, char** argv, const CommandOption* options, size_t count,
+                   CommandNames& names) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const CommandOption* option = OptionOf(arg, options, count);
+    if (option != nullptr && option->flag != nullptr) {
+      *option->flag = true;
+    } else if (option != nullptr && i + 1 < argc) {
+      *option->value = argv[++i];
+    } else if (IsOption(arg) || names.count == CommandNames::kMost) {
+      return false;
+    } else {
+      names.names[names.count++] = arg;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts, const CommandOption* options,
+                     size_t optionCount, CommandNames& names, ExitStatus& status) {
+  if (AnswerOptions(argc, argv, texts, status)) return false;
+  if (ReadArguments(argc, argv, options, optionCount, names)) return true;
+  PutText(texts.usage, stderr);
+  status = ExitStatus::kNothingDone;
+  return false;
+}
+
 #if defined(_WIN32)
 
 char** Utf8Arguments(int argc, wchar_t** wide) {

@@ -4,6 +4,8 @@
 #ifndef D88PICK_HOST_COMMAND_LINE_H
 #define D88PICK_HOST_COMMAND_LINE_H
 
+#include <cstddef>
+
 #include "core/exit_status.h"
 
 struct CommandTexts {
@@ -28,6 +30,39 @@ bool IsOption(const char* arg);
 // command line: the usage on standard error, nothing done. False for every
 // other command line, which it leaves to the command.
 bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status);
+
+// One option in the table that a command's line is read against: a flag,
+// set when it is given, or one that takes the argument after it as its
+// value.
+struct CommandOption {
+  const char* name;              // "--force"
+  const char* otherName;         // "-f", or nullptr
+  bool* flag = nullptr;          // a flag's, or
+  const char** value = nullptr;  // the value of one that takes one
+};
+
+// The arguments of a command line that are no options, in order.
+struct CommandNames {
+  static constexpr int kMost = 2;
+  const char* names[kMost] = {};
+  int count = 0;
+};
+
+// Reads a command line once, against the command's options: an option
+// alone is answered as AnswerOptions answers it; any other line may give
+// each option of the table at most once, anywhere, and up to
+// CommandNames::kMost names. True when the command is to run with names;
+// false when the line is answered, with status: by the help or the version,
+// or as a wrong command line, with the usage on standard error.
+bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts, const CommandOption* options,
+                     size_t optionCount, CommandNames& names, ExitStatus& status);
+
+template <size_t kCount>
+bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts,
+                     const CommandOption (&options)[kCount], CommandNames& names,
+                     ExitStatus& status) {
+  return ReadCommandLine(argc, argv, texts, options, kCount, names, status);
+}
 
 #if defined(_WIN32)
 // The arguments of wmain in UTF-8, which spells every file name as

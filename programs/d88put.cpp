@@ -5,9 +5,7 @@
 // wrong command line, an image that cannot be read, or a put that is
 // refused; the run is incomplete when changed bytes had no place in the
 // image, or standard output was lost.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -56,29 +54,22 @@ struct CommandLine {
   bool force = false;
 };
 
-bool Is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
-
 // The options anywhere, each at most once, and one or two names, NEW not
-// empty; false for any other command line. Every other argument that looks
-// like an option is a mistake (a file of such a name is ./-name).
-bool ReadCommandLine(int argc, char** argv, CommandLine& line) {
-  int names = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (Is(arg, "--dry-run") && !line.dryRun) {
-      line.dryRun = true;
-    } else if ((Is(arg, "-f") || Is(arg, "--force")) && !line.force) {
-      line.force = true;
-    } else if (Is(arg, "--from") && line.folder == nullptr && i + 1 < argc) {
-      line.folder = argv[++i];
-    } else if (IsOption(arg) || names == 2) {
-      return false;
-    } else {
-      (names++ == 0 ? line.image : line.newImage) = arg;
-    }
-  }
-  if (names == 1) line.newImage = DefaultNewPath(line.image);
-  return names > 0 && line.newImage != nullptr && *line.newImage != '\0';
+// empty; false, said, for any other command line, or one that is answered.
+bool ReadLine(int argc, char** argv, CommandLine& line, ExitStatus& status) {
+  const CommandOption options[] = {{"--from", nullptr, nullptr, &line.folder},
+                                   {"--dry-run", nullptr, &line.dryRun, nullptr},
+                                   {"--force", "-f", &line.force, nullptr}};
+  CommandNames given;
+  if (!ReadCommandLine(argc, argv, kTexts, options, given, status)) return false;
+  line.image = given.names[0];
+  line.newImage = given.count == 2   ? given.names[1]
+                  : given.count == 1 ? DefaultNewPath(line.image)
+                                     : nullptr;
+  if (line.newImage != nullptr && *line.newImage != '\0') return true;
+  PutText(kUsage, stderr);
+  status = ExitStatus::kNothingDone;
+  return false;
 }
 
 bool IsTerminal(FILE* stream) {
@@ -137,13 +128,9 @@ const char* FilesFolder(int argc, const CommandLine& line) {
 }
 
 ExitStatus Put(int argc, char** argv) {
-  ExitStatus answered = ExitStatus::kDone;
-  if (AnswerOptions(argc, argv, kTexts, answered)) return answered;
   CommandLine line;
-  if (!ReadCommandLine(argc, argv, line)) {
-    std::fputs(kUsage, stderr);
-    return ExitStatus::kNothingDone;
-  }
+  ExitStatus answered = ExitStatus::kDone;
+  if (!ReadLine(argc, argv, line, answered)) return answered;
   const PutRequest request = {line.image, line.newImage, line.dryRun, !line.dryRun};
   ConsoleOutlet console(request, {line.folder, FilesFolder(argc, line), line.force});
   ExitStatus status = RunPut(request, image, plan, console);
