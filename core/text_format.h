@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-// printf into a buffer of the caller's, cut to fit and always ended.
+// printf into a buffer of the caller's, cut to fit and always ended: true
+// when the whole text fits.
 template <size_t kSize, typename... Values>
-void FormatInto(char (&text)[kSize], const char* format, Values... values) {
-  std::snprintf(text, kSize, format, values...);
+bool FormatInto(char (&text)[kSize], const char* format, Values... values) {
+  const int length = std::snprintf(text, kSize, format, values...);
+  return length >= 0 && static_cast<size_t>(length) < kSize;
 }
 
 // Every text made so is one short line of the report.

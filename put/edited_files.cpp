@@ -1,8 +1,8 @@
 #include "put/edited_files.h"
 
 #include <cerrno>
-#include <cstdio>
 
+#include "core/text_format.h"
 #include "host/file_writes.h"
 #include "image/host_file.h"
 
@@ -82,6 +82,6 @@ uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan) {
 }
 
 const char* FolderOf(const char* path) {
-  std::snprintf(folderPart, sizeof folderPart, "%.*s", static_cast<int>(FolderLength(path)), path);
+  FormatInto(folderPart, "%.*s", static_cast<int>(FolderLength(path)), path);
   return folderPart;
 }

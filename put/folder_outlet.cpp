@@ -5,6 +5,7 @@
 #include "host/file_writes.h"
 #include "host/path_text.h"
 #include "put/edited_files.h"
+#include "put/new_image.h"
 
 // IMAGE must be a regular file that opens, and still the file its name
 // gave; false when it is not, said.

@@ -1,9 +1,9 @@
 #include "put/new_image.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "core/text_format.h"
 #include "host/file_writes.h"
 
 namespace {
@@ -43,9 +43,9 @@ const char* DefaultNewPath(const char* imagePath) {
   // A name that starts with its only dot has no extension.
   if (dot == name) dot = nullptr;
   const int stem = static_cast<int>(dot == nullptr ? std::strlen(imagePath) : dot - imagePath);
-  const int made = std::snprintf(defaultNewPath, sizeof defaultNewPath, "%.*s-new%s", stem,
-                                 imagePath, dot == nullptr ? ".d88" : dot);
-  return made >= 0 && static_cast<size_t>(made) < sizeof defaultNewPath ? defaultNewPath : nullptr;
+  const bool fits =
+      FormatInto(defaultNewPath, "%.*s-new%s", stem, imagePath, dot == nullptr ? ".d88" : dot);
+  return fits ? defaultNewPath : nullptr;
 }
 
 NewImageOutcome StartNewImage(const char* newPath, unsigned permissions) {
