@@ -104,6 +104,7 @@ class ConsoleOutlet final : public FolderOutlet {
   // Asked on the terminal: yes for an answer that starts with y.
   Answer AskToReplace(const char* newImage) override {
     if (!IsTerminal(stdin) || !IsTerminal(stderr)) return Answer::kNotAsked;
+    PutMessage question;
     FormatInto(question, "%s exists; replace it? [y/N] ", ShownPath(newImage));
     PutUtf8Text(question, stderr);
     std::fflush(stderr);
@@ -114,8 +115,6 @@ class ConsoleOutlet final : public FolderOutlet {
     }
     return answer[0] == 'y' || answer[0] == 'Y' ? Answer::kYes : Answer::kNo;
   }
-
-  PutMessage question;
 };
 
 // Where the edited files are: --from's folder; for an image dropped on the
