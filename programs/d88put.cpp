@@ -18,7 +18,6 @@
 #include "host/command_line.h"
 #include "host/console.h"
 #include "host/explorer_start.h"
-#include "host/file_writes.h"
 #include "host/path_text.h"
 #include "image/d88_image.h"
 #include "put/edited_files.h"
