@@ -4,6 +4,7 @@
 #ifndef D88PICK_CORE_TEXT_FORMAT_H
 #define D88PICK_CORE_TEXT_FORMAT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>

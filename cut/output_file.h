@@ -15,10 +15,6 @@ enum class OutputResult {
   kCannotWrite,   // cannot be told apart from the image, truncated, written in full or closed
 };
 
-// Writes all length bytes of data to the C runtime descriptor, as many
-// writes as it takes; false when one fails.
-bool WriteAll(int descriptor, const uint8_t* data, int32_t length);
-
 // Replaces the file name with exactly length bytes of data, unless it is the
 // file image names. The file is opened without truncation and compared with
 // the image first, so that a refusal changes nothing.

@@ -61,55 +61,48 @@ bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus&
 
 namespace {
 
-const OptionRule* FindOption(const CommandLineRules& rules, const char* arg) {
-  for (int i = 0; i < rules.optionCount; ++i) {
-    const OptionRule& rule = rules.options[i];
-    if (Is(arg, rule.name) || (rule.alias != nullptr && Is(arg, rule.alias))) return &rule;
+// The option of the table that arg spells, not given yet, or nullptr.
+const CommandOption* OptionOf(const char* arg, const CommandOption* options, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const CommandOption& option = options[i];
+    if (Is(arg, option.name) || (option.otherName != nullptr && Is(arg, option.otherName))) {
+      const bool given = option.flag != nullptr ? *option.flag : *option.value != nullptr;
+      return given ? nullptr : &option;
+    }
   }
   return nullptr;
 }
 
-// Takes the option at argv[i] (and its value); false when it is given twice
-// or lacks its value.
-bool TakeOption(const OptionRule& rule, int argc, char** argv, int& i) {
-  if (rule.value != nullptr) {
-    if (*rule.value != nullptr || i + 1 >= argc) return false;
-    *rule.value = argv[++i];
-    return true;
-  }
-  if (*rule.flag) return false;
-  *rule.flag = true;
-  return true;
-}
-
-bool ReadArguments(int argc, char** argv, const CommandLineRules& rules) {
-  int names = 0;
+// Every argument that looks like an option and is none of the table's, or
+// is given twice, makes the line wrong (a file of such a name is ./-name).
+bool ReadArguments(int argc, char** argv, const CommandOption* options, size_t count,
+                   CommandNames& names) {
   for (int i = 1; i < argc; ++i) {
-    const OptionRule* rule = FindOption(rules, argv[i]);
-    if (rule != nullptr) {
-      if (!TakeOption(*rule, argc, argv, i)) return false;
-    } else if (IsOption(argv[i]) || names == rules.maxNames) {
+    const char* arg = argv[i];
+    const CommandOption* option = OptionOf(arg, options, count);
+    if (option != nullptr && option->flag != nullptr) {
+      *option->flag = true;
+    } else if (option != nullptr && i + 1 < argc) {
+      *option->value = argv[++i];
+    } else if (IsOption(arg) || names.count == CommandNames::kMost) {
       return false;
     } else {
-      rules.names[names++] = argv[i];
+      names.names[names.count++] = arg;
     }
   }
-  return names >= rules.minNames;
+  return true;
 }
 
 }  // namespace
 
-bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts,
-                     const CommandLineRules& rules, ExitStatus& status) {
-  // Every command takes a name: a lone option is an answer or a wrong line.
+bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts, const CommandOption* options,
+                     size_t optionCount, CommandNames& names, ExitStatus& status) {
   if (AnswerOptions(argc, argv, texts, status)) return false;
-  if (ReadArguments(argc, argv, rules)) return true;
+  if (ReadArguments(argc, argv, options, optionCount, names)) return true;
   PutText(texts.usage, stderr);
   status = ExitStatus::kNothingDone;
   return false;
 }
-
-const char* SystemReason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
 
 #if defined(_WIN32)
 

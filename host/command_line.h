@@ -4,6 +4,8 @@
 #ifndef D88PICK_HOST_COMMAND_LINE_H
 #define D88PICK_HOST_COMMAND_LINE_H
 
+#include <cstddef>
+
 #include "core/exit_status.h"
 
 struct CommandTexts {
@@ -29,39 +31,38 @@ bool IsOption(const char* arg);
 // other command line, which it leaves to the command.
 bool AnswerOptions(int argc, char** argv, const CommandTexts& texts, ExitStatus& status);
 
-// A command's own options, and where each puts what it finds: a flag sets
-// *flag; an option with a value (value not nullptr) takes the argument after
-// it into *value. Each may be given once.
-struct OptionRule {
-  const char* name;
-  const char* alias = nullptr;  // another spelling (-f for --force), or nullptr
-  bool* flag = nullptr;
-  const char** value = nullptr;
+// One option in the table that a command's line is read against: a flag,
+// set when it is given, or one that takes the argument after it as its
+// value.
+struct CommandOption {
+  const char* name;              // "--force"
+  const char* otherName;         // "-f", or nullptr
+  bool* flag = nullptr;          // a flag's, or
+  const char** value = nullptr;  // the value of one that takes one
 };
 
-// What a command takes: its options (count of them) and how many names
-// (the image, and for some commands more), at least minNames, at most
-// maxNames, which go into names in order.
-struct CommandLineRules {
-  const OptionRule* options;
-  int optionCount;
-  int minNames;
-  int maxNames;
-  const char** names;
+// The arguments of a command line that are no options, in order.
+struct CommandNames {
+  static constexpr int kMost = 2;
+  const char* names[kMost] = {};
+  int count = 0;
 };
 
-// Reads the command line once: the answer to -h, --help or --version when
-// one of them is the only argument (AnswerOptions), else the command's
-// options anywhere and its names. Gives true when the command is to run;
-// false when it has been answered or the command line is wrong (the usage on
-// standard error), with the run's status in status.
+// Reads a command line once, against the command's options: an option
+// alone is answered as AnswerOptions answers it; any other line may give
+// each option of the table at most once, anywhere, and up to
+// CommandNames::kMost names. True when the command is to run with names;
+// false when the line is answered, with status: by the help or the version,
+// or as a wrong command line, with the usage on standard error.
+bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts, const CommandOption* options,
+                     size_t optionCount, CommandNames& names, ExitStatus& status);
+
+template <size_t kCount>
 bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts,
-                     const CommandLineRules& rules, ExitStatus& status);
-
-// The system's reason for a failure, as a message gives it: "read error"
-// where there is none (error 0: a read that came short, not a call that
-// failed).
-const char* SystemReason(int error);
+                     const CommandOption (&options)[kCount], CommandNames& names,
+                     ExitStatus& status) {
+  return ReadCommandLine(argc, argv, texts, options, kCount, names, status);
+}
 
 #if defined(_WIN32)
 // The arguments of wmain in UTF-8, which spells every file name as

@@ -1,9 +1,9 @@
 #include "host/explorer_start.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "host/console.h"
+#include "host/file_writes.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -14,26 +14,14 @@
 StartPlan PlanStart(unsigned long consoleProcesses, const char* imagePath) {
   StartPlan plan;
   plan.ownWindow = consoleProcesses == 1;
-  if (!plan.ownWindow || imagePath == nullptr) return plan;
-  const size_t length = std::strlen(imagePath);
-  for (size_t i = length; i > 0; --i) {
-    if (imagePath[i - 1] == '\\' || imagePath[i - 1] == '/') {
-      plan.folderLength = i;
-      return plan;
-    }
+  // A window of the run's own is Windows' alone: the path is spelt as there.
+  if (plan.ownWindow && imagePath != nullptr) {
+    plan.folderLength = FolderLength(imagePath, PathSpelling::kWindows);
   }
-  // "D:game.d88": the drive's current folder.
-  if (length >= 2 && imagePath[1] == ':') plan.folderLength = 2;
   return plan;
 }
 
 #if defined(_WIN32)
-
-namespace {
-
-constexpr int kMaxWidePath = 32768;
-
-}  // namespace
 
 unsigned long ConsoleProcessCount() {
   DWORD processes[2];

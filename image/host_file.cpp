@@ -456,6 +456,8 @@ void CopyStream(int from, int to, int64_t limit, uint8_t* buffer, size_t bufferS
 
 }  // namespace
 
+const char* SystemReason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
+
 HoleCopy CopyKeepingHoles(int from, int to, int64_t toStart, int64_t limit, uint8_t* buffer,
                           size_t bufferSize) {
   HoleCopy result;

@@ -70,6 +70,11 @@ FILE* OpenTemporaryFile();
 // $TMPDIR or /tmp; on Windows "the temporary folder".
 const char* TemporaryFolder();
 
+// The system's reason for a failure, as a message gives it: "read error"
+// where there is none (error 0: a read that came short, not a call that
+// failed).
+const char* SystemReason(int error);
+
 // What CopyKeepingHoles did.
 struct HoleCopy {
   int64_t copied = 0;        // bytes of the source that now stand in the copy

@@ -42,7 +42,6 @@ constexpr CommandTexts kTexts = {"d88info", kUsage, "", "d88info: cannot write s
 struct Choices {
   bool json = false;
   bool everyRow = false;
-  const char* image = nullptr;
 };
 
 // A line on standard error that names the image by its path, which is UTF-8,
@@ -67,12 +66,16 @@ void SayCannotOpen(const char* path) {
 
 ExitStatus Report(int argc, char** argv) {
   Choices choices;
-  const OptionRule options[] = {{"--json", nullptr, &choices.json, nullptr},
-                                {"--map", nullptr, &choices.everyRow, nullptr}};
-  const CommandLineRules rules = {options, 2, 1, 1, &choices.image};
+  const CommandOption options[] = {{"--json", nullptr, &choices.json, nullptr},
+                                   {"--map", nullptr, &choices.everyRow, nullptr}};
+  CommandNames names;
   ExitStatus answered = ExitStatus::kDone;
-  if (!ReadCommandLine(argc, argv, kTexts, rules, answered)) return answered;
-  const char* path = choices.image;
+  if (!ReadCommandLine(argc, argv, kTexts, options, names, answered)) return answered;
+  if (names.count != 1) {
+    std::fputs(kUsage, stderr);
+    return ExitStatus::kNothingDone;
+  }
+  const char* path = names.names[0];
   // The charset is settled before the image is opened, so that what the
   // locale takes is not among the image's reads.
   ViewOptions view;

@@ -53,10 +53,15 @@ constexpr CommandTexts kTexts = {
 // The run itself; path is the image's, already spelt for Open. cut tells
 // whether any file was written, and so whether there is a folder to name.
 ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, bool& cut) {
-  const char* name = nullptr;  // the image's, which path spells for Open
-  const CommandLineRules rules = {nullptr, 0, 1, 1, &name};
+  // No option of its own, and the image's name alone, which path spells for
+  // Open.
+  CommandNames names;
   ExitStatus answered = ExitStatus::kDone;
-  if (!ReadCommandLine(argc, argv, kTexts, rules, answered)) return answered;
+  if (!ReadCommandLine(argc, argv, kTexts, nullptr, 0, names, answered)) return answered;
+  if (names.count != 1) {
+    PutText(kTexts.usage, stderr);
+    return ExitStatus::kNothingDone;
+  }
   if (!image.Open(path)) {
     PutText(msg::kOpenError, stderr);
     return ExitStatus::kNothingDone;

@@ -3,7 +3,7 @@
 // set against it, what they change, and why a put is refused. It works on an
 // open reader and files in memory. Writing the new image is the caller's:
 // CollectPutWrites says what goes where in a copy of the image, PatchStretch
-// makes those writes in bytes in memory, and tool/put_files.h in a copy
+// makes those writes in bytes in memory, and put/new_image.h in a copy
 // written through a temporary file.
 #ifndef D88PICK_PUT_PUT_PLAN_H
 #define D88PICK_PUT_PUT_PLAN_H

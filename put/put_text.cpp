@@ -1,15 +1,10 @@
 #include "put/put_text.h"
 
-#include <cstdio>
 #include <string>
 
-namespace {
+#include "core/text_format.h"
 
-// snprintf into a buffer, which it always ends.
-template <size_t kSize, typename... Values>
-void Say(char (&line)[kSize], const char* format, Values... values) {
-  std::snprintf(line, kSize, format, values...);
-}
+namespace {
 
 // What the put does with a file's bytes, in a short part of its line.
 using ChangeText = char[96];
@@ -20,17 +15,17 @@ void DescribeChange(const PutFile& file, ChangeText& line) {
   const int32_t changed = file.changed;
   const int32_t unplaced = file.unplaced;
   if (file.edited == nullptr) {
-    Say(line, "%s", "missing: its sectors stay as they are");
+    FormatInto(line, "%s", "missing: its sectors stay as they are");
   } else if (changed == 0 && unplaced == 0) {
-    Say(line, "%s", "unchanged");
+    FormatInto(line, "%s", "unchanged");
   } else if (unplaced == 0) {
-    Say(line, "changed, %d byte%s", changed, Plural(changed));
+    FormatInto(line, "changed, %d byte%s", changed, Plural(changed));
   } else if (changed == 0) {
-    Say(line, "changed, but its %d changed byte%s %s no place", unplaced, Plural(unplaced),
-        unplaced == 1 ? "has" : "have");
+    FormatInto(line, "changed, but its %d changed byte%s %s no place", unplaced, Plural(unplaced),
+               unplaced == 1 ? "has" : "have");
   } else {
-    Say(line, "changed, %d byte%s, and %d more without a place", changed, Plural(changed),
-        unplaced);
+    FormatInto(line, "changed, %d byte%s, and %d more without a place", changed, Plural(changed),
+               unplaced);
   }
 }
 
@@ -43,14 +38,16 @@ void DescribeSharedByte(const PutPlan& plan, const PutFile& file, PutLine& line)
   const PutFile& other = plan.files[byte.other];
   const char* missing = other.edited == nullptr ? ", as it is missing" : "";
   if (&other == &file) {
-    Say(line,
+    FormatInto(
+        line,
         "%s bytes %d and %d lie at the same byte of the image (offset %lld), but would hold 0x%02X "
         "and 0x%02X",
         file.region.name, byte.offset, byte.otherOffset, static_cast<long long>(byte.position),
         PutByte(file, byte.offset), PutByte(file, byte.otherOffset));
     return;
   }
-  Say(line,
+  FormatInto(
+      line,
       "%s byte %d and %s byte %d lie at the same byte of the image (offset %lld), but would hold "
       "0x%02X and 0x%02X%s",
       file.region.name, byte.offset, FileNameOf(plan, byte.other), byte.otherOffset,
@@ -80,9 +77,9 @@ void DescribeLength(const PutFile& file, PutLine& line) {
     case 2: hint = " (it ends in a line end, CR LF, that an editor may have added)"; break;
     default: break;
   }
-  Say(line, "%s is %lld byte%s long, %lld %s than the %d that d88pick cuts%s", file.region.name,
-      length, Plural(file.editedLength), by, difference < 0 ? "fewer" : "more", file.region.length,
-      hint);
+  FormatInto(line, "%s is %lld byte%s long, %lld %s than the %d that d88pick cuts%s",
+             file.region.name, length, Plural(file.editedLength), by,
+             difference < 0 ? "fewer" : "more", file.region.length, hint);
 }
 
 }  // namespace
@@ -91,8 +88,9 @@ int32_t DescribeFilesWithoutDisk(uint32_t found, PutLine (&lines)[kProgramFileCo
   int32_t count = 0;
   for (int32_t i = 0; i < kProgramFileCount; ++i) {
     if ((found & (1U << static_cast<uint32_t>(i))) == 0) continue;
-    Say(lines[count++], "%s is in the folder, but the image has no program disk: it has no place",
-        PutFileName(i));
+    FormatInto(lines[count++],
+               "%s is in the folder, but the image has no program disk: it has no place",
+               PutFileName(i));
   }
   std::string names;
   int32_t users = 0;
@@ -104,9 +102,9 @@ int32_t DescribeFilesWithoutDisk(uint32_t found, PutLine (&lines)[kProgramFileCo
     names += PutFileName(i);
   }
   if (users > 0) {
-    Say(lines[count++],
-        "%s %s in the folder, but the image has no user or scenario disk: %s no place",
-        names.c_str(), users == 1 ? "is" : "are", users == 1 ? "it has" : "they have");
+    FormatInto(lines[count++],
+               "%s %s in the folder, but the image has no user or scenario disk: %s no place",
+               names.c_str(), users == 1 ? "is" : "are", users == 1 ? "it has" : "they have");
   }
   return count;
 }
@@ -115,13 +113,12 @@ void DescribePutFile(const PutFile& file, PutLine& line) {
   const Region& region = file.region;
   char placed[64] = "";
   if (file.placed < region.length) {
-    std::snprintf(placed, sizeof placed, ", %d of %d bytes in the image", file.placed,
-                  region.length);
+    FormatInto(placed, ", %d of %d bytes in the image", file.placed, region.length);
   }
   ChangeText change;
   DescribeChange(file, change);
-  Say(line, "%-4s  disk %d, slot %d C%d H%d R%d, %d sectors%s: %s", region.name, file.disk,
-      region.t, region.c, region.h, region.r, region.length / kSectorSize, placed, change);
+  FormatInto(line, "%-4s  disk %d, slot %d C%d H%d R%d, %d sectors%s: %s", region.name, file.disk,
+             region.t, region.c, region.h, region.r, region.length / kSectorSize, placed, change);
 }
 
 void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line) {
@@ -132,13 +129,15 @@ void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line) {
     case Refusal::kNone: line[0] = '\0'; break;
     case Refusal::kWrongLength: DescribeLength(file, line); break;
     case Refusal::kUserMark:
-      Say(line,
+      FormatInto(
+          line,
           "%s byte %d would change the identifying byte of disk %d (image offset %lld) from 0x%02X "
           "('2') to 0x%02X: the disk would no longer be a user or scenario disk",
           name, byte.offset, byte.disk, position, kUserDiskMark, PutByte(file, byte.offset));
       break;
     case Refusal::kIdentifyingByte:
-      Say(line,
+      FormatInto(
+          line,
           "%s byte %d would change the identifying byte of disk %d (image offset %lld) from 0x%02X "
           "to 0x%02X, which decides what kind of disk it is",
           name, byte.offset, byte.disk, position, file.image[byte.offset],
@@ -146,7 +145,8 @@ void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line) {
       break;
     case Refusal::kSharedBytes: DescribeSharedByte(plan, file, line); break;
     case Refusal::kStructure:
-      Say(line,
+      FormatInto(
+          line,
           "%s byte %d (image offset %lld) is also part of a %s that d88pick reads on disk %d: "
           "changing it would change what d88pick finds",
           name, byte.offset, position,
@@ -160,15 +160,16 @@ void DescribeUnplaced(const PutFile& file, PutLine& line) {
     line[0] = '\0';
     return;
   }
-  Say(line, "%s: %d changed byte%s without a place: the image holds only %d of its %d bytes",
-      file.region.name, file.unplaced, Plural(file.unplaced), file.placed, file.region.length);
+  FormatInto(line, "%s: %d changed byte%s without a place: the image holds only %d of its %d bytes",
+             file.region.name, file.unplaced, Plural(file.unplaced), file.placed,
+             file.region.length);
 }
 
 void DescribeDifference(int64_t bytes, bool written, PutLine& line) {
   const auto count = static_cast<long long>(bytes);
   if (written) {
-    Say(line, "%lld byte%s differ%s", count, Plural(bytes), bytes == 1 ? "s" : "");
+    FormatInto(line, "%lld byte%s differ%s", count, Plural(bytes), bytes == 1 ? "s" : "");
   } else {
-    Say(line, "%lld byte%s would differ", count, Plural(bytes));
+    FormatInto(line, "%lld byte%s would differ", count, Plural(bytes));
   }
 }

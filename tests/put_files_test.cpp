@@ -3,8 +3,6 @@
 // comes short, a read of the image that fails during the copy, the holes of
 // a sparse image's NEW and of a pipe's copy, and d88info's word on a pipe
 // that cannot be copied.
-#include "put/put_files.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,8 +17,10 @@
 #include <string>
 
 #include "builder/d88_builder.h"
+#include "host/file_writes.h"
 #include "image/d88_image.h"
 #include "image/image_file.h"
+#include "put/new_image.h"
 #include "put/put_plan.h"
 #include "support/temp_dir.h"
 

@@ -21,10 +21,11 @@
 #include "core/text_format.h"
 #include "cut/cut.h"
 #include "cut/messages.h"
+#include "host/path_text.h"
 #include "image/d88_image.h"
 #include "info/report_views.h"
 #include "put/put_plan.h"
-#include "put/put_text.h"
+#include "put/put_run.h"
 
 namespace {
 
@@ -90,46 +91,9 @@ struct EditedFile {
   std::vector<uint8_t> bytes;
 };
 
-// d88put's run on the image in memory: the edited files it is given, its
-// plan, the lines it prints and the new image, empty when none is made.
-struct PutRun {
-  std::vector<EditedFile> edited;
-  std::vector<Line> lines;
-  std::vector<uint8_t> newImage;
-  bool made = false;  // newImage is d88put's new image (one of no bytes for an empty image)
-
-  template <typename... Values>
-  void Say(CutStream stream, const char* format, Values... values) {
-    char text[kLongestLine + 1];
-    std::snprintf(text, sizeof text, format, values...);
-    lines.push_back({stream, std::string(text) + "\n"});
-  }
-};
-
-PutRun put;
-PutPlan plan;
-
 // A file of no bytes is there all the same: its edit is refused for its
 // length, as d88put refuses an empty file in its folder.
 const uint8_t kNoByte = 0;
-
-// Each of the plan's files gets the bytes of the edited file of its name;
-// the others stay missing, as files absent from d88put's folder do.
-void SetEditedFiles() {
-  for (int32_t i = 0; i < plan.fileCount; ++i) {
-    PutFile& file = plan.files[i];
-    file.edited = nullptr;
-    file.editedLength = 0;
-    for (const EditedFile& edited : put.edited) {
-      if (edited.name != file.region.name) continue;
-      file.edited = edited.bytes.empty() ? &kNoByte : edited.bytes.data();
-      file.editedLength = static_cast<int32_t>(edited.bytes.size());
-    }
-  }
-}
-
-// The system's reason, as d88put gives it.
-const char* Reason(int error) { return error != 0 ? std::strerror(error) : "read error"; }
 
 // The image's bytes, read back from the in-memory file system, as d88put
 // copies the image before it puts the files in.
@@ -147,48 +111,88 @@ bool ReadImageBytes(const char* path, std::vector<uint8_t>& bytes) {
   return read;
 }
 
-// d88put's checks: the refusals said, false when anything stops the put.
-bool PlanPut(const char* imageName) {
-  FindPutFiles(image, plan);
-  SetEditedFiles();
-  const bool passed = CheckPut(image, plan);
-  if (image.HasReadError()) {
-    put.Say(CutStream::kError, "d88put: %s could not be read in full", imageName);
+// d88put's run on the image in memory: the edited files it is given, the
+// lines it prints and the new image, empty when none is made. The image is
+// planned on as it is in the in-memory file system; NEW is its bytes read
+// back, as d88put copies the image, with the put's writes made in them.
+class MemoryPut final : public PutOutlet {
+ public:
+  const char* path = nullptr;       // the image's, in the in-memory file system
+  const char* imageName = nullptr;  // and as the lines name it
+  std::vector<EditedFile> edited;
+  std::vector<Line> lines;
+  std::vector<uint8_t> newImage;
+  bool made = false;  // newImage is d88put's new image (one of no bytes for an empty image)
+
+  void Say(PutStream stream, const char* line) override {
+    lines.push_back({stream == PutStream::kOutput ? CutStream::kOutput : CutStream::kError,
+                     std::string(line) + "\n"});
+  }
+
+  bool OpenPlanned(D88Image& reader) override {
+    if (reader.Open(path)) return true;
+    Complain("d88put: cannot open %s: %s", ShownPath(imageName),
+             SystemReason(reader.GetSystemError()));
     return false;
   }
-  PutLine text;
-  for (int32_t i = 0; i < plan.fileCount && !passed; ++i) {
-    DescribeRefusal(plan, plan.files[i], text);
-    if (text[0] != '\0') put.Say(CutStream::kError, "d88put: %s", text);
-  }
-  return passed;
-}
 
-// The files' lines, the new image, and what has no place.
-ExitStatus MakeNewImage(const char* path, const char* imageName, const char* newName) {
-  PutLine text;
-  for (int32_t i = 0; i < plan.fileCount; ++i) {
-    DescribePutFile(plan.files[i], text);
-    put.Say(CutStream::kOutput, "%s", text);
+  // Each of the plan's files gets the bytes of the edited file of its name;
+  // the others stay missing, as files absent from d88put's folder do.
+  bool SetEditedFiles(PutPlan& put) override {
+    for (int32_t i = 0; i < put.fileCount; ++i) {
+      PutFile& file = put.files[i];
+      const EditedFile* named = Named(file.region.name);
+      file.edited = named == nullptr       ? nullptr
+                    : named->bytes.empty() ? &kNoByte
+                                           : named->bytes.data();
+      file.editedLength = named == nullptr ? 0 : static_cast<int64_t>(named->bytes.size());
+    }
+    return true;
   }
-  if (!ReadImageBytes(path, put.newImage)) {
-    put.Say(CutStream::kError, "d88put: cannot read %s: %s", imageName, Reason(errno));
-    put.newImage.clear();
-    return ExitStatus::kNothingDone;
+
+  // As d88put finds them in its folder: the edited files of the names of a
+  // kind of disk that the image has none of.
+  uint32_t FindFilesWithoutDisk(const PutPlan& put) override {
+    bool program = false;
+    bool user = false;
+    for (int32_t i = 0; i < put.fileCount; ++i) {
+      (put.files[i].region.name[0] == 'M' ? user : program) = true;
+    }
+    uint32_t found = 0;
+    for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
+      const bool userFile = bit >= kProgramFileCount;
+      if (!(userFile ? user : program) && Named(PutFileName(bit)) != nullptr) {
+        found |= 1U << static_cast<uint32_t>(bit);
+      }
+    }
+    return found;
   }
-  PatchStretch(plan, 0, put.newImage.data(), static_cast<int64_t>(put.newImage.size()));
-  put.made = true;
-  DescribeDifference(plan.bytesChanged, true, text);
-  put.Say(CutStream::kOutput, "%s written: %s from %s", newName, text, imageName);
-  ExitStatus status = ExitStatus::kDone;
-  for (int32_t i = 0; i < plan.fileCount; ++i) {
-    DescribeUnplaced(plan.files[i], text);
-    if (text[0] == '\0') continue;
-    put.Say(CutStream::kError, "d88put: %s", text);
-    status = ExitStatus::kIncomplete;
+
+  void ClosePlanned(D88Image& reader) override { reader.Close(); }
+
+  NewImageOutcome MakeNew(const PutPlan& put) override {
+    if (!ReadImageBytes(path, newImage)) return {NewImageResult::kImageUnreadable, errno};
+    PatchStretch(put, 0, newImage.data(), static_cast<int64_t>(newImage.size()));
+    made = true;
+    return {NewImageResult::kWritten, 0};
   }
-  return status;
-}
+
+  void Discard() override {
+    newImage.clear();
+    made = false;
+  }
+
+ private:
+  const EditedFile* Named(const char* name) const {
+    for (const EditedFile& file : edited) {
+      if (file.name == name) return &file;
+    }
+    return nullptr;
+  }
+};
+
+MemoryPut put;
+PutPlan plan;
 
 }  // namespace
 
@@ -277,17 +281,10 @@ EMSCRIPTEN_KEEPALIVE int d88web_put(const char* path, const char* imageName, con
   put.lines.clear();
   put.newImage.clear();
   put.made = false;
-  ExitStatus status = ExitStatus::kNothingDone;
-  if (!image.Open(path)) {
-    put.Say(CutStream::kError, "d88put: cannot open %s: %s", imageName,
-            Reason(image.GetSystemError()));
-  } else if (PlanPut(imageName)) {
-    status = MakeNewImage(path, imageName, newName);
-  }
-  image.Close();
-  if (status == ExitStatus::kNothingDone)
-    put.Say(CutStream::kError, "%s", "d88put: nothing written");
-  return ExitCode(status);
+  put.path = path;
+  put.imageName = imageName;
+  const PutRequest request = {imageName, newName, false, false};
+  return ExitCode(RunPut(request, image, plan, put));
 }
 
 // The new image of the last put: its bytes and length, -1 when it made none.

@@ -22,7 +22,7 @@
 #include "builder/d88_builder.h"
 #include "core/disk_run.h"
 #include "image/d88_image.h"
-#include "put/put_files.h"
+#include "put/new_image.h"
 #include "put/put_plan.h"
 
 namespace round_trip {

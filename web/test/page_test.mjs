@@ -281,7 +281,8 @@ test("d88pick.put: the files as cut put back give the image itself, as the nativ
   });
 
 // Edits of the files d88pick cuts, each held against the native d88put:
-// put back, put back without a place for some bytes, and refused.
+// put back, put back without a place for some bytes, files of a kind of disk
+// that the image has none of, and refused.
 const kEdits = [
   { what: "M2 edited", image: "sample.d88", status: 0,
     edit: ({ files }) => files.set("M2", changed(files.get("M2"), [0, 255, 256, 1791])) },
@@ -301,6 +302,9 @@ const kEdits = [
     edit: ({ files }) => files.set("M2", new Uint8Array()) },
   { what: "M1 changing the user disk's identifying byte: refused", image: "sample.d88", status: 1,
     edit: ({ files }) => files.set("M1", changed(files.get("M1"), [0])) },
+  { what: "DEMO and P2 beside an image without a program disk: they have no place",
+    image: "corpus/user.d88", status: 2, unchanged: true,
+    edit: ({ files }) => files.set("DEMO", new Uint8Array(4096)).set("P2", new Uint8Array(1)) },
 ];
 
 test("d88pick.put: edited files give the native d88put's status, lines and new image",
@@ -311,6 +315,7 @@ test("d88pick.put: edited files give the native d88put's status, lines and new i
         const put = await samePut(path, edit.edit(await cutFiles(path)), "game.d88");
         assert.equal(put.status, edit.status);
         if (put.status === 1) assert.equal(put.messages.at(-1), "d88put: nothing written");
+        else if (edit.unchanged) assert.ok(put.image.equals(readFileSync(path)), "the image is unchanged");
         else assert.ok(!put.image.equals(readFileSync(path)), "the edit is in the new image");
       });
     }

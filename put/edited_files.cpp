@@ -1,0 +1,87 @@
+#include "put/edited_files.h"
+
+#include <cerrno>
+
+#include "core/text_format.h"
+#include "host/file_writes.h"
+#include "image/host_file.h"
+
+namespace {
+
+// Bytes read of an edited file beyond the length that d88pick cuts: a longer
+// file shows as one, and a line end that an editor added (LF, or CR LF) is
+// there whole.
+constexpr int32_t kReadBeyond = 2;
+
+// The edited files.
+uint8_t editedBytes[kPutFileCount][kLongestFileLength + kReadBeyond];
+char editedPath[kPathRoom];
+char folderPart[kPathRoom];
+
+// Reads file's bytes from path, or leaves it missing when path names no
+// file: false, with errno set, when it is there but cannot be read.
+bool ReadEdited(const char* path, PutFile& file, uint8_t* bytes) {
+  FileFacts facts;
+  if (!DescribePath(path, facts)) return errno == ENOENT;
+  if (!facts.regular) {
+    errno = 0;
+    return false;
+  }
+  const int descriptor = OpenToRead(path);
+  if (descriptor < 0) return false;
+  const int64_t room = file.region.length + kReadBeyond;
+  const int64_t got = ReadUpTo(descriptor, bytes, room);
+  const int error = errno;
+  CloseFile(descriptor);
+  if (got < 0) {
+    errno = error;
+    return false;
+  }
+  file.edited = bytes;
+  file.editedLength = got;
+  // Of a longer file the length is said as the file system tells it.
+  if (got == room && facts.size > got) file.editedLength = facts.size;
+  return true;
+}
+
+}  // namespace
+
+EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan) {
+  EditedFilesRead result;
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    PutFile& file = plan.files[i];
+    file.edited = nullptr;
+    file.editedLength = 0;
+    if (!JoinPath(folder, file.region.name, editedPath)) {
+      result = {false, folder == nullptr ? "" : folder, ENAMETOOLONG};
+      return result;
+    }
+    if (!ReadEdited(editedPath, file, editedBytes[i])) {
+      result = {false, editedPath, errno};
+      return result;
+    }
+  }
+  return result;
+}
+
+uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan) {
+  bool program = false;
+  bool user = false;
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    (plan.files[i].region.name[0] == 'M' ? user : program) = true;
+  }
+  uint32_t found = 0;
+  for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
+    const bool userFile = bit >= kProgramFileCount;
+    if ((userFile ? user : program) || !JoinPath(folder, PutFileName(bit), editedPath)) {
+      continue;
+    }
+    if (SomethingAt(editedPath)) found |= 1U << static_cast<uint32_t>(bit);
+  }
+  return found;
+}
+
+const char* FolderOf(const char* path) {
+  FormatInto(folderPart, "%.*s", static_cast<int>(FolderLength(path)), path);
+  return folderPart;
+}

@@ -1,0 +1,125 @@
+#include "put/folder_outlet.h"
+
+#include <cerrno>
+
+#include "host/file_writes.h"
+#include "host/path_text.h"
+#include "put/edited_files.h"
+#include "put/new_image.h"
+
+// IMAGE must be a regular file that opens, and still the file its name
+// gave; false when it is not, said.
+bool FolderOutlet::OpenImage() {
+  const char* path = request_.image;
+  FileFacts named;
+  if (!DescribePath(path, named)) {
+    Complain("d88put: cannot open %s: %s", ShownPath(path), SystemReason(errno));
+    return false;
+  }
+  if (!named.regular) {
+    Complain("d88put: %s is not a regular file", ShownPath(path));
+    return false;
+  }
+  stream_ = OpenForReading(path);
+  if (stream_ == nullptr || !DescribeOpenFile(DescriptorOf(stream_), facts_)) {
+    Complain("d88put: cannot open %s: %s", ShownPath(path), SystemReason(errno));
+    return false;
+  }
+  std::setvbuf(stream_, nullptr, _IONBF, 0);
+  if (!facts_.identity.SameFileAs(named.identity)) {
+    Complain("d88put: %s changed while it was read", ShownPath(path));
+    return false;
+  }
+  return true;
+}
+
+// NEW may be written: not IMAGE, nothing that a file cannot replace, and
+// replaced only when --force or the terminal's answer says so; false when
+// it may not, said.
+bool FolderOutlet::CheckNew() {
+  const char* newImage = request_.newImage;
+  if (NamesFile(newImage, facts_.identity)) {
+    Complain("d88put: %s is %s itself, by its name or a link", ShownPath(newImage),
+             ShownPath(request_.image));
+    return false;
+  }
+  if (!ReplaceableByFile(newImage)) {
+    Complain("d88put: %s is not a regular file, and would be replaced by one", ShownPath(newImage));
+    return false;
+  }
+  if (folder_.force || !SomethingAt(newImage)) return true;
+  if (request_.dryRun) {
+    Complain("d88put: %s exists: the put would be refused without -f or --force",
+             ShownPath(newImage));
+    return false;
+  }
+  switch (AskToReplace(newImage)) {
+    case Answer::kYes: return true;
+    case Answer::kNo: return false;
+    case Answer::kNotAsked: break;
+  }
+  SayNewImageFailed(request_, {NewImageResult::kNewExists, 0}, *this);
+  return false;
+}
+
+// The reader on what the put is planned on: IMAGE itself for --dry-run,
+// else the copy of IMAGE that becomes NEW, so that NEW is IMAGE as it was
+// at one moment, checked against itself. False when it cannot be made or
+// read, said.
+bool FolderOutlet::OpenCopy(D88Image& image) {
+  if (request_.dryRun) {
+    if (image.OpenDescriptor(DescriptorOf(stream_))) return true;
+    Complain("d88put: cannot open %s: %s", ShownPath(request_.image),
+             SystemReason(image.GetSystemError()));
+    return false;
+  }
+  NewImageOutcome outcome = StartNewImage(request_.newImage, facts_.permissions);
+  if (outcome.result == NewImageResult::kWritten) {
+    outcome = CopyImageIntoNew(DescriptorOf(stream_), facts_.size);
+  }
+  if (outcome.result != NewImageResult::kWritten) {
+    SayNewImageFailed(request_, outcome, *this);
+    return false;
+  }
+  if (image.OpenDescriptor(NewImageDescriptor())) return true;
+  SayCopyUnreadable(request_, image.GetSystemError(), *this);
+  return false;
+}
+
+bool FolderOutlet::OpenPlanned(D88Image& image) {
+  replace_ = folder_.force || SomethingAt(request_.newImage);
+  if (!OpenImage() || !CheckNew() || !OpenCopy(image)) return false;
+  FileFacts from;
+  if (folder_.from != nullptr && !DescribePath(folder_.from, from)) {
+    Complain("d88put: cannot read the folder %s: %s", ShownPath(folder_.from), SystemReason(errno));
+    return false;
+  }
+  return true;
+}
+
+bool FolderOutlet::SetEditedFiles(PutPlan& plan) {
+  const EditedFilesRead read = ReadEditedFiles(folder_.files, plan);
+  if (read.read) return true;
+  if (read.error == 0) {
+    Complain("d88put: %s is not a regular file", ShownPath(read.path));
+  } else {
+    Complain("d88put: cannot read %s: %s", ShownPath(read.path), SystemReason(read.error));
+  }
+  return false;
+}
+
+uint32_t FolderOutlet::FindFilesWithoutDisk(const PutPlan& plan) {
+  return ::FindFilesWithoutDisk(folder_.files, plan);
+}
+
+void FolderOutlet::ClosePlanned(D88Image& image) {
+  image.Close();
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+}
+
+NewImageOutcome FolderOutlet::MakeNew(const PutPlan& plan) {
+  return FinishNewImage(plan, request_.newImage, replace_);
+}
+
+void FolderOutlet::Discard() { DiscardNewImage(); }

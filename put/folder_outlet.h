@@ -1,0 +1,53 @@
+// The command's side of d88put's run: IMAGE opened as a file and copied into
+// the temporary file that becomes NEW, the plan made on that copy (on IMAGE
+// itself for --dry-run), the edited files read from a folder, and NEW named
+// once it is whole. Its lines and the terminal's question are left to the
+// command, which alone writes to the console.
+#ifndef D88PICK_PUT_FOLDER_OUTLET_H
+#define D88PICK_PUT_FOLDER_OUTLET_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "image/host_file.h"
+#include "put/put_run.h"
+
+struct FolderPut {
+  const char* from = nullptr;   // --from's folder, which must be there to be read
+  const char* files = nullptr;  // the folder of the edited files, nullptr for the current one
+  bool force = false;           // NEW is replaced if it exists
+};
+
+class FolderOutlet : public PutOutlet {
+ public:
+  FolderOutlet(const PutRequest& request, const FolderPut& folder)
+      : request_(request), folder_(folder) {}
+
+  bool OpenPlanned(D88Image& image) override;
+  bool SetEditedFiles(PutPlan& plan) override;
+  uint32_t FindFilesWithoutDisk(const PutPlan& plan) override;
+  void ClosePlanned(D88Image& image) override;
+  NewImageOutcome MakeNew(const PutPlan& plan) override;
+  void Discard() override;
+
+ protected:
+  // Whether an existing NEW is to be replaced, asked where the command can
+  // ask (a terminal): kNotAsked where it cannot, and the put is refused.
+  enum class Answer { kNotAsked, kYes, kNo };
+  virtual Answer AskToReplace(const char* newImage) = 0;
+
+  ~FolderOutlet() = default;
+
+ private:
+  bool OpenImage();
+  bool CheckNew();
+  bool OpenCopy(D88Image& image);
+
+  const PutRequest& request_;
+  FolderPut folder_;
+  bool replace_ = false;    // NEW is to be replaced: asked once, before any work
+  FILE* stream_ = nullptr;  // IMAGE, open for reading,
+  FileFacts facts_;         // and what it was when it was opened
+};
+
+#endif  // D88PICK_PUT_FOLDER_OUTLET_H

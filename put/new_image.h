@@ -1,0 +1,60 @@
+// d88put's new image. NEW is made as a temporary file in its folder: a copy
+// of the image, which the plan is then made on and whose changed sectors are
+// written in place, made durable and only then given NEW's name. Where the
+// system makes files without a name (O_TMPFILE), a run that stops at any
+// moment leaves nothing behind; elsewhere a named one is removed on a signal
+// that ends the run. An existing NEW is replaced whole or not at all, and
+// only when asked. The image is only ever read.
+#ifndef D88PICK_PUT_NEW_IMAGE_H
+#define D88PICK_PUT_NEW_IMAGE_H
+
+#include <cstdint>
+
+#include "image/host_file.h"
+#include "put/put_plan.h"
+
+// Whether path names the file of identity, by whatever name or link: false
+// when it names no file.
+bool NamesFile(const char* path, const FileIdentity& identity);
+
+// The name that NEW has when the command line gives none: IMAGE's folder and
+// stem, "-new" and IMAGE's extension, or ".d88" for an image without one
+// ("game.d88" gives "game-new.d88", "games/disk" "games/disk-new.d88");
+// nullptr when it does not fit.
+const char* DefaultNewPath(const char* imagePath);
+
+enum class NewImageResult {
+  kWritten,
+  kImageUnreadable,  // a read of the image for the copy failed
+  kImageChanged,     // it is not as long as it was when it was opened
+  kCannotWrite,      // the temporary file cannot be made, written or named NEW
+  kNewExists,        // NEW appeared meanwhile, and is not to be replaced
+  kNotSynced,        // NEW is in place, but its folder could not be made durable
+};
+
+struct NewImageOutcome {
+  NewImageResult result;
+  int error;  // the system's reason, or 0
+};
+
+// Makes the temporary file of the new image in newPath's folder, with the
+// permission bits permissions (IMAGE's) less the umask, plus the owner's
+// write bit, and never set-user-ID or set-group-ID.
+NewImageOutcome StartNewImage(const char* newPath, unsigned permissions);
+
+// The descriptor of the temporary file, for the reader to open the copy
+// from; -1 when there is none.
+int NewImageDescriptor();
+
+// Copies the image open on descriptor, which was size bytes long when it was
+// described, into the temporary file, keeping its holes.
+NewImageOutcome CopyImageIntoNew(int descriptor, int64_t size);
+
+// The plan's changed sectors written into the copy, the copy made durable
+// and named newPath: over an existing file only when replace is set.
+NewImageOutcome FinishNewImage(const PutPlan& plan, const char* newPath, bool replace);
+
+// Removes the temporary file, as when the put is refused.
+void DiscardNewImage();
+
+#endif  // D88PICK_PUT_NEW_IMAGE_H

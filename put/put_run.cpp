@@ -1,0 +1,134 @@
+#include "put/put_run.h"
+
+#include "host/path_text.h"
+#include "put/put_text.h"
+
+namespace {
+
+template <typename... Values>
+void Tell(PutOutlet& outlet, const char* format, Values... values) {
+  PutMessage text;
+  FormatInto(text, format, values...);
+  outlet.Say(PutStream::kOutput, text);
+}
+
+// Every file that d88pick leaves, with its edited bytes, is set against the
+// image; false when anything stops the put, said.
+bool PlanPut(const PutRequest& request, D88Image& image, PutPlan& plan, PutOutlet& outlet) {
+  FindPutFiles(image, plan);
+  if (!outlet.SetEditedFiles(plan)) return false;
+  const bool passed = CheckPut(image, plan);
+  if (image.HasReadError()) {
+    if (request.onCopy) {
+      SayCopyUnreadable(request, image.GetSystemError(), outlet);
+    } else {
+      outlet.Complain("d88put: %s could not be read in full", ShownPath(request.image));
+    }
+    return false;
+  }
+  PutLine text;
+  for (int32_t i = 0; i < plan.fileCount && !passed; ++i) {
+    DescribeRefusal(plan, plan.files[i], text);
+    if (text[0] != '\0') outlet.Complain("d88put: %s", text);
+  }
+  return passed;
+}
+
+// NEW made; false when it could not be, said. A folder that could not be
+// synced leaves NEW written: true, with incomplete set.
+bool MakeNew(const PutRequest& request, const PutPlan& plan, PutOutlet& outlet, bool& incomplete) {
+  const NewImageOutcome outcome = outlet.MakeNew(plan);
+  if (outcome.result != NewImageResult::kWritten) SayNewImageFailed(request, outcome, outlet);
+  if (outcome.result == NewImageResult::kNotSynced) incomplete = true;
+  if (outcome.result == NewImageResult::kWritten || outcome.result == NewImageResult::kNotSynced) {
+    return true;
+  }
+  outlet.Discard();
+  return false;
+}
+
+// The files' lines, NEW, and what has no place.
+ExitStatus Report(const PutRequest& request, D88Image& image, const PutPlan& plan,
+                  PutOutlet& outlet) {
+  PutLine text;
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    DescribePutFile(plan.files[i], text);
+    outlet.Say(PutStream::kOutput, text);
+  }
+  const uint32_t withoutDisk = outlet.FindFilesWithoutDisk(plan);
+  const bool disksPastIndex = image.HasDiskPastIndex();
+  outlet.ClosePlanned(image);
+  bool incomplete = false;
+  if (!request.dryRun && !MakeNew(request, plan, outlet, incomplete)) {
+    return ExitStatus::kNothingDone;
+  }
+  DescribeDifference(plan.bytesChanged, !request.dryRun, text);
+  Tell(outlet, "%s %s: %s from %s", ShownPath(request.newImage),
+       request.dryRun ? "not written (--dry-run)" : "written", text, ShownPath(request.image));
+  ExitStatus status = incomplete ? ExitStatus::kIncomplete : ExitStatus::kDone;
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    DescribeUnplaced(plan.files[i], text);
+    if (text[0] == '\0') continue;
+    outlet.Complain("d88put: %s", text);
+    status = ExitStatus::kIncomplete;
+  }
+  PutLine lines[kProgramFileCount + 1];
+  const int32_t count = DescribeFilesWithoutDisk(withoutDisk, lines);
+  // Each is one PutLine: the precision says so where the index cannot.
+  for (int32_t i = 0; i < count; ++i) {
+    outlet.Complain("d88put: %.*s", static_cast<int>(kPutLineSize - 1), lines[i]);
+  }
+  if (count > 0) status = ExitStatus::kIncomplete;
+  // As d88pick reads no disk past the index, none of them is put back.
+  if (disksPastIndex) {
+    outlet.Complain(
+        "d88put: %s holds disks past the %dth, which are not read: they stay as they are",
+        ShownPath(request.image), kMaxDisks);
+    status = ExitStatus::kIncomplete;
+  }
+  return status;
+}
+
+}  // namespace
+
+void SayNewImageFailed(const PutRequest& request, const NewImageOutcome& outcome,
+                       PutOutlet& outlet) {
+  const char* newImage = ShownPath(request.newImage);
+  const char* reason = SystemReason(outcome.error);
+  switch (outcome.result) {
+    case NewImageResult::kWritten: break;
+    case NewImageResult::kImageUnreadable:
+      outlet.Complain("d88put: cannot read %s: %s", ShownPath(request.image), reason);
+      break;
+    case NewImageResult::kImageChanged:
+      outlet.Complain("d88put: %s changed while it was read", ShownPath(request.image));
+      break;
+    case NewImageResult::kCannotWrite:
+      outlet.Complain("d88put: cannot write %s: %s", newImage, reason);
+      break;
+    case NewImageResult::kNewExists:
+      outlet.Complain("d88put: %s exists: -f or --force replaces it", newImage);
+      break;
+    case NewImageResult::kNotSynced:
+      outlet.Complain("d88put: %s is written, but its folder could not be synced: %s", newImage,
+                      reason);
+      break;
+  }
+}
+
+void SayCopyUnreadable(const PutRequest& request, int error, PutOutlet& outlet) {
+  outlet.Complain("d88put: cannot read the copy of %s made for %s: %s", ShownPath(request.image),
+                  ShownPath(request.newImage), SystemReason(error));
+}
+
+ExitStatus RunPut(const PutRequest& request, D88Image& image, PutPlan& plan, PutOutlet& outlet) {
+  ExitStatus status = ExitStatus::kNothingDone;
+  if (outlet.OpenPlanned(image) && PlanPut(request, image, plan, outlet)) {
+    status = Report(request, image, plan, outlet);
+  } else {
+    outlet.ClosePlanned(image);
+    outlet.Discard();
+  }
+  if (status == ExitStatus::kNothingDone) outlet.Complain("%s", "d88put: nothing written");
+  return status;
+}
