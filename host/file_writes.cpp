@@ -417,8 +417,13 @@ bool MakeBlocking(int descriptor) {
 
 bool TruncateToEmpty(int descriptor) { return ftruncate(descriptor, 0) == 0; }
 
+// umask cannot fail, but a call that a tracer makes fail gives no mask and
+// changes nothing: the usual mask is taken then, and the process's own is
+// not set to what the failed call returned.
 unsigned CreationMask() {
+  constexpr mode_t kUsualMask = 022;
   const mode_t mask = umask(0);
+  if ((mask & ~static_cast<mode_t>(0777)) != 0) return kUsualMask;
   umask(mask);
   return static_cast<unsigned>(mask);
 }

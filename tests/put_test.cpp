@@ -18,6 +18,7 @@
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
 #include "support/expected_files.h"
+#include "support/expected_text.h"
 #include "support/put_images.h"
 #include "support/run_command.h"
 #include "support/run_on_terminal.h"
@@ -105,11 +106,8 @@ const std::string kHelp = kUsage +
                           "\n"
                           "  --from DIR   take the files from DIR\n"
                           "  --dry-run    say what would change, and write nothing\n"
-                          "  -f, --force  replace NEW if it exists\n"
-                          "\n"
-                          "  -h, --help   print this help\n"
-                          "  --version    print the name and version\n"
-                          "An image whose name begins with '-' is given as ./-name.\n";
+                          "  -f, --force  replace NEW if it exists\n" +
+                          expected::kHelpOptions;
 
 // The files that d88pick cuts from image, as a user has them after it.
 Files CutBy(const Bytes& image) {
