@@ -143,6 +143,9 @@ int32_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length
 
 int32_t ImageFile::ReadAside(int64_t position, uint8_t* destination, int32_t length) {
   if (file == nullptr || position < 0 || length <= 0 || length > kWindowSize) return 0;
+  // A window of several disks takes the headers as it goes, and still holds
+  // many disks' tracks once it is moved.
+  if (windowCapacity > kWindowSize) return ReadAt(position, destination, length);
   if (position >= windowStart && position + length <= windowStart + windowLength) {
     std::memcpy(destination, window + (position - windowStart), static_cast<size_t>(length));
     return length;
