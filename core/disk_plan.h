@@ -1,6 +1,6 @@
 // What the tool cuts out of a disk: how a disk is classified, which runs of
 // sectors become which files, and how one run is read. The disk loop of
-// tool/disk_run.h puts them together for both commands.
+// core/disk_run.h puts them together for both commands.
 #ifndef D88PICK_CORE_DISK_PLAN_H
 #define D88PICK_CORE_DISK_PLAN_H
 

@@ -28,7 +28,7 @@ class NameSpeller {
 };
 
 // A path as d88info's lines show it: as every command shows paths
-// (tool/path_text.h), UTF-8 as it is and every control character or byte
+// (host/path_text.h), UTF-8 as it is and every control character or byte
 // that makes no UTF-8 escaped as the names' bytes are, so that a file named
 // with a terminal's escape sequence shows that sequence rather than playing it.
 std::string SpellPath(const std::string& path);
