@@ -27,13 +27,11 @@
 
 namespace {
 
-// The one reader and the one plan of the run, and the reader's window: the
-// plan walks every disk of the copy, which a window of several disks reads
-// in few calls.
+// The one reader and the one plan of the run. The plan reads a few tracks of
+// each disk, twice: the reader's own window serves it better than a larger
+// one, which would read far more than the plan needs at each refill.
 D88Image image;
 PutPlan plan;
-constexpr int32_t kReadWindowSize = 4 << 20;
-uint8_t readWindow[kReadWindowSize];
 
 constexpr char kUsage[] = "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n";
 
@@ -135,7 +133,6 @@ ExitStatus Put(int argc, char** argv) {
   if (!ReadLine(argc, argv, line, answered)) return answered;
   const PutRequest request = {line.image, line.newImage, line.dryRun, !line.dryRun};
   ConsoleOutlet console(request, {line.folder, FilesFolder(argc, line), line.force});
-  image.UseWindowStorage(readWindow, kReadWindowSize);
   ExitStatus status = RunPut(request, image, plan, console);
   if (status != ExitStatus::kNothingDone && !StandardOutputWritten()) {
     std::fputs(kTexts.outputLost, stderr);
