@@ -65,18 +65,12 @@ EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan) {
 }
 
 uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan) {
-  bool program = false;
-  bool user = false;
-  for (int32_t i = 0; i < plan.fileCount; ++i) {
-    (plan.files[i].region.name[0] == 'M' ? user : program) = true;
-  }
+  const uint32_t names = NamesWithoutDisk(plan);
   uint32_t found = 0;
   for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
-    const bool userFile = bit >= kProgramFileCount;
-    if ((userFile ? user : program) || !JoinPath(folder, PutFileName(bit), editedPath)) {
-      continue;
-    }
-    if (SomethingAt(editedPath)) found |= 1U << static_cast<uint32_t>(bit);
+    const uint32_t mask = 1U << static_cast<uint32_t>(bit);
+    if ((names & mask) == 0 || !JoinPath(folder, PutFileName(bit), editedPath)) continue;
+    if (SomethingAt(editedPath)) found |= mask;
   }
   return found;
 }

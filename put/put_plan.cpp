@@ -261,6 +261,20 @@ bool FindPutFiles(D88Image& image, PutPlan& plan) {
   return !image.HasReadError();
 }
 
+uint32_t NamesWithoutDisk(const PutPlan& plan) {
+  bool program = false;
+  bool user = false;
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    (plan.files[i].region.name[0] == 'M' ? user : program) = true;
+  }
+  uint32_t names = 0;
+  for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
+    const bool userFile = bit >= kProgramFileCount;
+    if (!(userFile ? user : program)) names |= 1U << static_cast<uint32_t>(bit);
+  }
+  return names;
+}
+
 const char* PutFileName(int32_t index) {
   static Region program[kMaxFilesPerDisk];
   static Region user[kMaxFilesPerDisk];

@@ -90,6 +90,11 @@ bool FindPutFiles(D88Image& image, PutPlan& plan);
 // program disk (0 to 2), M1 to M9 of a user disk (3 to 11); "" past them.
 const char* PutFileName(int32_t index);
 
+// The files of d88pick's names whose kind of disk plan has none of (DEMO, P1
+// and P2 without a program disk, M1 to M9 without a user disk): bit k for
+// PutFileName(k).
+uint32_t NamesWithoutDisk(const PutPlan& plan);
+
 // The index of the file called name in plan, or -1.
 int32_t FindPutFile(const PutPlan& plan, const char* name);
 

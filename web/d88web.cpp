@@ -153,17 +153,11 @@ class MemoryPut final : public PutOutlet {
   // As d88put finds them in its folder: the edited files of the names of a
   // kind of disk that the image has none of.
   uint32_t FindFilesWithoutDisk(const PutPlan& put) override {
-    bool program = false;
-    bool user = false;
-    for (int32_t i = 0; i < put.fileCount; ++i) {
-      (put.files[i].region.name[0] == 'M' ? user : program) = true;
-    }
+    const uint32_t names = NamesWithoutDisk(put);
     uint32_t found = 0;
     for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
-      const bool userFile = bit >= kProgramFileCount;
-      if (!(userFile ? user : program) && Named(PutFileName(bit)) != nullptr) {
-        found |= 1U << static_cast<uint32_t>(bit);
-      }
+      const uint32_t mask = 1U << static_cast<uint32_t>(bit);
+      if ((names & mask) != 0 && Named(PutFileName(bit)) != nullptr) found |= mask;
     }
     return found;
   }
