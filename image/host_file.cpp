@@ -202,16 +202,26 @@ void FactsOf(const struct stat& status, FileFacts& facts) {
 
 FILE* OpenForReading(const char* path) { return std::fopen(path, "rb"); }
 
-FILE* ReopenForReading(int descriptor) {
-  const int own = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-  if (own == -1) return nullptr;
-  FILE* stream = fdopen(own, "rb");
+namespace {
+
+// A stream on descriptor, which it then owns; where none can be made the
+// descriptor is closed, with the reason kept in errno.
+FILE* StreamOwning(int descriptor, const char* mode) {
+  FILE* stream = fdopen(descriptor, mode);
   if (stream == nullptr) {
     const int error = errno;
-    close(own);
+    close(descriptor);
     errno = error;
   }
   return stream;
+}
+
+}  // namespace
+
+FILE* ReopenForReading(int descriptor) {
+  const int own = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (own == -1) return nullptr;
+  return StreamOwning(own, "rb");
 }
 
 bool DescribeOpenFile(int descriptor, FileFacts& facts) {
@@ -258,13 +268,7 @@ FILE* OpenTemporaryFile() {
   const int descriptor = mkstemp(path);
   if (descriptor == -1) return nullptr;
   unlink(path);
-  FILE* stream = fdopen(descriptor, "w+b");
-  if (stream == nullptr) {
-    const int error = errno;
-    close(descriptor);
-    errno = error;
-  }
-  return stream;
+  return StreamOwning(descriptor, "w+b");
 }
 
 namespace {

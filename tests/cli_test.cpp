@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "support/run_command.h"
 #include "support/run_on_terminal.h"
 #include "support/scratch_locale.h"
+#include "support/sparse_images.h"
 
 namespace fs = std::filesystem;
 
@@ -858,27 +858,14 @@ TEST_P(CliTest, PrintsWritesAndExitsExactlyAsExpected) {
 // image is a sparse file of a little over 2 GiB.
 TEST(CliSizeField, ADiskStartingNear2GiBIsShutOutAndSaid) {
   if (UnderEmulator()) GTEST_SKIP() << "a 2 GiB sparse image is the native build's test";
-  constexpr uint32_t kSecondStart = 0x7FFFFF00;
-  Disk first = ProgramDisk(10);
-  first.sizeField = kSecondStart;
   const Scratch scratch;
-  {
-    std::ofstream image(scratch.root.File("image.d88"), std::ios::binary);
-    const Bytes firstBytes = first.Build();
-    const Bytes second = UserDisk(5).Build();
-    image.write(reinterpret_cast<const char*>(firstBytes.data()),
-                static_cast<std::streamsize>(firstBytes.size()));
-    image.seekp(kSecondStart);
-    image.write(reinterpret_cast<const char*>(second.data()),
-                static_cast<std::streamsize>(second.size()));
-    ASSERT_TRUE(image.good());
-  }
+  ASSERT_TRUE(WriteNear2GiBImage(scratch.root.File("image.d88")));
   const RunResult result =
       RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
   EXPECT_EQ(result.out, expected::kProgramFiles);
   EXPECT_EQ(result.err, expected::SizeShutsOut(1));
   EXPECT_EQ(result.status, 2);
-  EXPECT_TRUE(RegularFilesIn(scratch.work) == ProgramFiles(first));
+  EXPECT_TRUE(RegularFilesIn(scratch.work) == ProgramFiles(Near2GiBFirstDisk()));
 }
 
 TEST(CliStreams, EachComplaintFollowsItsFileNameWhenStreamsAreMerged) {

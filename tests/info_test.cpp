@@ -26,6 +26,7 @@
 #include "support/reason_images.h"
 #include "support/run_command.h"
 #include "support/run_on_terminal.h"
+#include "support/sparse_images.h"
 #include "support/spelling_cases.h"
 #include "support/view_images.h"
 
@@ -1071,21 +1072,8 @@ TEST(InfoFirstLine, CountsDistinctDisksAndZeroPadding) {
 // of a little over 2 GiB.
 TEST(InfoSizeField, ADiskStartingNear2GiBIsShutOutByItsStart) {
   if (UnderEmulator()) GTEST_SKIP() << "a 2 GiB sparse image is the native build's test";
-  constexpr uint32_t kSecondStart = 0x7FFFFF00;
-  Disk first = ProgramDisk(10);
-  first.sizeField = kSecondStart;
   const Scratch scratch;
-  {
-    std::ofstream image(scratch.root.File("image.d88"), std::ios::binary);
-    const Bytes firstBytes = first.Build();
-    const Bytes second = UserDisk(5).Build();
-    image.write(reinterpret_cast<const char*>(firstBytes.data()),
-                static_cast<std::streamsize>(firstBytes.size()));
-    image.seekp(kSecondStart);
-    image.write(reinterpret_cast<const char*>(second.data()),
-                static_cast<std::streamsize>(second.size()));
-    ASSERT_TRUE(image.good());
-  }
+  ASSERT_TRUE(WriteNear2GiBImage(scratch.root.File("image.d88")));
   const RunResult result =
       RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"--json", "../image.d88"});
   EXPECT_EQ(result.status, 0);
