@@ -34,15 +34,8 @@ open_line=$3
 read_line=$4
 mode=$5
 
-command -v strace >/dev/null || { echo "fault sweep: needs strace (apt-get install strace)"; exit 1; }
-case $mode in
-  fresh | existing) ;;
-  *) echo "fault sweep: no mode '$mode'"; exit 1 ;;
-esac
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/d88-fault-d88put-$mode-XXXXXX")
-"$make_image" "$scratch/image.d88" || { echo "fault sweep: cannot write the image"; exit 1; }
-cp "$scratch/image.d88" "$scratch/pristine.d88"
-head -c 3000 /dev/zero | tr '\0' 'o' >"$scratch/older.d88"
+. "$(dirname "${BASH_SOURCE[0]}")/put_sweep_setup.sh"
+put_sweep_setup "fault sweep" "$mode" "$make_image"
 
 # A run folder as the mode has it before the command runs: DEMO, P1 and M5
 # edited (each one byte throughout), the other files missing.

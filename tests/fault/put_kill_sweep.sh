@@ -28,15 +28,8 @@ mode=$3
 measure=${4:-}
 signals=(KILL INT TERM HUP)
 
-command -v strace >/dev/null || { echo "kill sweep: needs strace (apt-get install strace)"; exit 1; }
-case $mode in
-  fresh | existing) ;;
-  *) echo "kill sweep: no mode '$mode'"; exit 1 ;;
-esac
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/d88-kill-d88put-$mode-XXXXXX")
-"$make_image" "$scratch/image.d88" || { echo "kill sweep: cannot write the image"; exit 1; }
-cp "$scratch/image.d88" "$scratch/pristine.d88"
-head -c 3000 /dev/zero | tr '\0' 'o' >"$scratch/older.d88"
+. "$(dirname "${BASH_SOURCE[0]}")/put_sweep_setup.sh"
+put_sweep_setup "kill sweep" "$mode" "$make_image"
 named=()
 trace_also=
 if [ "${TEMPORARY:-}" = named ]; then
