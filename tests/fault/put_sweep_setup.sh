@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by d88put's fault and kill sweeps: the checks of the sweep's
 # command line and its scratch folder with the image, a pristine copy to
 # compare it with and an older NEW for the existing mode.
