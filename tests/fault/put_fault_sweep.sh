@@ -34,6 +34,7 @@ open_line=$3
 read_line=$4
 mode=$5
 
+# shellcheck source=put_sweep_setup.sh
 . "$(dirname "${BASH_SOURCE[0]}")/put_sweep_setup.sh"
 put_sweep_setup "fault sweep" "$mode" "$make_image"
 

@@ -28,6 +28,7 @@ mode=$3
 measure=${4:-}
 signals=(KILL INT TERM HUP)
 
+# shellcheck source=put_sweep_setup.sh
 . "$(dirname "${BASH_SOURCE[0]}")/put_sweep_setup.sh"
 put_sweep_setup "kill sweep" "$mode" "$make_image"
 named=()
