@@ -202,10 +202,10 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
 
 // The file as a whole, after the disk loop, whose reads take a stream's copy
 // as far as it goes.
-void DescribeImage(D88Image& image, ImageReport& report) {
+void DescribeImage(D88Image& image, DiskLoop& loop, ImageReport& report) {
   const ImageFileFacts facts = image.DescribeFile();
   report.size = facts.size;
-  report.notes = FileNotes(facts, FirstIdentifyingSectorWhole(image));
+  report.notes = FileNotes(facts, FirstIdentifyingSectorWhole(image, loop));
   AddSetNotes(image, report);
 }
 
@@ -217,13 +217,14 @@ class NoDisks final : public DiskReceiver {
 
 }  // namespace
 
-ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks) {
+ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
+                             DiskReceiver& disks) {
   ImageReport report;
   report.path = path;
   ReportRecorder recorder(image, report, disks);
-  RunDisks(image, recorder);
+  RunDisks(image, loop, recorder);
   recorder.Finish();
-  DescribeImage(image, report);
+  DescribeImage(image, loop, report);
   // d88pick refuses an archive whose first disk gives no record, and reads
   // no disk past the index.
   if (image.RecognisePacked() != PackedFormat::kNone && !recorder.FirstIdentifyingRead()) {
@@ -236,14 +237,14 @@ ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& di
   return report;
 }
 
-ImageReport ReportHead(D88Image& image, const char* path) {
+ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
   if (image.DescribeFile().size < 0) {
     NoDisks none;
-    BuildImageReport(image, path, none);
+    BuildImageReport(image, loop, path, none);
   }
   ImageReport head;
   head.path = path;
-  DescribeImage(image, head);
+  DescribeImage(image, loop, head);
   return head;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/disk_run.h"
 #include "host/command_entry.h"
 #include "host/command_line.h"
 #include "host/console.h"
@@ -22,6 +23,7 @@ class ViewSink final : public ReportSink {
 };
 
 D88Image image;
+DiskLoop loop;
 // The reader's window: d88info walks every track of a disk, then reads its
 // files, and a window that holds several disks reads each byte of the image
 // about once.
@@ -88,9 +90,9 @@ ExitStatus Report(int argc, char** argv) {
     return ExitStatus::kNothingDone;
   }
   StreamSink json(stdout);
-  const bool namesDecoded = choices.json ? PrintImageJson(image, path, json) : true;
+  const bool namesDecoded = choices.json ? PrintImageJson(image, loop, path, json) : true;
   ViewSink text;
-  if (!choices.json) PrintImageReport(image, view, text);
+  if (!choices.json) PrintImageReport(image, loop, view, text);
   // The report is the whole of d88info's work: a report of an image that
   // could not be read in full, or one that was lost, is a failure.
   ExitStatus status = ExitStatus::kDone;

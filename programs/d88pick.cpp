@@ -17,8 +17,10 @@
 
 namespace {
 
-// The one reader of the run; its destructor closes the image at exit.
+// The one reader of the run, and the buffers of its disk loop; the reader's
+// destructor closes the image at exit.
 D88Image image;
+DiskLoop loop;
 
 // The console's side of a run: lines as the terminal or pipe reads them,
 // files into the current directory, never into the image.
@@ -71,7 +73,7 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
   // says which folder it is either way.
   if (start.folderLength > 0) MoveToImageFolder(path, start.folderLength);
   ConsoleOutlet console{image, {}};
-  const CutOutcome outcome = CutAllDisks(image, console);
+  const CutOutcome outcome = CutAllDisks(image, loop, console);
   cut = outcome.filesKept > 0;
   if (!StandardOutputWritten()) {
     PutText(kTexts.outputLost, stderr);

@@ -31,6 +31,7 @@ namespace {
 // each disk, twice: the reader's own window serves it better than a larger
 // one, which would read far more than the plan needs at each refill.
 D88Image image;
+DiskLoop loop;
 PutPlan plan;
 
 constexpr char kUsage[] = "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n";
@@ -133,7 +134,7 @@ ExitStatus Put(int argc, char** argv) {
   if (!ReadLine(argc, argv, line, answered)) return answered;
   const PutRequest request = {line.image, line.newImage, line.dryRun, !line.dryRun};
   ConsoleOutlet console(request, {line.folder, FilesFolder(argc, line), line.force});
-  ExitStatus status = RunPut(request, image, plan, console);
+  ExitStatus status = RunPut(request, image, loop, plan, console);
   if (status != ExitStatus::kNothingDone && !StandardOutputWritten()) {
     std::fputs(kTexts.outputLost, stderr);
     status = ExitStatus::kIncomplete;
