@@ -66,7 +66,7 @@ void SayCannotOpen(const char* path) {
   Complain("d88info: cannot open %s: %s\n", path, SystemReason(image.GetSystemError()));
 }
 
-ExitStatus Report(int argc, char** argv) {
+ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
   Choices choices;
   const CommandOption options[] = {{"--json", nullptr, &choices.json, nullptr},
                                    {"--map", nullptr, &choices.everyRow, nullptr}};
@@ -118,4 +118,6 @@ ExitStatus Report(int argc, char** argv) {
 
 }  // namespace
 
-int CommandMain(int argc, char** argv) { return RunInCurrentFolder(Report, argc, argv); }
+int CommandMain(int argc, char** argv) {
+  return RunCommand({Report, false, nullptr, kPressEnterToClose}, argc, argv);
+}

@@ -52,9 +52,9 @@ constexpr CommandTexts kTexts = {
     "M1 to M9 out of its first user or scenario disk, into the current folder.\n",
     msg::kStdoutError};
 
-// The run itself; path is the image's, already spelt for Open. cut tells
-// whether any file was written, and so whether there is a folder to name.
-ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, bool& cut) {
+// The run itself. cut tells whether any file was written, and so whether
+// there is a folder to name.
+ExitStatus Cut(int argc, char** argv, const StartPlan& start, bool& cut) {
   // No option of its own, and the image's name alone, which path spells for
   // Open.
   CommandNames names;
@@ -64,6 +64,7 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
     PutText(kTexts.usage, stderr);
     return ExitStatus::kNothingDone;
   }
+  const char* path = names.names[0];
   if (!image.Open(path)) {
     PutText(msg::kOpenError, stderr);
     return ExitStatus::kNothingDone;
@@ -85,11 +86,5 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
 }  // namespace
 
 int CommandMain(int argc, char** argv) {
-  SetUpConsole();
-  const char* path = argc == 2 && !IsOption(argv[1]) ? argv[1] : nullptr;
-  const StartPlan start = PlanStart(ConsoleProcessCount(), path);
-  bool cut = false;
-  const ExitStatus status = Cut(argc, argv, path, start, cut);
-  if (start.ownWindow) ShowFolderAndWait(cut ? msg::kOutputFolder : nullptr, msg::kPressEnter);
-  return ExitCode(status);
+  return RunCommand({Cut, true, msg::kOutputFolder, msg::kPressEnter}, argc, argv);
 }
