@@ -21,7 +21,7 @@
 #include "image/d88_image.h"
 #include "image/d88_layout.h"
 #include "info/report_views.h"
-#include "tests/support/round_trip.h"
+#include "support/round_trip.h"
 
 namespace {
 
