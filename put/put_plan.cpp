@@ -158,9 +158,10 @@ void CheckSharedBytes(PutPlan& plan, const Parts& parts) {
   }
 }
 
-// The disk loop once more, with the reader telling of every structure it
-// reads; a changed byte inside one refuses its file. The refusal names the
-// disk whose step made the read, which the loop announces after its reads.
+// Every structure that the disk loop reads, as the log or a second loop
+// gives them; a changed byte inside one refuses its file. The refusal names
+// the disk whose step made the read, which the loop announces after its
+// reads.
 struct StructureCheck {
   PutPlan& plan;
   const Parts& parts;
