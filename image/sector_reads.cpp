@@ -253,6 +253,7 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
         record.density = header[SectorHeader::kDensityOffset];
         record.deletedMark = header[SectorHeader::kDeletedMarkOffset];
         record.status = header[SectorHeader::kStatusOffset];
+        record.dataPosition = next - record.dataSize;
         // A search stops at a count of 0 before it looks at the ID.
         if (record.count == 0 && listing.searchStop < 0) listing.searchStop = i;
         // The last data byte is there exactly when all of them are.
@@ -261,4 +262,9 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
       });
   if (listing.searchStop < 0) listing.searchStop = listing.records;
   return listing;
+}
+
+int32_t D88Image::ReadRecordData(const TrackRecord& record, uint8_t* buffer, int32_t maxLength) {
+  const int32_t wanted = std::max(0, std::min(record.dataSize, maxLength));
+  return file.ReadAt(record.dataPosition, buffer, wanted);
 }

@@ -1,0 +1,136 @@
+// d88diff A B: what differs between two D88 images by what matters to their
+// users: the files d88pick leaves from each, and the sectors of disk i of A
+// against disk i of B; the container's own facts on lines of their own.
+// Writes no file. Its exit status is that of cmp and diff, for the scripts
+// that test such tools: 0 for the same content, 1 for content that differs,
+// 2 for trouble.
+#include <cstdio>
+
+#include "diff/diff_views.h"
+#include "diff/image_diff.h"
+#include "host/command_entry.h"
+#include "host/command_line.h"
+#include "host/console.h"
+#include "host/explorer_start.h"
+#include "host/path_text.h"
+#include "image/d88_image.h"
+
+namespace {
+
+// The two readers, each with a window that holds several disks, so that
+// the walks of every track and the reads of every sector take each byte of
+// an image from the file about once.
+D88Image imageA;
+D88Image imageB;
+constexpr int32_t kReadWindowSize = 4 << 20;
+uint8_t windowA[kReadWindowSize];
+uint8_t windowB[kReadWindowSize];
+
+enum class DiffStatus {
+  kSame = 0,     // the same content, whatever the containers hold
+  kDiffers = 1,  // the content differs
+  kTrouble = 2,  // a wrong command line, or an image that cannot be opened or read in full
+};
+
+constexpr char kUsage[] = "Usage: d88diff [--files | --sectors] [--json] A B\n";
+
+constexpr CommandTexts kTexts = {
+    "d88diff", kUsage,
+    "Says what differs between the D88 images A and B: the files d88pick leaves\n"
+    "from each, byte range by byte range, and the sectors of each disk of A\n"
+    "against the same disk of B, by slot and ID. What only the container holds\n"
+    "(names, write-protect, media, the track table, where records lie) is said\n"
+    "on lines of its own and never counts as a difference. Status 0: the same\n"
+    "content, 1: the content differs, 2: trouble. Writes no file.\n"
+    "\n"
+    "  --files      compare only the files d88pick leaves\n"
+    "  --sectors    compare only the sectors\n"
+    "  --json       the comparison as one JSON document\n",
+    "d88diff: cannot write standard output\n"};
+
+struct CommandLine {
+  const char* pathA = nullptr;
+  const char* pathB = nullptr;
+  bool filesOnly = false;
+  bool sectorsOnly = false;
+  bool json = false;
+};
+
+// The options anywhere, each at most once, and exactly two images; false,
+// said, for any other command line, or one that is answered (help,
+// version), whose status is then in status.
+bool ReadLine(int argc, char** argv, CommandLine& line, DiffStatus& status) {
+  const CommandOption options[] = {{"--files", nullptr, &line.filesOnly, nullptr},
+                                   {"--sectors", nullptr, &line.sectorsOnly, nullptr},
+                                   {"--json", nullptr, &line.json, nullptr}};
+  CommandNames names;
+  ExitStatus answered = ExitStatus::kDone;
+  if (!ReadCommandLine(argc, argv, kTexts, options, names, answered)) {
+    status = answered == ExitStatus::kDone ? DiffStatus::kSame : DiffStatus::kTrouble;
+    return false;
+  }
+  if (names.count != 2) {
+    PutText(kUsage, stderr);
+    status = DiffStatus::kTrouble;
+    return false;
+  }
+  line.pathA = names.names[0];
+  line.pathB = names.names[1];
+  return true;
+}
+
+bool OpenImage(D88Image& image, uint8_t* window, const char* path) {
+  image.UseWindowStorage(window, kReadWindowSize);
+  if (image.Open(path)) return true;
+  std::fflush(stdout);
+  PrintUtf8Text(stderr, "d88diff: cannot open %s: %s\n", ShownPath(path),
+                SystemReason(image.GetSystemError()));
+  return false;
+}
+
+// Whether the image was read in full; said when it was not.
+bool ReadInFull(const D88Image& image, const char* path) {
+  if (!image.HasReadError()) return true;
+  std::fflush(stdout);
+  PrintUtf8Text(stderr, "d88diff: %s could not be read in full\n", ShownPath(path));
+  return false;
+}
+
+DiffStatus Compare(int argc, char** argv) {
+  CommandLine line;
+  DiffStatus status = DiffStatus::kTrouble;
+  if (!ReadLine(argc, argv, line, status)) return status;
+  if (!OpenImage(imageA, windowA, line.pathA) || !OpenImage(imageB, windowB, line.pathB)) {
+    return DiffStatus::kTrouble;
+  }
+  DiffChoices choices;
+  // Both, or one of them alone.
+  choices.files = line.filesOnly || !line.sectorsOnly;
+  choices.sectors = line.sectorsOnly || !line.filesOnly;
+  const ImageDiff diff = CompareImages(imageA, imageB, choices);
+  const std::string view =
+      line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff);
+  PutViewText(view.data(), view.size(), stdout);
+  status = diff.SameContent() ? DiffStatus::kSame : DiffStatus::kDiffers;
+  // A comparison of bytes that could not all be read says nothing sure.
+  const bool readA = ReadInFull(imageA, line.pathA);
+  const bool readB = ReadInFull(imageB, line.pathB);
+  if (!readA || !readB) status = DiffStatus::kTrouble;
+  if (!StandardOutputWritten()) {
+    PutText(kTexts.outputLost, stderr);
+    status = DiffStatus::kTrouble;
+  }
+  return status;
+}
+
+}  // namespace
+
+// Dropped on the .exe in Explorer, two images arrive as A and B, and the
+// window waits for Enter so that the comparison can be read.
+int CommandMain(int argc, char** argv) {
+  SetUpConsole();
+  const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
+  const DiffStatus status = Compare(argc, argv);
+  if (start.ownWindow) ShowFolderAndWait(nullptr, "Press Enter to close this window.\n");
+  return static_cast<int>(status);
+}
