@@ -44,8 +44,9 @@ std::string Verdict(const ImageDiff& diff) {
 
 std::string FileLine(const FileDiff& file) {
   if (file.presence != Presence::kBoth) return Format("file %s: %s\n", file.name, OnlyIn(file.presence));
-  std::string line = Format("file %s: %s differ in %s:", file.name,
+  std::string line = Format("file %s: %s %s in %s:", file.name,
                             Counted(file.differingBytes, "byte", "bytes").c_str(),
+                            file.differingBytes == 1 ? "differs" : "differ",
                             Counted(static_cast<int32_t>(file.ranges.size()), "range", "ranges").c_str());
   for (size_t i = 0; i < file.ranges.size() && i < kShownRanges; ++i) {
     line += Format(" 0x%04x+%d", file.ranges[i].offset, file.ranges[i].length);
