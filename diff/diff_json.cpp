@@ -5,8 +5,11 @@
 #ifndef JSON_NOEXCEPTION
 #define JSON_NOEXCEPTION
 #endif
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "diff/diff_views.h"
 
@@ -40,18 +43,26 @@ const char* FactName(ContainerFact fact) {
   return "";
 }
 
+// A JSON array of toJson(item) for each item.
+template <typename Item, typename ToJson>
+Json ArrayOf(const std::vector<Item>& items, ToJson toJson) {
+  Json array = Json::array();
+  std::transform(items.begin(), items.end(), std::back_inserter(array), toJson);
+  return array;
+}
+
+Json RangeJson(const ByteRange& range) {
+  return Json{{"offset", range.offset}, {"length", range.length}};
+}
+
 Json SideJson(const char* path, int32_t disks) { return Json{{"path", path}, {"disks", disks}}; }
 
 Json FileJson(const FileDiff& file) {
-  Json ranges = Json::array();
-  for (const ByteRange& range : file.ranges) {
-    ranges.push_back(Json{{"offset", range.offset}, {"length", range.length}});
-  }
   return Json{{"name", file.name},
               {"presence", PresenceName(file.presence)},
               {"length", file.length},
               {"differing_bytes", file.differingBytes},
-              {"ranges", ranges}};
+              {"ranges", ArrayOf(file.ranges, RangeJson)}};
 }
 
 // A side's value, or null where the sector is not on that side.
@@ -80,8 +91,6 @@ Json SectorJson(const SectorDiff& sector) {
 
 Json DiskJson(const DiskDiff& disk) {
   const SectorCounts& counts = disk.counts;
-  Json sectors = Json::array();
-  for (const SectorDiff& sector : disk.sectors) sectors.push_back(SectorJson(sector));
   return Json{{"index", disk.index},
               {"presence", PresenceName(disk.presence)},
               {"same", disk.Same()},
@@ -92,7 +101,7 @@ Json DiskJson(const DiskDiff& disk) {
               {"marked_differently", counts.markedDifferently},
               {"only_in_a", counts.onlyInA},
               {"only_in_b", counts.onlyInB},
-              {"differences", sectors},
+              {"differences", ArrayOf(disk.sectors, SectorJson)},
               {"differences_unnamed", disk.sectorsUnnamed}};
 }
 
@@ -112,27 +121,17 @@ Json ContainerJson(const ContainerLine& line) {
 }  // namespace
 
 std::string DiffJson(const ImageDiff& diff, const char* pathA, const char* pathB) {
-  Json files = nullptr;
-  if (diff.choices.files) {
-    files = Json::array();
-    for (const FileDiff& file : diff.files) files.push_back(FileJson(file));
-  }
-  Json disks = nullptr;
-  if (diff.choices.sectors) {
-    disks = Json::array();
-    for (const DiskDiff& disk : diff.disks) disks.push_back(DiskJson(disk));
-  }
-  Json container = Json::array();
-  for (const ContainerLine& line : diff.container) container.push_back(ContainerJson(line));
-  const Json document{{"schema", kDiffSchema},
-                      {"a", SideJson(pathA, diff.disksA)},
-                      {"b", SideJson(pathB, diff.disksB)},
-                      {"same_content", diff.SameContent()},
-                      {"files_differing", diff.choices.files ? Json(diff.FilesDiffering()) : Json(nullptr)},
-                      {"sectors_differing",
-                       diff.choices.sectors ? Json(diff.SectorsDiffering()) : Json(nullptr)},
-                      {"files", files},
-                      {"disks", disks},
-                      {"container", container}};
+  const Json files = diff.choices.files ? ArrayOf(diff.files, FileJson) : Json(nullptr);
+  const Json disks = diff.choices.sectors ? ArrayOf(diff.disks, DiskJson) : Json(nullptr);
+  const Json document{
+      {"schema", kDiffSchema},
+      {"a", SideJson(pathA, diff.disksA)},
+      {"b", SideJson(pathB, diff.disksB)},
+      {"same_content", diff.SameContent()},
+      {"files_differing", diff.choices.files ? Json(diff.FilesDiffering()) : Json(nullptr)},
+      {"sectors_differing", diff.choices.sectors ? Json(diff.SectorsDiffering()) : Json(nullptr)},
+      {"files", files},
+      {"disks", disks},
+      {"container", ArrayOf(diff.container, ContainerJson)}};
   return document.dump(kIndent, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -33,7 +33,8 @@ std::string Verdict(const ImageDiff& diff) {
     return "same content: " + Listed(parts) + "\n";
   }
   if (diff.choices.files) {
-    parts.push_back(Format("%d of %s", diff.FilesDiffering(), Counted(files, "file", "files").c_str()));
+    parts.push_back(
+        Format("%d of %s", diff.FilesDiffering(), Counted(files, "file", "files").c_str()));
   }
   if (diff.choices.sectors) {
     parts.push_back(
@@ -43,11 +44,12 @@ std::string Verdict(const ImageDiff& diff) {
 }
 
 std::string FileLine(const FileDiff& file) {
-  if (file.presence != Presence::kBoth) return Format("file %s: %s\n", file.name, OnlyIn(file.presence));
-  std::string line = Format("file %s: %s %s in %s:", file.name,
-                            Counted(file.differingBytes, "byte", "bytes").c_str(),
-                            file.differingBytes == 1 ? "differs" : "differ",
-                            Counted(static_cast<int32_t>(file.ranges.size()), "range", "ranges").c_str());
+  if (file.presence != Presence::kBoth)
+    return Format("file %s: %s\n", file.name, OnlyIn(file.presence));
+  std::string line = Format(
+      "file %s: %s %s in %s:", file.name, Counted(file.differingBytes, "byte", "bytes").c_str(),
+      file.differingBytes == 1 ? "differs" : "differ",
+      Counted(static_cast<int32_t>(file.ranges.size()), "range", "ranges").c_str());
   for (size_t i = 0; i < file.ranges.size() && i < kShownRanges; ++i) {
     line += Format(" 0x%04x+%d", file.ranges[i].offset, file.ranges[i].length);
   }
@@ -63,7 +65,8 @@ std::string MarkChanges(const SectorMark& a, const SectorMark& b) {
   if (a.deletedMark != b.deletedMark) {
     changes.push_back(Format("deleted mark 0x%02x/0x%02x", a.deletedMark, b.deletedMark));
   }
-  if (a.density != b.density) changes.push_back(Format("density 0x%02x/0x%02x", a.density, b.density));
+  if (a.density != b.density)
+    changes.push_back(Format("density 0x%02x/0x%02x", a.density, b.density));
   return Listed(changes);
 }
 
@@ -77,7 +80,8 @@ std::string SectorLine(const SectorDiff& sector) {
     if (sector.sizeA != sector.sizeB) data += Format(", size %d/%d", sector.sizeA, sector.sizeB);
     ways.push_back(data);
   }
-  if (sector.markDiffers) ways.push_back("marked differently: " + MarkChanges(sector.markA, sector.markB));
+  if (sector.markDiffers)
+    ways.push_back("marked differently: " + MarkChanges(sector.markA, sector.markB));
   std::string joined;
   for (const std::string& way : ways) joined += (joined.empty() ? "" : "; ") + way;
   return line + joined + "\n";
@@ -94,13 +98,14 @@ std::string DiskLines(const DiskDiff& disk) {
   if (counts.markedDifferently > 0) kinds.push_back(Format("marked %d", counts.markedDifferently));
   if (counts.onlyInA > 0) kinds.push_back(Format("only in A %d", counts.onlyInA));
   if (counts.onlyInB > 0) kinds.push_back(Format("only in B %d", counts.onlyInB));
-  std::string lines = Format("disk %d: %d of %s differ (%s)\n", disk.index, counts.differingSectors,
-                             Counted(counts.Total(), "sector", "sectors").c_str(),
-                             Listed(kinds).c_str());
+  std::string lines =
+      Format("disk %d: %d of %s differ (%s)\n", disk.index, counts.differingSectors,
+             Counted(counts.Total(), "sector", "sectors").c_str(), Listed(kinds).c_str());
   for (size_t i = 0; i < disk.sectors.size() && i < kShownSectors; ++i) {
     lines += SectorLine(disk.sectors[i]);
   }
-  const size_t unnamed = disk.sectors.size() > kShownSectors ? disk.sectors.size() - kShownSectors : 0;
+  const size_t unnamed =
+      disk.sectors.size() > kShownSectors ? disk.sectors.size() - kShownSectors : 0;
   const size_t more = unnamed + static_cast<size_t>(disk.sectorsUnnamed);
   if (more > 0) lines += Format("  and %zu more\n", more);
   return lines;
@@ -120,8 +125,7 @@ std::string ContainerText(const ContainerLine& line) {
       return "name \"" + SpellName(line.nameA) + "\" / \"" + SpellName(line.nameB) + "\"";
     case ContainerFact::kWriteProtect:
       return "write-protect " + Named(a, WriteProtectName) + " / " + Named(b, WriteProtectName);
-    case ContainerFact::kMedia:
-      return "media " + Named(a, MediaName) + " / " + Named(b, MediaName);
+    case ContainerFact::kMedia: return "media " + Named(a, MediaName) + " / " + Named(b, MediaName);
     case ContainerFact::kTableSlots: return Format("track table %lld / %lld slots", a, b);
     case ContainerFact::kSizeField: return Format("size field %lld / %lld", a, b);
     case ContainerFact::kOffset: return Format("offset %lld / %lld", a, b);

@@ -108,8 +108,7 @@ DiffStatus Compare(int argc, char** argv) {
   choices.files = line.filesOnly || !line.sectorsOnly;
   choices.sectors = line.sectorsOnly || !line.filesOnly;
   const ImageDiff diff = CompareImages(imageA, imageB, choices);
-  const std::string view =
-      line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff);
+  const std::string view = line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff);
   PutViewText(view.data(), view.size(), stdout);
   status = diff.SameContent() ? DiffStatus::kSame : DiffStatus::kDiffers;
   // A comparison of bytes that could not all be read says nothing sure.

@@ -9,14 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
@@ -35,8 +34,9 @@ Disk User() { return UserDisk(5); }
 Bytes TwoDisks() { return Join({Program().Build(), User().Build()}); }
 
 // The pair's images as functions of what is changed in each disk.
-Bytes Changed(const std::function<void(Disk&)>& program,
-              const std::function<void(Disk&)>& user = [](Disk&) {}) {
+Bytes Changed(
+    const std::function<void(Disk&)>& program,
+    const std::function<void(Disk&)>& user = [](Disk&) {}) {
   Disk first = Program();
   Disk second = User();
   program(first);
@@ -127,14 +127,13 @@ void AddContentCases(std::vector<DiffCase>& cases) {
                            "disk 0: 1 of 160 sectors differ (data 1)\n"
                            "  slot 7 C3 H1 R3 N1: data differs, 1 byte\n")
                       .Status(1));
-  cases.push_back(Row("one sector marked with a data CRC error, its bytes the same")
-                      .B([] {
-                        return Changed([](Disk& d) { d.tracks[5][1].status = reason::kDataCrcError; });
-                      })
-                      .Out("content differs: 0 of 12 files and 1 of 240 sectors\n"
-                           "disk 0: 1 of 160 sectors differ (marked 1)\n"
-                           "  slot 5 C2 H1 R2 N1: marked differently: status 0x00/0xb0\n")
-                      .Status(1));
+  cases.push_back(
+      Row("one sector marked with a data CRC error, its bytes the same")
+          .B([] { return Changed([](Disk& d) { d.tracks[5][1].status = reason::kDataCrcError; }); })
+          .Out("content differs: 0 of 12 files and 1 of 240 sectors\n"
+               "disk 0: 1 of 160 sectors differ (marked 1)\n"
+               "  slot 5 C2 H1 R2 N1: marked differently: status 0x00/0xb0\n")
+          .Status(1));
   cases.push_back(Row("a deleted mark and single density, with its bytes changed")
                       .A([] {
                         return Changed([](Disk&) {},
@@ -183,7 +182,9 @@ void AddContentCases(std::vector<DiffCase>& cases) {
                            "container: image size 66656 / 44208 bytes\n")
                       .Status(1));
   cases.push_back(Row("the disks in the other order: the same files, other sectors")
-                      .B([] { return Join({User().Build(), Program().Build()}); })
+                      .B([] {
+                        return Join({User().Build(), Program().Build()});
+                      })
                       .Args({"--files", "../a.d88", "../b.d88"})
                       .Out("same content: 12 files\n"
                            "container: disk 0: name \"PROGRAM\" / \"USER\"\n"
@@ -223,29 +224,28 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
                           d.mediaType = 0x10;
                         });
                       })
-                      .Out(kSame +
-                           "container: disk 0: name \"PROGRAM\" / "
-                           "\"\\x83Q\\x81[\\x83\\x80\\x22\\x5c\"\n"
-                           "container: disk 0: write-protect off / on\n"
-                           "container: disk 0: media 2D / 2DD\n"));
+                      .Out(kSame + "container: disk 0: name \"PROGRAM\" / "
+                                   "\"\\x83Q\\x81[\\x83\\x80\\x22\\x5c\"\n"
+                                   "container: disk 0: write-protect off / on\n"
+                                   "container: disk 0: media 2D / 2DD\n"));
   cases.push_back(Row("the older table of 160 slots")
-                      .B([] { return Join({reason::OlderTableForm(Program()), User().Build()}); })
-                      .Out(kSame +
-                           "container: image size 66656 / 66640 bytes\n"
-                           "container: disk 0: track table 164 / 160 slots\n"
-                           "container: disk 0: size field 44208 / 44192\n"
-                           "container: disk 0: records at other positions on slots 0-9\n"
-                           "container: disk 1: offset 44208 / 44192\n"));
+                      .B([] {
+                        return Join({reason::OlderTableForm(Program()), User().Build()});
+                      })
+                      .Out(kSame + "container: image size 66656 / 66640 bytes\n"
+                                   "container: disk 0: track table 164 / 160 slots\n"
+                                   "container: disk 0: size field 44208 / 44192\n"
+                                   "container: disk 0: records at other positions on slots 0-9\n"
+                                   "container: disk 1: offset 44208 / 44192\n"));
   cases.push_back(Row("the records of two tracks in reverse order")
                       .B([] {
                         return Changed([](Disk& d) { Reverse(d.tracks[3]); },
                                        [](Disk& d) { Reverse(d.tracks[0]); });
                       })
-                      .Out(kSame +
-                           "container: disk 0: records in another order on slots 3\n"
-                           "container: disk 0: records at other positions on slots 3\n"
-                           "container: disk 1: records in another order on slots 0\n"
-                           "container: disk 1: records at other positions on slots 0\n"));
+                      .Out(kSame + "container: disk 0: records in another order on slots 3\n"
+                                   "container: disk 0: records at other positions on slots 3\n"
+                                   "container: disk 1: records in another order on slots 0\n"
+                                   "container: disk 1: records at other positions on slots 0\n"));
   cases.push_back(Row("two records of one ID: each matched with the same one of the other")
                       .A([] {
                         return Changed([](Disk& d) {
@@ -265,7 +265,11 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
   // A walk that runs on past its 600 records is compared over the first
   // kMaxComparedRecords of them on each side; what lies past them is not.
   cases.push_back(Row("a track of 600 records whose walk never ends, changed past 512")
-                      .A([] { return Changed([](Disk& d) { d.tracks[12] = TrackRecords(600, {6, 0, 1, 1, 0, 0, 0, 0, 0, {}}); }); })
+                      .A([] {
+                        return Changed([](Disk& d) {
+                          d.tracks[12] = TrackRecords(600, {6, 0, 1, 1, 0, 0, 0, 0, 0, {}});
+                        });
+                      })
                       .B([] {
                         return Changed([](Disk& d) {
                           d.tracks[12] = TrackRecords(600, {6, 0, 1, 1, 0, 0, 0, 0, 0, {}});
@@ -276,13 +280,13 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
 }
 
 void AddCommandLineCases(std::vector<DiffCase>& cases) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {},
-           {"../a.d88"},
-           {"../a.d88", "../b.d88", "../a.d88"},
-           {"--json", "--json", "../a.d88", "../b.d88"},
-           {"--bytes", "../a.d88", "../b.d88"},
-           {"-x"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"../a.d88"},
+                                             {"../a.d88", "../b.d88", "../a.d88"},
+                                             {"--json", "--json", "../a.d88", "../b.d88"},
+                                             {"--bytes", "../a.d88", "../b.d88"},
+                                             {"-x"}}) {
     std::string what = "usage for";
     for (const std::string& arg : args) what += " " + arg;
     cases.push_back(Row(what).Args(args).Out("").Err(kUsage).Status(2));
@@ -319,7 +323,9 @@ void AddCommandLineCases(std::vector<DiffCase>& cases) {
                       .Out("content differs: 1 of 12 files\n"
                            "file DEMO: 1 byte differs in 1 range: 0x0005+1\n")
                       .Status(1));
-  cases.push_back(Row("--files and --sectors: both").B(oneByte).Args({"--files", "--sectors", "../a.d88", "../b.d88"})
+  cases.push_back(Row("--files and --sectors: both")
+                      .B(oneByte)
+                      .Args({"--files", "--sectors", "../a.d88", "../b.d88"})
                       .Out("content differs: 1 of 12 files and 1 of 240 sectors\n"
                            "file DEMO: 1 byte differs in 1 range: 0x0005+1\n"
                            "disk 0: 1 of 160 sectors differ (data 1)\n"
@@ -358,9 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, DiffCli, ::testing::ValuesIn(AllCases()), CaseNa
 
 // The JSON document of a pair that differs in a byte of DEMO, a sector's
 // mark and a disk only in A, and in its first disk's name.
-Bytes JsonA() {
-  return Join({Program().Build(), User().Build()});
-}
+Bytes JsonA() { return Join({Program().Build(), User().Build()}); }
 Bytes JsonB() {
   Disk program = Program();
   program.name = "OTHER";
@@ -434,22 +438,37 @@ TEST(DiffJson, GivesTheDocumentOfAPair) {
   EXPECT_EQ(disk0["sectors_differing"], 2);
   EXPECT_EQ(disk0["data_differs"], 2);
   EXPECT_EQ(disk0["marked_differently"], 1);
-  const nlohmann::json expectedFirst = {
-      {"slot", 0},         {"c", 0},           {"h", 0},           {"r", 1},
-      {"n", 1},            {"presence", "both"}, {"differing_bytes", 1}, {"mark_differs", true},
-      {"size_a", 256},     {"size_b", 255},    {"status_a", 0},    {"status_b", 0xA0},
-      {"deleted_a", 0},    {"deleted_b", 0},   {"density_a", 0},   {"density_b", 0}};
+  const nlohmann::json expectedFirst = {{"slot", 0},
+                                        {"c", 0},
+                                        {"h", 0},
+                                        {"r", 1},
+                                        {"n", 1},
+                                        {"presence", "both"},
+                                        {"differing_bytes", 1},
+                                        {"mark_differs", true},
+                                        {"size_a", 256},
+                                        {"size_b", 255},
+                                        {"status_a", 0},
+                                        {"status_b", 0xA0},
+                                        {"deleted_a", 0},
+                                        {"deleted_b", 0},
+                                        {"density_a", 0},
+                                        {"density_b", 0}};
   EXPECT_EQ(disk0["differences"][0], expectedFirst);
   const nlohmann::json& disk1 = document["disks"][1];
   EXPECT_EQ(disk1["presence"], "only-in-a");
   EXPECT_EQ(disk1["only_in_a"], 80);
   EXPECT_EQ(disk1["differences"][0]["size_b"], nullptr);
-  EXPECT_EQ(document["container"][0],
-            nlohmann::json({{"disk", nullptr}, {"fact", "image_size"}, {"a", 66656},
-                            {"b", 44207}, {"slots", nlohmann::json::array()}}));
-  EXPECT_EQ(document["container"][1],
-            nlohmann::json({{"disk", 0}, {"fact", "name"}, {"a", "PROGRAM"}, {"b", "OTHER"},
-                            {"slots", nlohmann::json::array()}}));
+  EXPECT_EQ(document["container"][0], nlohmann::json({{"disk", nullptr},
+                                                      {"fact", "image_size"},
+                                                      {"a", 66656},
+                                                      {"b", 44207},
+                                                      {"slots", nlohmann::json::array()}}));
+  EXPECT_EQ(document["container"][1], nlohmann::json({{"disk", 0},
+                                                      {"fact", "name"},
+                                                      {"a", "PROGRAM"},
+                                                      {"b", "OTHER"},
+                                                      {"slots", nlohmann::json::array()}}));
 }
 
 // The keys of man/d88diff.1's list, between its two marks.
@@ -471,13 +490,15 @@ std::set<std::string> ManPageKeys() {
     // A list is named with its items' [] in the page, and by its own key in
     // the document.
     std::string name = match[1];
-    if (name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0) name.resize(name.size() - 2);
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0)
+      name.resize(name.size() - 2);
     keys.insert(name);
   }
   return keys;
 }
 
-void CollectKeys(const nlohmann::json& value, const std::string& path, std::set<std::string>& keys) {
+void CollectKeys(const nlohmann::json& value, const std::string& path,
+                 std::set<std::string>& keys) {
   if (value.is_object()) {
     for (const auto& [name, item] : value.items()) {
       const std::string itemPath = path.empty() ? name : path + "." + name;
@@ -505,7 +526,8 @@ TEST(DiffJson, KeysAreTheManualPages) {
     CollectKeys(document, "", seen);
   }
   for (const std::string& key : seen) EXPECT_TRUE(listed.count(key) > 0) << key << " is not listed";
-  for (const std::string& key : listed) EXPECT_TRUE(seen.count(key) > 0) << key << " is never given";
+  for (const std::string& key : listed)
+    EXPECT_TRUE(seen.count(key) > 0) << key << " is never given";
 }
 
 }  // namespace
