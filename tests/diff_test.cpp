@@ -71,6 +71,7 @@ struct DiffCase {
   std::string err;
   int status = 0;
   Streams streams = Streams::kSeparate;
+  bool nativeOnly = false;  // Windows says another reason
 
   DiffCase& A(std::function<Bytes()> value) { return Set(a, std::move(value)); }
   DiffCase& B(std::function<Bytes()> value) { return Set(b, std::move(value)); }
@@ -79,6 +80,7 @@ struct DiffCase {
   DiffCase& Err(std::string value) { return Set(err, std::move(value)); }
   DiffCase& Status(int value) { return Set(status, value); }
   DiffCase& With(Streams value) { return Set(streams, value); }
+  DiffCase& NativeOnly() { return Set(nativeOnly, true); }
 
  private:
   template <typename Field, typename Value>
@@ -303,7 +305,8 @@ void AddCommandLineCases(std::vector<DiffCase>& cases) {
                       .Args({"../a.d88", "."})
                       .Out("")
                       .Err("d88diff: cannot open .: Is a directory\n")
-                      .Status(2));
+                      .Status(2)
+                      .NativeOnly());
   cases.push_back(Row("standard output lost")
                       .With(Streams::kOutputLost)
                       .Out("")
@@ -352,6 +355,7 @@ class DiffCli : public ::testing::TestWithParam<DiffCase> {};
 
 TEST_P(DiffCli, GivesExactOutputAndStatus) {
   const DiffCase& row = GetParam();
+  if (row.nativeOnly && UnderEmulator()) GTEST_SKIP() << "Windows refuses to open a folder itself";
   const Scratch scratch;
   const RunResult result = RunDiff(scratch, row.a(), row.b(), row.args, row.streams);
   EXPECT_EQ(result.out, row.out);
