@@ -49,6 +49,10 @@ ImageDiff CompareImages(D88Image& a, D88Image& b, const DiffChoices& choices) {
   diff.disksA = a.GetDiskCount();
   diff.disksB = b.GetDiskCount();
   if (choices.files) diff.files = CompareFiles(a, b);
+  if (choices.sectors && choices.sectorWindowSize > 0) {
+    a.UseWindowStorage(choices.sectorWindowA, choices.sectorWindowSize);
+    b.UseWindowStorage(choices.sectorWindowB, choices.sectorWindowSize);
+  }
   const int32_t disks = std::max(diff.disksA, diff.disksB);
   for (int32_t i = 0; i < disks; ++i) {
     diff.disks.push_back(CompareDisks(a, b, i, choices.sectors, diff.container));

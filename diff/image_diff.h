@@ -122,9 +122,16 @@ struct ContainerLine {
 };
 
 // Which comparisons to make: both, unless --files or --sectors asks for one.
+// The files take a few tracks of each disk, which the reader's own window
+// serves best; the sectors take every byte, for which a window of the
+// caller's that holds several disks, one for each image, if given, is used
+// once the files are cut.
 struct DiffChoices {
   bool files = true;
   bool sectors = true;
+  uint8_t* sectorWindowA = nullptr;
+  uint8_t* sectorWindowB = nullptr;
+  int32_t sectorWindowSize = 0;
 };
 
 struct ImageDiff {

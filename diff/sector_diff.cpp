@@ -70,15 +70,42 @@ SectorDiff SectorOf(int32_t slot, const TrackRecord& record, Presence presence) 
   return diff;
 }
 
+// A record's data, from the reader's window where it holds them whole, else
+// copied into copy as far as the image holds them.
+const uint8_t* DataOf(D88Image& image, const TrackRecord& record, uint8_t* copy, int32_t& length) {
+  const uint8_t* held = image.HeldRecordData(record);
+  if (held != nullptr) {
+    length = record.dataSize;
+    return held;
+  }
+  length = image.ReadRecordData(record, copy, kLargestRecordData);
+  return copy;
+}
+
+// The two readers' windows are their own, so the data of one record of each
+// are held at once.
 int32_t DifferingBytes(D88Image& a, const TrackRecord& recordA, D88Image& b,
                        const TrackRecord& recordB) {
-  const int32_t gotA = a.ReadRecordData(recordA, dataOfA, kLargestRecordData);
-  const int32_t gotB = b.ReadRecordData(recordB, dataOfB, kLargestRecordData);
+  int32_t gotA = 0;
+  int32_t gotB = 0;
+  const uint8_t* bytesA = DataOf(a, recordA, dataOfA, gotA);
+  const uint8_t* bytesB = DataOf(b, recordB, dataOfB, gotB);
   const int32_t common = std::min(gotA, gotB);
   int32_t differing = std::max(gotA, gotB) - common;
-  if (std::memcmp(dataOfA, dataOfB, static_cast<size_t>(common)) == 0) return differing;
-  for (int32_t i = 0; i < common; ++i) differing += dataOfA[i] != dataOfB[i] ? 1 : 0;
+  if (std::memcmp(bytesA, bytesB, static_cast<size_t>(common)) == 0) return differing;
+  for (int32_t i = 0; i < common; ++i) differing += bytesA[i] != bytesB[i] ? 1 : 0;
   return differing;
+}
+
+// Whether both listings give the same IDs in the same order: then record i
+// of one is matched with record i of the other, as most pairs of dumps have
+// it, with no sort.
+bool SameIds(const TrackRecord* a, int32_t countA, const TrackRecord* b, int32_t countB) {
+  if (countA != countB) return false;
+  for (int32_t i = 0; i < countA; ++i) {
+    if (IdKey(a[i]) != IdKey(b[i])) return false;
+  }
+  return true;
 }
 
 // What one slot of the pair says, for the disk's counts, its named sectors
@@ -92,6 +119,12 @@ class SlotComparer {
   void Compare(int32_t t, bool& otherOrder, bool& otherPositions) {
     const int32_t countA = ListSlot(a, t, recordsOfA);
     const int32_t countB = ListSlot(b, t, recordsOfB);
+    otherOrder = false;
+    otherPositions = false;
+    if (SameIds(recordsOfA, countA, recordsOfB, countB)) {
+      for (int32_t i = 0; i < countA; ++i) Pair(t, i, i, otherPositions);
+      return;
+    }
     const std::vector<KeyedRecord> keyedA = ByKey(recordsOfA, countA);
     const std::vector<KeyedRecord> keyedB = ByKey(recordsOfB, countB);
     std::vector<std::pair<int32_t, int32_t>> matched;
@@ -103,16 +136,12 @@ class SlotComparer {
         OnlyIn(t, recordsOfB[keyedB[j++].second], Presence::kOnlyInB);
       } else {
         matched.emplace_back(keyedA[i].second, keyedB[j].second);
-        Both(t, recordsOfA[keyedA[i++].second], recordsOfB[keyedB[j++].second]);
+        Pair(t, keyedA[i++].second, keyedB[j++].second, otherPositions);
       }
     }
     std::sort(matched.begin(), matched.end());
     otherOrder = !std::is_sorted(matched.begin(), matched.end(),
                                  [](const auto& x, const auto& y) { return x.second < y.second; });
-    otherPositions = std::any_of(matched.begin(), matched.end(), [&](const auto& pair) {
-      return recordsOfA[pair.first].dataPosition - a.start !=
-             recordsOfB[pair.second].dataPosition - b.start;
-    });
   }
 
  private:
@@ -137,6 +166,15 @@ class SlotComparer {
       sector.markB = MarkOf(record);
     }
     Name(sector);
+  }
+
+  // Records indexA of A's listing and indexB of B's, of one ID; whether they
+  // lie elsewhere in their disks is added to otherPositions.
+  void Pair(int32_t t, int32_t indexA, int32_t indexB, bool& otherPositions) {
+    const TrackRecord& recordA = recordsOfA[indexA];
+    const TrackRecord& recordB = recordsOfB[indexB];
+    if (recordA.dataPosition - a.start != recordB.dataPosition - b.start) otherPositions = true;
+    Both(t, recordA, recordB);
   }
 
   void Both(int32_t t, const TrackRecord& recordA, const TrackRecord& recordB) {

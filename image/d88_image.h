@@ -260,6 +260,12 @@ class D88Image {
   // its ID, so that a later record with the ID of an earlier one is read too.
   // Returns the bytes delivered.
   int32_t ReadRecordData(const TrackRecord& record, uint8_t* buffer, int32_t maxLength);
+  // A listed record's data where the image holds all of it, in the read
+  // window, without a copy: valid until the next read of this image; nullptr
+  // for a record without data or one that the image cuts off.
+  const uint8_t* HeldRecordData(const TrackRecord& record) {
+    return record.dataSize > 0 ? file.BytesAt(record.dataPosition, record.dataSize) : nullptr;
+  }
 
   // Record headers that the track walks have read since Open: what the reads
   // cost, for benchmarks and tests.

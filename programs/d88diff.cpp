@@ -17,12 +17,15 @@
 
 namespace {
 
-// The two readers, each with a window that holds several disks, so that
-// the walks of every track and the reads of every sector take each byte of
-// an image from the file about once.
+// The two readers. The files are cut through each one's own window, which
+// reads little more than the few tracks they need; the sectors through a
+// window of 256 KiB each, which reads each byte of an image from the file
+// once, in few reads, and is small enough to stay in the processor's cache
+// while its tracks are walked and compared (4 MiB windows took half as long
+// again).
 D88Image imageA;
 D88Image imageB;
-constexpr int32_t kReadWindowSize = 4 << 20;
+constexpr int32_t kReadWindowSize = 256 << 10;
 uint8_t windowA[kReadWindowSize];
 uint8_t windowB[kReadWindowSize];
 
@@ -79,8 +82,7 @@ bool ReadLine(int argc, char** argv, CommandLine& line, DiffStatus& status) {
   return true;
 }
 
-bool OpenImage(D88Image& image, uint8_t* window, const char* path) {
-  image.UseWindowStorage(window, kReadWindowSize);
+bool OpenImage(D88Image& image, const char* path) {
   if (image.Open(path)) return true;
   std::fflush(stdout);
   PrintUtf8Text(stderr, "d88diff: cannot open %s: %s\n", ShownPath(path),
@@ -100,13 +102,16 @@ DiffStatus Compare(int argc, char** argv) {
   CommandLine line;
   DiffStatus status = DiffStatus::kTrouble;
   if (!ReadLine(argc, argv, line, status)) return status;
-  if (!OpenImage(imageA, windowA, line.pathA) || !OpenImage(imageB, windowB, line.pathB)) {
+  if (!OpenImage(imageA, line.pathA) || !OpenImage(imageB, line.pathB)) {
     return DiffStatus::kTrouble;
   }
   DiffChoices choices;
   // Both, or one of them alone.
   choices.files = line.filesOnly || !line.sectorsOnly;
   choices.sectors = line.sectorsOnly || !line.filesOnly;
+  choices.sectorWindowA = windowA;
+  choices.sectorWindowB = windowB;
+  choices.sectorWindowSize = kReadWindowSize;
   const ImageDiff diff = CompareImages(imageA, imageB, choices);
   const std::string view = line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff);
   PutViewText(view.data(), view.size(), stdout);
