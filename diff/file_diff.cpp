@@ -46,9 +46,9 @@ struct LeftFiles {
 LeftFiles filesOfA;
 LeftFiles filesOfB;
 
-void CutInMemory(D88Image& image, LeftFiles& files) {
+void CutInMemory(D88Image& image, DiskLoop& loop, LeftFiles& files) {
   files = LeftFiles{};
-  RunDisks(image, files);
+  RunDisks(image, loop, files);
 }
 
 // The runs of bytes that differ between two files of one length.
@@ -69,9 +69,9 @@ FileDiff CompareFile(const char* name, const LeftFile& a, const LeftFile& b) {
 
 }  // namespace
 
-std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b) {
-  CutInMemory(a, filesOfA);
-  CutInMemory(b, filesOfB);
+std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b, DiskLoop& loop) {
+  CutInMemory(a, loop, filesOfA);
+  CutInMemory(b, loop, filesOfB);
   std::vector<FileDiff> diffs;
   for (int32_t i = 0; i < kFileNameCount; ++i) {
     const LeftFile& fileA = filesOfA.files[i];

@@ -43,12 +43,12 @@ void AddImageSize(std::vector<ContainerLine>& container, int64_t a, int64_t b) {
 
 }  // namespace
 
-ImageDiff CompareImages(D88Image& a, D88Image& b, const DiffChoices& choices) {
+ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoices& choices) {
   ImageDiff diff;
   diff.choices = choices;
   diff.disksA = a.GetDiskCount();
   diff.disksB = b.GetDiskCount();
-  if (choices.files) diff.files = CompareFiles(a, b);
+  if (choices.files) diff.files = CompareFiles(a, b, loop);
   if (choices.sectors && choices.sectorWindowSize > 0) {
     a.UseWindowStorage(choices.sectorWindowA, choices.sectorWindowSize);
     b.UseWindowStorage(choices.sectorWindowB, choices.sectorWindowSize);

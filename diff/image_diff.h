@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/disk_run.h"
 #include "image/d88_image.h"
 
 // Which of the two images something is found in.
@@ -150,12 +151,13 @@ struct ImageDiff {
   bool SameContent() const;
 };
 
-// Compares the two open images. Both readers are left with some disk
-// selected; their read errors are theirs to tell.
-ImageDiff CompareImages(D88Image& a, D88Image& b, const DiffChoices& choices);
+// Compares the two open images, cutting their files through loop. Both
+// readers are left with some disk selected; their read errors are theirs
+// to tell.
+ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoices& choices);
 
 // The files of each run, then compared (file_diff.cpp).
-std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b);
+std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b, DiskLoop& loop);
 
 // Disk index of each against the other, both indexed there; its container
 // facts are added to container (sector_diff.cpp).

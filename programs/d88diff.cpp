@@ -6,6 +6,7 @@
 // 2 for trouble.
 #include <cstdio>
 
+#include "core/exit_status.h"
 #include "diff/diff_views.h"
 #include "diff/image_diff.h"
 #include "host/command_entry.h"
@@ -25,6 +26,7 @@ namespace {
 // again).
 D88Image imageA;
 D88Image imageB;
+DiskLoop loop;
 constexpr int32_t kReadWindowSize = 256 << 10;
 uint8_t windowA[kReadWindowSize];
 uint8_t windowB[kReadWindowSize];
@@ -112,7 +114,7 @@ DiffStatus Compare(int argc, char** argv) {
   choices.sectorWindowA = windowA;
   choices.sectorWindowB = windowB;
   choices.sectorWindowSize = kReadWindowSize;
-  const ImageDiff diff = CompareImages(imageA, imageB, choices);
+  const ImageDiff diff = CompareImages(imageA, imageB, loop, choices);
   const std::string view = line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff);
   PutViewText(view.data(), view.size(), stdout);
   status = diff.SameContent() ? DiffStatus::kSame : DiffStatus::kDiffers;
@@ -127,14 +129,16 @@ DiffStatus Compare(int argc, char** argv) {
   return status;
 }
 
+// The one runner passes a status's number on to the process as it is:
+// d88diff's are cmp's, the one exception to the commands' shared meanings.
+ExitStatus Run(int argc, char** argv, const StartPlan&, bool&) {
+  return static_cast<ExitStatus>(static_cast<int>(Compare(argc, argv)));
+}
+
 }  // namespace
 
 // Dropped on the .exe in Explorer, two images arrive as A and B, and the
 // window waits for Enter so that the comparison can be read.
 int CommandMain(int argc, char** argv) {
-  SetUpConsole();
-  const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
-  const DiffStatus status = Compare(argc, argv);
-  if (start.ownWindow) ShowFolderAndWait(nullptr, "Press Enter to close this window.\n");
-  return static_cast<int>(status);
+  return RunCommand({Run, false, nullptr, kPressEnterToClose}, argc, argv);
 }

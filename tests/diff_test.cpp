@@ -19,6 +19,7 @@
 
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
+#include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/expected_text.h"
 #include "support/reason_images.h"
@@ -60,41 +61,22 @@ const std::string kHelp =
     "  --json       the comparison as one JSON document\n" +
     expected::kHelpOptions;
 
-// One row: the two images (written as ../a.d88 and ../b.d88), the command
-// line, and all the run must give. The rest is as for the same pair twice.
-struct DiffCase {
-  std::string what;
+// One row: the two images (written as ../a.d88 and ../b.d88) in place of
+// the one image of other commands' rows, and the rest as they have it; by
+// default the same pair twice, on the command line as A and B.
+struct DiffCase : CommandRow<DiffCase> {
   std::function<Bytes()> a = TwoDisks;
   std::function<Bytes()> b = TwoDisks;
-  std::vector<std::string> args = {"../a.d88", "../b.d88"};
-  std::string out = kSame;
-  std::string err;
-  int status = 0;
-  Streams streams = Streams::kSeparate;
-  bool nativeOnly = false;  // Windows says another reason
 
+  DiffCase() {
+    args = {"../a.d88", "../b.d88"};
+    out = kSame;
+  }
   DiffCase& A(std::function<Bytes()> value) { return Set(a, std::move(value)); }
   DiffCase& B(std::function<Bytes()> value) { return Set(b, std::move(value)); }
-  DiffCase& Args(std::vector<std::string> value) { return Set(args, std::move(value)); }
-  DiffCase& Out(std::string value) { return Set(out, std::move(value)); }
-  DiffCase& Err(std::string value) { return Set(err, std::move(value)); }
-  DiffCase& Status(int value) { return Set(status, value); }
-  DiffCase& With(Streams value) { return Set(streams, value); }
-  DiffCase& NativeOnly() { return Set(nativeOnly, true); }
-
- private:
-  template <typename Field, typename Value>
-  DiffCase& Set(Field& field, Value value) {
-    field = std::move(value);
-    return *this;
-  }
 };
 
-DiffCase Row(std::string what) {
-  DiffCase row;
-  row.what = std::move(what);
-  return row;
-}
+DiffCase Row(std::string what) { return NamedRow<DiffCase>(std::move(what)); }
 
 void Reverse(TrackRecords& records) { std::reverse(records.begin(), records.end()); }
 
@@ -355,7 +337,7 @@ class DiffCli : public ::testing::TestWithParam<DiffCase> {};
 
 TEST_P(DiffCli, GivesExactOutputAndStatus) {
   const DiffCase& row = GetParam();
-  if (row.nativeOnly && UnderEmulator()) GTEST_SKIP() << "Windows refuses to open a folder itself";
+  if (row.nativeOnly && UnderEmulator()) GTEST_SKIP() << "needs what only the native build has";
   const Scratch scratch;
   const RunResult result = RunDiff(scratch, row.a(), row.b(), row.args, row.streams);
   EXPECT_EQ(result.out, row.out);
