@@ -149,11 +149,25 @@ class Reader {
   Reader(const char* text, size_t length, PatchReadError& error)
       : text_(text), length_(length), error_(error) {}
 
-  bool Fail(const char* what) {
+  // A place in the text, to tell an error found only after what starts there.
+  struct Mark {
+    size_t position;
+    size_t lineStart;
+    int32_t line;
+  };
+  Mark Here() const { return {position_, lineStart_, line_}; }
+  // Where the next token starts, past any white space.
+  Mark Next() {
+    SkipSpace();
+    return Here();
+  }
+
+  bool Fail(const char* what) { return FailAt(Here(), what); }
+  bool FailAt(const Mark& mark, const char* what) {
     if (failed_) return false;
     failed_ = true;
-    error_.line = line_;
-    error_.column = static_cast<int32_t>(position_ - lineStart_ + 1);
+    error_.line = mark.line;
+    error_.column = static_cast<int32_t>(mark.position - mark.lineStart + 1);
     error_.what = what;
     return false;
   }
@@ -185,7 +199,7 @@ class Reader {
     Advance();
     return true;
   }
-  const uint8_t* Here() const { return reinterpret_cast<const uint8_t*>(text_ + position_); }
+  const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(text_ + position_); }
   size_t Left() const { return length_ - position_; }
 
  private:
@@ -299,7 +313,7 @@ bool ReadString(Reader& in, char* out, size_t room) {
   out[0] = '\0';
   while (true) {
     if (in.AtEnd()) return in.Fail("the text ends inside a string");
-    const uint8_t byte = *in.Here();
+    const uint8_t byte = *in.Bytes();
     if (byte == '"') {
       in.Advance();
       return true;
@@ -310,9 +324,9 @@ bool ReadString(Reader& in, char* out, size_t room) {
       if (!ReadEscape(in, out, room, used)) return false;
       continue;
     }
-    const size_t sequence = Utf8Length(in.Here(), in.Left());
+    const size_t sequence = Utf8Length(in.Bytes(), in.Left());
     if (sequence == 0) return in.Fail("a string is not UTF-8");
-    if (!Append(out, room, used, reinterpret_cast<const char*>(in.Here()), sequence)) {
+    if (!Append(out, room, used, reinterpret_cast<const char*>(in.Bytes()), sequence)) {
       return in.Fail("a string is too long");
     }
     for (size_t k = 0; k < sequence; ++k) in.Advance();
@@ -324,12 +338,16 @@ bool ReadHex(Reader& in, uint8_t* bytes, int32_t room, int32_t& count) {
   if (!in.Expect('"', "expected a string of hex digits")) return false;
   count = 0;
   while (!in.AtEnd() && in.Peek() != '"') {
+    const Reader::Mark pair = in.Here();
     const int32_t high = HexValue(in.Peek());
     if (high < 0) return in.Fail("expected a hex digit");
     in.Advance();
     const int32_t low = in.AtEnd() ? -1 : HexValue(in.Peek());
-    if (low < 0) return in.Fail("hex digits come two to a byte");
-    if (count >= room) return in.Fail("too many bytes");
+    if (low < 0 && (in.AtEnd() || in.Peek() == '"')) {
+      return in.FailAt(pair, "hex digits come two to a byte");
+    }
+    if (low < 0) return in.Fail("expected a hex digit");
+    if (count >= room) return in.FailAt(pair, "too many bytes");
     bytes[count++] = static_cast<uint8_t>(high * 16 + low);
     in.Advance();
   }
@@ -338,6 +356,7 @@ bool ReadHex(Reader& in, uint8_t* bytes, int32_t room, int32_t& count) {
 
 // A string of one to eight hex digits, as a number no larger than most.
 bool ReadHexNumber(Reader& in, int64_t most, int64_t& value) {
+  const Reader::Mark start = in.Next();
   if (!in.Expect('"', "expected a string of hex digits")) return false;
   value = 0;
   int digits = 0;
@@ -349,27 +368,27 @@ bool ReadHexNumber(Reader& in, int64_t most, int64_t& value) {
     in.Advance();
   }
   if (digits == 0) return in.Fail("expected a hex digit");
-  if (value > most) return in.Fail("an offset past its file");
+  if (value > most) return in.FailAt(start, "an offset past its file");
   return in.Expect('"', "the text ends inside a string");
 }
 
 // A whole number, no sign, fraction or exponent, no larger than most.
 bool ReadNumber(Reader& in, int64_t most, int64_t& value) {
-  in.SkipSpace();
+  const Reader::Mark start = in.Next();
   if (in.AtEnd() || in.Peek() < '0' || in.Peek() > '9') return in.Fail("expected a whole number");
   value = 0;
   const bool leadingZero = in.Peek() == '0';
   int digits = 0;
   while (!in.AtEnd() && in.Peek() >= '0' && in.Peek() <= '9') {
-    if (++digits > 16) return in.Fail("a number too large");
+    if (++digits > 16) return in.FailAt(start, "a number too large");
     value = value * 10 + (in.Peek() - '0');
     in.Advance();
   }
-  if (leadingZero && digits > 1) return in.Fail("a number with a leading zero");
+  if (leadingZero && digits > 1) return in.FailAt(start, "a number with a leading zero");
   if (!in.AtEnd() && (in.Peek() == '.' || in.Peek() == 'e' || in.Peek() == 'E')) {
     return in.Fail("expected a whole number");
   }
-  if (value > most) return in.Fail("a number too large");
+  if (value > most) return in.FailAt(start, "a number too large");
   return true;
 }
 
@@ -381,7 +400,12 @@ class Members {
  public:
   Members(Reader& in, const char* const (&keys)[kCount]) : in_(in), keys_(keys) {}
 
-  bool Begin() { return in_.Expect('{', "expected an object"); }
+  bool Begin() {
+    start_ = in_.Next();
+    return in_.Expect('{', "expected an object");
+  }
+  // Where the object starts, for what is wrong with it as a whole.
+  const Reader::Mark& Start() const { return start_; }
 
   // The index of the next key, or -1 at the end or on an error.
   int Next() {
@@ -390,6 +414,7 @@ class Members {
     if (!first_ && !in_.Expect(',', "expected , or }")) return -1;
     first_ = false;
     char key[32];
+    key_ = in_.Next();
     if (!ReadString(in_, key, sizeof key)) return -1;
     for (size_t k = 0; k < kCount; ++k) {
       if (std::strcmp(key, keys_[k]) != 0) continue;
@@ -402,17 +427,19 @@ class Members {
 
   bool Complete() {
     if (in_.failed()) return false;
-    return seen_ == (1U << kCount) - 1 || in_.Fail("a key is missing");
+    return seen_ == (1U << kCount) - 1 || in_.FailAt(start_, "a key is missing");
   }
 
  private:
   int Fail(const char* what) {
-    in_.Fail(what);
+    in_.FailAt(key_, what);
     return -1;
   }
 
   Reader& in_;
   const char* const (&keys_)[kCount];
+  Reader::Mark start_{};
+  Reader::Mark key_{};
   uint32_t seen_ = 0;
   bool first_ = true;
 };
@@ -487,9 +514,10 @@ bool ReadRun(Reader& in, PatchFile& file, PatchRun& run) {
     if (key == 2) ReadHex(in, to, kLongestFileLength, toCount);
   }
   if (!members.Complete()) return false;
-  if (fromCount == 0) return in.Fail("a run changes no byte");
-  if (fromCount != toCount) return in.Fail("a run's from and to differ in length");
-  if (fromCount > kLongestFileLength - offset) return in.Fail("a run reaches past its file");
+  const Reader::Mark& start = members.Start();
+  if (fromCount == 0) return in.FailAt(start, "a run changes no byte");
+  if (fromCount != toCount) return in.FailAt(start, "a run's from and to differ in length");
+  if (fromCount > kLongestFileLength - offset) return in.FailAt(start, "a run reaches past its file");
   run.offset = static_cast<int32_t>(offset);
   run.length = fromCount;
   std::memcpy(file.from + offset, from, static_cast<size_t>(fromCount));
@@ -505,8 +533,9 @@ bool ReadRuns(Reader& in, PatchFile& file) {
     // Runs never overlap and each holds a byte: no more than the file's bytes.
     if (file.runCount >= kLongestFileLength) return in.Fail("too many runs");
     PatchRun& run = file.runs[file.runCount];
+    const Reader::Mark start = in.Next();
     if (!ReadRun(in, file, run)) return false;
-    if (run.offset < end) return in.Fail("a run starts before the one before it ends");
+    if (run.offset < end) return in.FailAt(start, "a run starts before the one before it ends");
     end = run.offset + run.length;
     ++file.runCount;
   }
@@ -519,9 +548,10 @@ bool ReadFile(Reader& in, Patch& patch, PatchFile& file) {
   if (!members.Begin()) return false;
   int64_t value = 0;
   for (int key = members.Next(); key >= 0; key = members.Next()) {
+    const Reader::Mark start = in.Next();
     if (key == 0 && ReadString(in, file.name, sizeof file.name)) {
-      if (PatchFileLength(file.name) == 0) return in.Fail("not a name of d88pick's files");
-      if (FindPatchFile(patch, file.name) >= 0) return in.Fail("a file is there twice");
+      if (PatchFileLength(file.name) == 0) return in.FailAt(start, "not a name of d88pick's files");
+      if (FindPatchFile(patch, file.name) >= 0) return in.FailAt(start, "a file is there twice");
     }
     if (key == 1 && ReadNumber(in, kMaxDisks - 1, value)) file.disk = static_cast<int32_t>(value);
     if (key == 2 && ReadNumber(in, kLongestFileLength, value)) {
@@ -530,10 +560,10 @@ bool ReadFile(Reader& in, Patch& patch, PatchFile& file) {
     if (key == 3) ReadRuns(in, file);
   }
   if (!members.Complete()) return false;
-  if (file.length == 0) return in.Fail("a file of no bytes");
+  if (file.length == 0) return in.FailAt(members.Start(), "a file of no bytes");
   for (int32_t r = 0; r < file.runCount; ++r) {
     if (file.runs[r].length > file.length - file.runs[r].offset) {
-      return in.Fail("a run reaches past its file's length");
+      return in.FailAt(members.Start(), "a run reaches past its file's length");
     }
   }
   return true;
@@ -565,8 +595,9 @@ bool ReadDocument(Reader& in, Patch& patch) {
   if (!members.Begin()) return false;
   int64_t schema = 0;
   for (int key = members.Next(); key >= 0; key = members.Next()) {
+    const Reader::Mark value = in.Next();
     if (key == 0 && ReadNumber(in, 1000, schema) && schema != kPatchSchema) {
-      return in.Fail("another schema than 1");
+      return in.FailAt(value, "another schema than 1");
     }
     if (key == 1) ReadContext(in, patch.context);
     if (key == 2) ReadFiles(in, patch);
