@@ -35,6 +35,7 @@ namespace {
 // each disk, twice: the reader's own window serves it better than a larger
 // one, which would read far more than the plan needs at each refill.
 D88Image image;
+DiskLoop loop;
 PutPlan plan;
 Patch patch;
 
@@ -155,19 +156,19 @@ class ConsoleOutlet final : public FolderOutlet {
 // Where the edited files are: --from's folder; for an image dropped on the
 // command in Explorer, the image's folder, where d88pick's drop put them;
 // else the current folder.
-const char* FilesFolder(int argc, const CommandLine& line) {
+const char* FilesFolder(int argc, const StartPlan& start, const CommandLine& line) {
   if (line.folder != nullptr) return line.folder;
-  const bool dropped = argc == 2 && PlanStart(ConsoleProcessCount(), line.image).ownWindow;
+  const bool dropped = argc == 2 && start.ownWindow;
   return dropped ? FolderOf(line.image) : nullptr;
 }
 
-ExitStatus Put(int argc, char** argv) {
+ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   CommandLine line;
   ExitStatus answered = ExitStatus::kDone;
   if (!ReadLine(argc, argv, line, answered)) return answered;
   const bool making = line.makePatch != nullptr;
   const PutRequest request = {line.image, line.newImage, line.dryRun, !line.dryRun && !making};
-  FolderPut folder = {line.folder, FilesFolder(argc, line), line.force};
+  FolderPut folder = {line.folder, FilesFolder(argc, start, line), line.force};
   folder.patch = &patch;
   folder.patchPath = making ? line.makePatch : line.patch;
   folder.ipsFolder = line.ipsFolder;
@@ -179,7 +180,7 @@ ExitStatus Put(int argc, char** argv) {
     console.Complain("%s", "d88put: nothing written");
     return ExitStatus::kNothingDone;
   }
-  ExitStatus status = RunPut(request, image, plan, console);
+  ExitStatus status = RunPut(request, image, loop, plan, console);
   if (status != ExitStatus::kNothingDone && !StandardOutputWritten()) {
     std::fputs(kTexts.outputLost, stderr);
     status = ExitStatus::kIncomplete;
@@ -189,4 +190,6 @@ ExitStatus Put(int argc, char** argv) {
 
 }  // namespace
 
-int CommandMain(int argc, char** argv) { return RunInCurrentFolder(Put, argc, argv); }
+int CommandMain(int argc, char** argv) {
+  return RunCommand({Put, false, nullptr, kPressEnterToClose}, argc, argv);
+}

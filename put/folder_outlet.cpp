@@ -90,9 +90,6 @@ bool FolderOutlet::OpenCopy(D88Image& image) {
 bool FolderOutlet::OpenPlanned(D88Image& image) {
   replace_ = folder_.force || SomethingAt(request_.newImage);
   if (!OpenImage() || !CheckNew() || !OpenCopy(image)) return false;
-  if (folder_.patchRole == PatchRole::kMake) {
-    CollectPatchContext(image, request_.image, folder_.patch->context);
-  }
   FileFacts from;
   if (folder_.from != nullptr && !DescribePath(folder_.from, from)) {
     Complain("d88put: cannot read the folder %s: %s", ShownPath(folder_.from), SystemReason(errno));
@@ -129,8 +126,8 @@ void FolderOutlet::ClosePlanned(D88Image& image) {
 
 NewImageOutcome FolderOutlet::MakeNew(const PutPlan& plan) {
   if (folder_.patchRole == PatchRole::kMake) {
-    return WritePatchFiles(plan, request_.newImage, folder_.ipsFolder, replace_, *folder_.patch,
-                           *this);
+    return WritePatchFiles(plan, request_.image, facts_.size, request_.newImage, folder_.ipsFolder,
+                           replace_, *folder_.patch, *this);
   }
   return FinishNewImage(plan, request_.newImage, replace_);
 }

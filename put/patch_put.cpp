@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/disk_run.h"
 #include "host/file_writes.h"
 #include "host/path_text.h"
 
@@ -87,22 +86,19 @@ void SayRefusal(const PutRequest& request, const char* patchPath, const Patch& p
   }
 }
 
-// Every disk's kind and name, as d88pick's loop finds them.
-struct ContextFinder {
-  D88Image& image;
-  PatchContext& context;
-
-  void OnDisk(const DiskStep& disk) {
-    if (context.diskCount >= kMaxDisks) return;
-    PatchDisk& facts = context.disks[context.diskCount++];
-    facts.index = disk.index;
-    FormatInto(facts.kind, "%s", PatchKindName(disk.kind));
-    const char* name = disk.selected ? image.GetDiskName() : "";
-    facts.nameLength = static_cast<int32_t>(strnlen(name, kPatchDiskNameBytes));
-    std::memcpy(facts.name, name, static_cast<size_t>(facts.nameLength));
+// What the patch says of the image it is made on.
+void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchContext& context) {
+  FormatInto(context.image, "%s", path + FolderLength(path));
+  context.size = size;
+  context.diskCount = 0;
+  for (int32_t d = 0; d < plan.diskCount && d < kMaxDisks; ++d) {
+    PatchDisk& disk = context.disks[context.diskCount++];
+    disk.index = d;
+    FormatInto(disk.kind, "%s", PatchKindName(plan.disks[d].kind));
+    disk.nameLength = static_cast<int32_t>(strnlen(plan.disks[d].name, kPatchDiskNameBytes - 1));
+    std::memcpy(disk.name, plan.disks[d].name, static_cast<size_t>(disk.nameLength));
   }
-  void OnFile(const FileStep&) {}
-};
+}
 
 // Each changed file's IPS path, which must be free or replaceable; false,
 // with outcome said by the caller, when one is not.
@@ -205,16 +201,9 @@ bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Pat
   return true;
 }
 
-void CollectPatchContext(D88Image& image, const char* path, PatchContext& context) {
-  FormatInto(context.image, "%s", path + FolderLength(path));
-  context.size = image.GetFileSize();
-  context.diskCount = 0;
-  ContextFinder finder{image, context};
-  RunDisks(image, finder);
-}
-
-NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* patchPath, const char* ipsFolder,
-                                bool replace, Patch& patch, PutOutlet& outlet) {
+NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
+                                const char* patchPath, const char* ipsFolder, bool replace,
+                                Patch& patch, PutOutlet& outlet) {
   FileBytes before[kPutFileCount];
   FileBytes after[kPutFileCount];
   int32_t disks[kPutFileCount];
@@ -224,6 +213,7 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* patchPath, cons
     after[i] = {file.region.name, UsableEdit(file) ? file.edited : nullptr, file.region.length};
     disks[i] = file.disk;
   }
+  CollectContext(plan, imagePath, imageSize, patch.context);
   MakePatch(before, count, after, count, disks, patch.context, patch);
   NewImageOutcome outcome = {NewImageResult::kWritten, 0};
   if (ipsFolder != nullptr && !PlanIpsPaths(patch, ipsFolder, replace, outcome)) return outcome;

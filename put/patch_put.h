@@ -24,15 +24,14 @@ bool ReadPatchFile(const char* path, Patch& patch, PutOutlet& outlet);
 bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Patch& patch,
                      PutPlan& plan, PutOutlet& outlet);
 
-// What a patch made on image says of it: its name (the last part of path),
-// its size, and each disk's kind and name.
-void CollectPatchContext(D88Image& image, const char* path, PatchContext& context);
-
-// The patch of what the plan's edited files change, written to patchPath,
+// The patch of what the plan's edited files change, with what it says of
+// the image it was made on (the last part of imagePath, its size, each
+// disk's kind and name), written to patchPath,
 // and where ipsFolder is given one IPS patch of each changed file in it,
 // NAME.ips; an existing file is replaced only when replace is set. Each
 // IPS file's line is said on standard output.
-NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* patchPath, const char* ipsFolder,
-                                bool replace, Patch& patch, PutOutlet& outlet);
+NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
+                                const char* patchPath, const char* ipsFolder, bool replace,
+                                Patch& patch, PutOutlet& outlet);
 
 #endif  // D88PICK_PUT_PATCH_PUT_H

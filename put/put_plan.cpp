@@ -11,9 +11,17 @@ namespace {
 // stand after each disk: a later disk's file of a name replaces the earlier
 // one, as d88pick's does, in the place where that name was first written.
 struct FileFinder {
+  const D88Image& image;
   PutPlan& plan;
 
   void OnDisk(const DiskStep& disk) {
+    if (plan.diskCount < kMaxDisks) {
+      PlannedDisk& planned = plan.disks[plan.diskCount++];
+      planned.kind = disk.kind;
+      std::memset(planned.name, 0, sizeof planned.name);
+      const char* name = disk.selected ? image.GetDiskName() : "";
+      std::memcpy(planned.name, name, strnlen(name, sizeof planned.name - 1));
+    }
     if (disk.identifyingPosition < 0 || plan.identifyingCount >= kMaxDisks) return;
     const bool user = disk.kind == DiskKind::kUser || disk.kind == DiskKind::kSecondUser;
     plan.identifying[plan.identifyingCount++] = {disk.identifyingPosition, disk.index, user};
@@ -227,12 +235,12 @@ void WatchStructure(void* context, StructureRead what, int64_t position, int32_t
   static_cast<StructureCheck*>(context)->Seen(what, position, length);
 }
 
-void CheckStructure(D88Image& image, PutPlan& plan, const Parts& parts) {
+void CheckStructure(D88Image& image, DiskLoop& loop, PutPlan& plan, const Parts& parts) {
   StructureCheck check{plan, parts};
   check.CollectSpans();
   if (check.spanCount == 0) return;
   image.WatchStructure(WatchStructure, &check);
-  RunDisks(image, check);
+  RunDisks(image, loop, check);
   image.WatchStructure(nullptr, nullptr);
 }
 
@@ -253,11 +261,12 @@ int64_t CountChangedBytes(const PutPlan& plan, const Parts& parts) {
 
 }  // namespace
 
-bool FindPutFiles(D88Image& image, PutPlan& plan) {
+bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   plan.fileCount = 0;
   plan.identifyingCount = 0;
-  FileFinder finder{plan};
-  RunDisks(image, finder);
+  plan.diskCount = 0;
+  FileFinder finder{image, plan};
+  RunDisks(image, loop, finder);
   return !image.HasReadError();
 }
 
@@ -303,12 +312,12 @@ uint8_t PutByte(const PutFile& file, int32_t offset) {
   return UsableEdit(file) ? file.edited[offset] : file.image[offset];
 }
 
-bool CheckPut(D88Image& image, PutPlan& plan) {
+bool CheckPut(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   for (int32_t i = 0; i < plan.fileCount; ++i) CompareEdit(plan.files[i]);
   checkedParts.Collect(plan);
   CheckIdentifyingBytes(plan, checkedParts);
   CheckSharedBytes(plan, checkedParts);
-  CheckStructure(image, plan, checkedParts);
+  CheckStructure(image, loop, plan, checkedParts);
   plan.bytesChanged = CountChangedBytes(plan, checkedParts);
   plan.refused = false;
   plan.unplacedBytes = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/disk_plan.h"
+#include "core/disk_run.h"
 #include "image/d88_image.h"
 
 // The most files that d88pick leaves: a program disk's and a user disk's.
@@ -68,9 +69,18 @@ struct IdentifyingByte {
   bool marksUserDisk;  // it holds the user-disk mark
 };
 
+// A disk as the loop found it: its kind and its header's name, as a patch
+// made of the put tells of the image.
+struct PlannedDisk {
+  DiskKind kind = DiskKind::kProgram;
+  char name[ImageHeader::kNameFieldSize] = {};  // up to the first 0; empty when its header was not read
+};
+
 struct PutPlan {
   PutFile files[kPutFileCount];  // in the order in which d88pick first writes them
   int32_t fileCount = 0;
+  PlannedDisk disks[kMaxDisks];  // every disk of the loop, by index
+  int32_t diskCount = 0;
   IdentifyingByte identifying[kMaxDisks] = {};  // of each disk whose byte the image holds
   int32_t identifyingCount = 0;
 
@@ -84,7 +94,7 @@ struct PutPlan {
 // DEMO, P1 and P2 of the last program disk, M1 to M9 of the first user or
 // scenario disk, each missing until the caller sets its edited bytes. False
 // when the image could not be read in full.
-bool FindPutFiles(D88Image& image, PutPlan& plan);
+bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan);
 
 // The names of the files that d88pick leaves, by index: DEMO, P1, P2 of a
 // program disk (0 to 2), M1 to M9 of a user disk (3 to 11); "" past them.
@@ -110,7 +120,7 @@ uint8_t PutByte(const PutFile& file, int32_t offset);
 // once more, watching every structure it reads. image is the one that
 // FindPutFiles was given. False when some file is refused or the image could
 // not be read in full.
-bool CheckPut(D88Image& image, PutPlan& plan);
+bool CheckPut(D88Image& image, DiskLoop& loop, PutPlan& plan);
 
 // One stretch of the new image that differs from the image: a sector's part
 // of an edited file, length bytes from data, to go at position.
