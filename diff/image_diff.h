@@ -12,6 +12,7 @@
 
 #include "core/disk_run.h"
 #include "image/d88_image.h"
+#include "patch/patch.h"
 
 // Which of the two images something is found in.
 enum class Presence { kBoth, kOnlyInA, kOnlyInB };
@@ -158,6 +159,11 @@ ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoi
 
 // The files of each run, then compared (file_diff.cpp).
 std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b, DiskLoop& loop);
+
+// The patch that makes the files that the last CompareFiles cut from A
+// into those it cut from B, with A's disks added to context, whose image
+// and size the caller gives (file_diff.cpp).
+MakeOutcome MakeFilesPatch(PatchContext& context, Patch& patch);
 
 // Disk index of each against the other, both indexed there; its container
 // facts are added to container (sector_diff.cpp).

@@ -46,7 +46,8 @@ Bytes Changed(
 }
 
 const std::string kSame = "same content: 2 disks, 12 files and 240 sectors\n";
-const std::string kUsage = "Usage: d88diff [--files | --sectors] [--json] A B\n";
+const std::string kUsage =
+    "Usage: d88diff [--files | --sectors] [--json] [--patch PATCH [-f]] A B\n";
 const std::string kHelp =
     kUsage +
     "Says what differs between the D88 images A and B: the files d88pick leaves\n"
@@ -54,11 +55,13 @@ const std::string kHelp =
     "against the same disk of B, by slot and ID. What only the container holds\n"
     "(names, write-protect, media, the track table, where records lie) is said\n"
     "on lines of its own and never counts as a difference. Status 0: the same\n"
-    "content, 1: the content differs, 2: trouble. Writes no file.\n"
+    "content, 1: the content differs, 2: trouble. Writes no file but PATCH.\n"
     "\n"
-    "  --files      compare only the files d88pick leaves\n"
-    "  --sectors    compare only the sectors\n"
-    "  --json       the comparison as one JSON document\n" +
+    "  --files        compare only the files d88pick leaves\n"
+    "  --sectors      compare only the sectors\n"
+    "  --json         the comparison as one JSON document\n"
+    "  --patch PATCH  also write the patch that makes A's files into B's\n"
+    "  -f, --force    replace PATCH if it exists\n" +
     expected::kHelpOptions;
 
 // One row: the two images (written as ../a.d88 and ../b.d88) in place of
@@ -67,6 +70,7 @@ const std::string kHelp =
 struct DiffCase : CommandRow<DiffCase> {
   std::function<Bytes()> a = TwoDisks;
   std::function<Bytes()> b = TwoDisks;
+  Files leaves;  // the folder's files after the run: none but a patch
 
   DiffCase() {
     args = {"../a.d88", "../b.d88"};
@@ -74,6 +78,7 @@ struct DiffCase : CommandRow<DiffCase> {
   }
   DiffCase& A(std::function<Bytes()> value) { return Set(a, std::move(value)); }
   DiffCase& B(std::function<Bytes()> value) { return Set(b, std::move(value)); }
+  DiffCase& Leaves(Files value) { return Set(leaves, std::move(value)); }
 };
 
 DiffCase Row(std::string what) { return NamedRow<DiffCase>(std::move(what)); }
@@ -318,11 +323,148 @@ void AddCommandLineCases(std::vector<DiffCase>& cases) {
                       .Status(1));
 }
 
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// B with two bytes of DEMO and one of M9 changed: the patch's two files.
+Bytes TwoFilesChanged() {
+  return Changed([](Disk& d) { d.tracks[2][0].data[5] ^= 0xFF; },
+                 [](Disk& d) {
+                   d.tracks[4][14].data[255] ^= 0x0F;
+                   d.tracks[4][14].data[254] ^= 0x0F;
+                 });
+}
+
+const std::string kTwoFilesView =
+    "content differs: 2 of 12 files and 2 of 240 sectors\n"
+    "file DEMO: 1 byte differs in 1 range: 0x0005+1\n"
+    "file M9: 2 bytes differ in 1 range: 0x06fe+2\n"
+    "disk 0: 1 of 160 sectors differ (data 1)\n"
+    "  slot 2 C1 H0 R1 N1: data differs, 1 byte\n"
+    "disk 1: 1 of 80 sectors differ (data 1)\n"
+    "  slot 4 C2 H0 R15 N1: data differs, 2 bytes\n";
+
+std::string TwoFilesPatch() {
+  const Disk program = Program();
+  const Disk user = User();
+  const auto hex = [](uint8_t byte) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    return std::string{kDigits[byte >> 4], kDigits[byte & 0xF]};
+  };
+  const uint8_t demo = program.tracks.at(2)[0].data[5];
+  const uint8_t m9a = user.tracks.at(4)[14].data[254];
+  const uint8_t m9b = user.tracks.at(4)[14].data[255];
+  return std::string("{\n") +
+         "  \"schema\": 1,\n"
+         "  \"image\": {\n"
+         "    \"path\": \"a.d88\",\n"
+         "    \"size\": 66656,\n"
+         "    \"disks\": [\n"
+         "      {\"index\": 0, \"kind\": \"program\", \"name_hex\": \"50524f4752414d\"},\n"
+         "      {\"index\": 1, \"kind\": \"user\", \"name_hex\": \"55534552\"}\n"
+         "    ]\n"
+         "  },\n"
+         "  \"files\": [\n"
+         "    {\n"
+         "      \"name\": \"DEMO\",\n"
+         "      \"disk\": 0,\n"
+         "      \"length\": 4096,\n"
+         "      \"runs\": [\n"
+         "        {\"offset\": \"0005\", \"from\": \"" +
+         hex(demo) + "\", \"to\": \"" + hex(demo ^ 0xFF) +
+         "\"}\n"
+         "      ]\n"
+         "    },\n"
+         "    {\n"
+         "      \"name\": \"M9\",\n"
+         "      \"disk\": 1,\n"
+         "      \"length\": 1792,\n"
+         "      \"runs\": [\n"
+         "        {\"offset\": \"06fe\", \"from\": \"" +
+         hex(m9a) + hex(m9b) + "\", \"to\": \"" + hex(m9a ^ 0x0F) + hex(m9b ^ 0x0F) +
+         "\"}\n"
+         "      ]\n"
+         "    }\n"
+         "  ]\n"
+         "}\n";
+}
+
+// --patch PATCH writes the patch of A's files into B's, beside the view;
+// an existing PATCH is replaced only with --force.
+void AddPatchCases(std::vector<DiffCase>& cases) {
+  const auto older = [](const fs::path& dir) {
+    WriteBytes((dir / "p.json").string(), AsBytes("old"));
+  };
+  cases.push_back(Row("--patch writes the patch of the files that differ")
+                      .B(TwoFilesChanged)
+                      .Args({"--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out(kTwoFilesView + "patch p.json written: 2 files, 2 runs\n")
+                      .Status(1)
+                      .Leaves({{"p.json", AsBytes(TwoFilesPatch())}}));
+  cases.push_back(Row("--patch of the same content: a patch that changes nothing")
+                      .Args({"../a.d88", "../b.d88", "--patch", "p.json"})
+                      .Out(kSame + "patch p.json written: 0 files, 0 runs\n")
+                      .Leaves({{"p.json", AsBytes(R"({
+  "schema": 1,
+  "image": {
+    "path": "a.d88",
+    "size": 66656,
+    "disks": [
+      {"index": 0, "kind": "program", "name_hex": "50524f4752414d"},
+      {"index": 1, "kind": "user", "name_hex": "55534552"}
+    ]
+  },
+  "files": []
+}
+)")}}));
+  cases.push_back(Row("--patch over an existing file: refused before anything")
+                      .B(TwoFilesChanged)
+                      .Prepare(older)
+                      .Args({"--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out("")
+                      .Err("d88diff: p.json exists: -f or --force replaces it\n")
+                      .Status(2)
+                      .Leaves({{"p.json", AsBytes("old")}}));
+  cases.push_back(Row("--patch over an existing file with -f: replaced")
+                      .B(TwoFilesChanged)
+                      .Prepare(older)
+                      .Args({"-f", "--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out(kTwoFilesView + "patch p.json written: 2 files, 2 runs\n")
+                      .Status(1)
+                      .Leaves({{"p.json", AsBytes(TwoFilesPatch())}}));
+  cases.push_back(Row("--patch naming B, even with --force: refused")
+                      .Args({"--force", "--patch", "../b.d88", "../a.d88", "../b.d88"})
+                      .Out("")
+                      .Err("d88diff: ../b.d88 is one of the images: no patch is written over it\n")
+                      .Status(2));
+  cases.push_back(Row("--patch when B leaves files that A does not")
+                      .A([] { return Program().Build(); })
+                      .Args({"--files", "--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out("disk counts differ: 1 in A, 2 in B\n"
+                           "content differs: 9 of 12 files\n"
+                           "file M1: only in B\nfile M2: only in B\nfile M3: only in B\n"
+                           "file M4: only in B\nfile M5: only in B\nfile M6: only in B\n"
+                           "file M7: only in B\nfile M8: only in B\nfile M9: only in B\n"
+                           "container: image size 44208 / 66656 bytes\n")
+                      .Err("d88diff: p.json not written: B leaves M1, which A does not, and a "
+                           "patch changes only A's files\n")
+                      .Status(2));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-f", "../a.d88", "../b.d88"},
+           {"--patch", "", "../a.d88", "../b.d88"},
+           {"--sectors", "--patch", "p.json", "../a.d88", "../b.d88"},
+           {"../a.d88", "../b.d88", "--patch"}}) {
+    std::string what = "usage for";
+    for (const std::string& arg : args) what += " " + (arg.empty() ? std::string("''") : arg);
+    cases.push_back(Row(what).Args(args).Out("").Err(kUsage).Status(2));
+  }
+}
+
 std::vector<DiffCase> AllCases() {
   std::vector<DiffCase> cases;
   AddContentCases(cases);
   AddContainerCases(cases);
   AddCommandLineCases(cases);
+  AddPatchCases(cases);
   return cases;
 }
 
@@ -339,11 +481,12 @@ TEST_P(DiffCli, GivesExactOutputAndStatus) {
   const DiffCase& row = GetParam();
   if (row.nativeOnly && UnderEmulator()) GTEST_SKIP() << "needs what only the native build has";
   const Scratch scratch;
+  if (row.prepare) row.prepare(scratch.work);
   const RunResult result = RunDiff(scratch, row.a(), row.b(), row.args, row.streams);
   EXPECT_EQ(result.out, row.out);
   EXPECT_EQ(result.err, row.err);
   EXPECT_EQ(result.status, row.status);
-  EXPECT_TRUE(RegularFilesIn(scratch.work).empty());
+  EXPECT_EQ(RegularFilesIn(scratch.work), row.leaves);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, DiffCli, ::testing::ValuesIn(AllCases()), CaseName());
@@ -411,9 +554,12 @@ const char kJson[] = R"({
 
 TEST(DiffJson, GivesTheDocumentOfAPair) {
   const Scratch scratch;
-  const RunResult result = RunDiff(scratch, JsonA(), JsonB(), {"--json", "../a.d88", "../b.d88"});
+  // With a patch beside it: standard output is the document alone.
+  const RunResult result =
+      RunDiff(scratch, JsonA(), JsonB(), {"--json", "--patch", "p.json", "../a.d88", "../b.d88"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(fs::is_regular_file(scratch.work / "p.json"));
   // The first part exactly; the rest by its values.
   EXPECT_EQ(result.out.substr(0, sizeof kJson - 1), kJson);
   const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
@@ -514,6 +660,30 @@ TEST(DiffJson, KeysAreTheManualPages) {
   for (const std::string& key : seen) EXPECT_TRUE(listed.count(key) > 0) << key << " is not listed";
   for (const std::string& key : listed)
     EXPECT_TRUE(seen.count(key) > 0) << key << " is never given";
+}
+
+// A patch made by d88diff of one pair applies, with d88put, to another copy
+// of A's disks: their records in reverse order on every track, the older
+// table of 160 slots, and another name; and gives B's files.
+TEST(DiffPatch, AppliesWithD88putToAnotherCopyOfA) {
+  const Scratch scratch;
+  const RunResult made = RunDiff(scratch, TwoDisks(), TwoFilesChanged(),
+                                 {"--patch", "../p.json", "../a.d88", "../b.d88"});
+  ASSERT_EQ(made.status, 1) << made.err;
+  Disk program = Program();
+  program.name = "COPY";
+  for (auto& [slot, records] : program.tracks) Reverse(records);
+  Disk user = User();
+  for (auto& [slot, records] : user.tracks) Reverse(records);
+  ASSERT_TRUE(WriteBytes(scratch.root.File("c.d88"),
+                         Join({reason::OlderTableForm(program), user.Build()})));
+  const RunResult put = RunIn(scratch.work, CommandFor("D88PUT_COMMAND", D88PUT_PATH),
+                              {"--patch", "../p.json", "../c.d88", "../new.d88"});
+  ASSERT_EQ(put.status, 0) << put.out << put.err;
+  const RunResult same = RunIn(scratch.work, CommandFor("D88DIFF_COMMAND", D88DIFF_PATH),
+                               {"--files", "../new.d88", "../b.d88"});
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_EQ(same.out.substr(0, same.out.find('\n') + 1), "same content: 12 files\n");
 }
 
 }  // namespace
