@@ -288,7 +288,9 @@ bool ReadEscape(Reader& in, char* out, size_t room, size_t& used) {
   char bytes[4] = {};
   size_t count = 1;
   switch (c) {
-    case '"': case '\\': case '/': bytes[0] = c; break;
+    case '"':
+    case '\\':
+    case '/': bytes[0] = c; break;
     case 'b': bytes[0] = '\b'; break;
     case 'f': bytes[0] = '\f'; break;
     case 'n': bytes[0] = '\n'; break;
@@ -517,7 +519,8 @@ bool ReadRun(Reader& in, PatchFile& file, PatchRun& run) {
   const Reader::Mark& start = members.Start();
   if (fromCount == 0) return in.FailAt(start, "a run changes no byte");
   if (fromCount != toCount) return in.FailAt(start, "a run's from and to differ in length");
-  if (fromCount > kLongestFileLength - offset) return in.FailAt(start, "a run reaches past its file");
+  if (fromCount > kLongestFileLength - offset)
+    return in.FailAt(start, "a run reaches past its file");
   run.offset = static_cast<int32_t>(offset);
   run.length = fromCount;
   std::memcpy(file.from + offset, from, static_cast<size_t>(fromCount));
