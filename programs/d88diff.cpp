@@ -23,8 +23,8 @@ namespace {
 // reads little more than the few tracks they need; the sectors through a
 // window of 256 KiB each, which reads each byte of an image from the file
 // once, in few reads, and is small enough to stay in the processor's cache
-// while its tracks are walked and compared (4 MiB windows took half as long
-// again).
+// while its tracks are walked and compared (4 MiB windows took a third
+// longer).
 D88Image imageA;
 D88Image imageB;
 DiskLoop loop;
