@@ -1,8 +1,8 @@
-# What `cmake --install` puts in place and what cpack makes of it: the three
+# What `cmake --install` puts in place and what cpack makes of it: the
 # commands, their manual pages and, as Debian lays them out, the copyright
 # and changelog files.
 include(GNUInstallDirs)
-install(TARGETS d88pick d88info d88put RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS d88pick d88info d88put d88diff RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog are installed compressed, as Debian's
 # packages have them: gzip -9n keeps neither name nor time stamp, so the
@@ -24,6 +24,7 @@ endfunction()
 install_compressed(man/d88pick.1 ${CMAKE_INSTALL_MANDIR}/man1)
 install_compressed(man/d88info.1 ${CMAKE_INSTALL_MANDIR}/man1)
 install_compressed(man/d88put.1 ${CMAKE_INSTALL_MANDIR}/man1)
+install_compressed(man/d88diff.1 ${CMAKE_INSTALL_MANDIR}/man1)
 # A package whose version is the project's own has its changelog as
 # changelog.gz.
 install_compressed(cmake/changelog ${CMAKE_INSTALL_DOCDIR})
@@ -38,7 +39,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "image, and M1 to M9 out of its first user or scenario disk. d88info shows\n"
   "the disks of an image as d88pick reads them: headers, sector maps and the\n"
   "files d88pick would cut. d88put writes a copy of the image with edited\n"
-  "files put back into the sectors d88pick cut them from.")
+  "files put back into the sectors d88pick cut them from. d88diff says what\n"
+  "differs between two images, by d88pick's files and by sectors.")
 set(CPACK_PACKAGE_CONTACT "d88pick developers <d88pick@example.org>")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}")

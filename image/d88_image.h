@@ -29,6 +29,7 @@ struct TrackRecord {
   uint8_t density = 0;
   uint8_t deletedMark = 0;
   uint8_t status = 0;
+  int64_t dataPosition = 0;  // where its data begins in the image file
 };
 
 // Why a listing of a track's records ended.
@@ -253,6 +254,18 @@ class D88Image {
   // of them, with their counts and data sizes, and says why the walk ended
   // and where a search of the track stops.
   TrackListing ListTrackRecords(int32_t t, TrackRecord* records, int32_t maxRecords);
+
+  // Copies up to maxLength bytes of a listed record's data into buffer, as
+  // far as the image holds them: a record found by the listing rather than by
+  // its ID, so that a later record with the ID of an earlier one is read too.
+  // Returns the bytes delivered.
+  int32_t ReadRecordData(const TrackRecord& record, uint8_t* buffer, int32_t maxLength);
+  // A listed record's data where the image holds all of it, in the read
+  // window, without a copy: valid until the next read of this image; nullptr
+  // for a record without data or one that the image cuts off.
+  const uint8_t* HeldRecordData(const TrackRecord& record) {
+    return record.dataSize > 0 ? file.BytesAt(record.dataPosition, record.dataSize) : nullptr;
+  }
 
   // Record headers that the track walks have read since Open: what the reads
   // cost, for benchmarks and tests.

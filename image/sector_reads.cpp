@@ -253,12 +253,18 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
         record.density = header[SectorHeader::kDensityOffset];
         record.deletedMark = header[SectorHeader::kDeletedMarkOffset];
         record.status = header[SectorHeader::kStatusOffset];
+        record.dataPosition = next - record.dataSize;
         // A search stops at a count of 0 before it looks at the ID.
         if (record.count == 0 && listing.searchStop < 0) listing.searchStop = i;
-        // The last data byte is there exactly when all of them are.
-        uint8_t last = 0;
-        record.dataWhole = record.dataSize == 0 || file.ReadAt(next - 1, &last, 1) == 1;
+        // The last data byte is there exactly when all of them are; the
+        // window holds it already for most records, and then costs no copy.
+        record.dataWhole = record.dataSize == 0 || file.BytesAt(next - 1, 1) != nullptr;
       });
   if (listing.searchStop < 0) listing.searchStop = listing.records;
   return listing;
+}
+
+int32_t D88Image::ReadRecordData(const TrackRecord& record, uint8_t* buffer, int32_t maxLength) {
+  const int32_t wanted = std::max(0, std::min(record.dataSize, maxLength));
+  return file.ReadAt(record.dataPosition, buffer, wanted);
 }

@@ -1,7 +1,10 @@
 // d88put IMAGE [NEW]: writes NEW, a copy of the D88 image IMAGE in which
 // the sectors that d88pick cuts each file from hold that file's bytes, taken
-// from the current folder or the one --from names. IMAGE is never written,
-// and an existing NEW is replaced only when asked. Nothing is written for a
+// from the current folder or the one --from names, or made by a patch
+// (--patch); or, with --make-patch, a patch of what those files change in
+// place of NEW, with an IPS patch of each changed file where asked. IMAGE
+// is never written, and an existing NEW is replaced only when asked.
+// Nothing is written for a
 // wrong command line, an image that cannot be read, or a put that is
 // refused; the run is incomplete when changed bytes had no place in the
 // image, or standard output was lost.
@@ -23,6 +26,7 @@
 #include "put/edited_files.h"
 #include "put/folder_outlet.h"
 #include "put/new_image.h"
+#include "put/patch_put.h"
 #include "put/put_run.h"
 
 namespace {
@@ -33,8 +37,12 @@ namespace {
 D88Image image;
 DiskLoop loop;
 PutPlan plan;
+Patch patch;
 
-constexpr char kUsage[] = "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n";
+constexpr char kUsage[] =
+    "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
+    "       d88put [--dry-run] [-f] --patch PATCH IMAGE [NEW]\n"
+    "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR] IMAGE\n";
 
 constexpr CommandTexts kTexts = {
     "d88put", kUsage,
@@ -43,32 +51,58 @@ constexpr CommandTexts kTexts = {
     "A missing file leaves its sectors as they are. IMAGE is never written.\n"
     "NEW is IMAGE's name with -new before its extension when it is not given.\n"
     "\n"
-    "  --from DIR   take the files from DIR\n"
-    "  --dry-run    say what would change, and write nothing\n"
-    "  -f, --force  replace NEW if it exists\n",
+    "  --from DIR            take the files from DIR\n"
+    "  --dry-run             say what would change, and write nothing\n"
+    "  -f, --force           replace NEW (PATCH, the IPS files) if it exists\n"
+    "  --patch PATCH         make the files by applying PATCH to IMAGE's, in place\n"
+    "                        of the folder's; its original bytes must be there\n"
+    "  --make-patch PATCH    write PATCH, of what the folder's files change, in\n"
+    "                        place of NEW\n"
+    "  --export-ips DIR      with --make-patch: also DIR/NAME.ips for each\n"
+    "                        changed file\n",
     "d88put: cannot write standard output\n"};
 
 struct CommandLine {
   const char* image = nullptr;
   const char* newImage = nullptr;
-  const char* folder = nullptr;  // --from's, or nullptr for the current folder
+  const char* folder = nullptr;     // --from's, or nullptr for the current folder
+  const char* patch = nullptr;      // --patch's
+  const char* makePatch = nullptr;  // --make-patch's
+  const char* ipsFolder = nullptr;  // --export-ips's
   bool dryRun = false;
   bool force = false;
 };
+
+// --patch and --make-patch exclude each other; --patch reads no folder and
+// so takes no --from; --make-patch writes PATCH
+// in place of NEW, and takes neither NEW nor --dry-run; --export-ips goes
+// with it alone.
+bool PatchOptionsFit(const CommandLine& line, int names) {
+  if (line.patch != nullptr && line.folder != nullptr) return false;
+  if (line.makePatch == nullptr) return line.ipsFolder == nullptr;
+  return line.patch == nullptr && !line.dryRun && names == 1 && *line.makePatch != '\0' &&
+         (line.ipsFolder == nullptr || *line.ipsFolder != '\0');
+}
 
 // The options anywhere, each at most once, and one or two names, NEW not
 // empty; false, said, for any other command line, or one that is answered.
 bool ReadLine(int argc, char** argv, CommandLine& line, ExitStatus& status) {
   const CommandOption options[] = {{"--from", nullptr, nullptr, &line.folder},
                                    {"--dry-run", nullptr, &line.dryRun, nullptr},
-                                   {"--force", "-f", &line.force, nullptr}};
+                                   {"--force", "-f", &line.force, nullptr},
+                                   {"--patch", nullptr, nullptr, &line.patch},
+                                   {"--make-patch", nullptr, nullptr, &line.makePatch},
+                                   {"--export-ips", nullptr, nullptr, &line.ipsFolder}};
   CommandNames given;
   if (!ReadCommandLine(argc, argv, kTexts, options, given, status)) return false;
   line.image = given.names[0];
-  line.newImage = given.count == 2   ? given.names[1]
-                  : given.count == 1 ? DefaultNewPath(line.image)
-                                     : nullptr;
-  if (line.newImage != nullptr && *line.newImage != '\0') return true;
+  line.newImage = line.makePatch != nullptr ? line.makePatch
+                  : given.count == 2        ? given.names[1]
+                  : given.count == 1        ? DefaultNewPath(line.image)
+                                            : nullptr;
+  if (line.newImage != nullptr && *line.newImage != '\0' && PatchOptionsFit(line, given.count)) {
+    return true;
+  }
   PutText(kUsage, stderr);
   status = ExitStatus::kNothingDone;
   return false;
@@ -132,8 +166,20 @@ ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   CommandLine line;
   ExitStatus answered = ExitStatus::kDone;
   if (!ReadLine(argc, argv, line, answered)) return answered;
-  const PutRequest request = {line.image, line.newImage, line.dryRun, !line.dryRun};
-  ConsoleOutlet console(request, {line.folder, FilesFolder(argc, start, line), line.force});
+  const bool making = line.makePatch != nullptr;
+  const PutRequest request = {line.image, line.newImage, line.dryRun, !line.dryRun && !making};
+  FolderPut folder = {line.folder, FilesFolder(argc, start, line), line.force};
+  folder.patch = &patch;
+  folder.patchPath = making ? line.makePatch : line.patch;
+  folder.ipsFolder = line.ipsFolder;
+  folder.patchRole = making                  ? PatchRole::kMake
+                     : line.patch != nullptr ? PatchRole::kApply
+                                             : PatchRole::kNone;
+  ConsoleOutlet console(request, folder);
+  if (folder.patchRole == PatchRole::kApply && !ReadPatchFile(line.patch, patch, console)) {
+    console.Complain("%s", "d88put: nothing written");
+    return ExitStatus::kNothingDone;
+  }
   ExitStatus status = RunPut(request, image, loop, plan, console);
   if (status != ExitStatus::kNothingDone && !StandardOutputWritten()) {
     std::fputs(kTexts.outputLost, stderr);

@@ -6,6 +6,7 @@
 #include "host/path_text.h"
 #include "put/edited_files.h"
 #include "put/new_image.h"
+#include "put/patch_put.h"
 
 // IMAGE must be a regular file that opens, and still the file its name
 // gave; false when it is not, said.
@@ -62,12 +63,12 @@ bool FolderOutlet::CheckNew() {
   return false;
 }
 
-// The reader on what the put is planned on: IMAGE itself for --dry-run,
-// else the copy of IMAGE that becomes NEW, so that NEW is IMAGE as it was
-// at one moment, checked against itself. False when it cannot be made or
-// read, said.
+// The reader on what the put is planned on: IMAGE itself for --dry-run and
+// a patch made in place of NEW, else the copy of IMAGE that becomes NEW, so
+// that NEW is IMAGE as it was at one moment, checked against itself. False
+// when it cannot be made or read, said.
 bool FolderOutlet::OpenCopy(D88Image& image) {
-  if (request_.dryRun) {
+  if (!request_.onCopy) {
     if (image.OpenDescriptor(DescriptorOf(stream_))) return true;
     Complain("d88put: cannot open %s: %s", ShownPath(request_.image),
              SystemReason(image.GetSystemError()));
@@ -98,6 +99,9 @@ bool FolderOutlet::OpenPlanned(D88Image& image) {
 }
 
 bool FolderOutlet::SetEditedFiles(PutPlan& plan) {
+  if (folder_.patchRole == PatchRole::kApply) {
+    return SetPatchedFiles(request_, folder_.patchPath, *folder_.patch, plan, *this);
+  }
   const EditedFilesRead read = ReadEditedFiles(folder_.files, plan);
   if (read.read) return true;
   if (read.error == 0) {
@@ -109,6 +113,8 @@ bool FolderOutlet::SetEditedFiles(PutPlan& plan) {
 }
 
 uint32_t FolderOutlet::FindFilesWithoutDisk(const PutPlan& plan) {
+  // A patch that changes a file without its disk is refused before this.
+  if (folder_.patchRole == PatchRole::kApply) return 0;
   return ::FindFilesWithoutDisk(folder_.files, plan);
 }
 
@@ -119,6 +125,10 @@ void FolderOutlet::ClosePlanned(D88Image& image) {
 }
 
 NewImageOutcome FolderOutlet::MakeNew(const PutPlan& plan) {
+  if (folder_.patchRole == PatchRole::kMake) {
+    return WritePatchFiles(plan, request_.image, facts_.size, request_.newImage, folder_.ipsFolder,
+                           replace_, *folder_.patch, *this);
+  }
   return FinishNewImage(plan, request_.newImage, replace_);
 }
 

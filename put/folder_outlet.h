@@ -10,12 +10,24 @@
 #include <cstdio>
 
 #include "image/host_file.h"
+#include "patch/patch.h"
 #include "put/put_run.h"
+
+// What a patch does in place of the folder's edited files or of NEW.
+enum class PatchRole {
+  kNone,
+  kApply,  // its changes are the edited files; the folder is not read
+  kMake,   // it is written in place of NEW, of what the edited files change
+};
 
 struct FolderPut {
   const char* from = nullptr;   // --from's folder, which must be there to be read
   const char* files = nullptr;  // the folder of the edited files, nullptr for the current one
-  bool force = false;           // NEW is replaced if it exists
+  bool force = false;           // NEW (the patch and IPS files too) is replaced if it exists
+  PatchRole patchRole = PatchRole::kNone;
+  const char* patchPath = nullptr;  // the patch's path: read, or written as NEW
+  const char* ipsFolder = nullptr;  // kMake: where an IPS patch of each changed file goes
+  Patch* patch = nullptr;           // the patch, read before the run or made in it
 };
 
 class FolderOutlet : public PutOutlet {

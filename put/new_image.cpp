@@ -29,6 +29,20 @@ unsigned NewPermissions(unsigned imagePermissions) {
 NewImageOutcome Outcome(NewImageResult result, int error = 0) { return {result, error}; }
 NewImageOutcome Failed(NewImageResult result) { return {result, errno}; }
 
+// The temporary file made durable and named path.
+NewImageOutcome FinishNamed(const char* path, bool replace) {
+  if (!SyncTemporary()) return Failed(NewImageResult::kCannotWrite);
+  NewImageOutcome named = Outcome(NewImageResult::kWritten);
+  switch (NameTemporary(path, replace)) {
+    case Naming::kNamed: break;
+    case Naming::kNotSynced: named = Failed(NewImageResult::kNotSynced); break;
+    case Naming::kExists: return Outcome(NewImageResult::kNewExists);
+    case Naming::kFailed: return Failed(NewImageResult::kCannotWrite);
+  }
+  CloseTemporary();
+  return named;
+}
+
 }  // namespace
 
 bool NamesFile(const char* path, const FileIdentity& identity) {
@@ -76,16 +90,24 @@ NewImageOutcome FinishNewImage(const PutPlan& plan, const char* newPath, bool re
       return Failed(NewImageResult::kCannotWrite);
     }
   }
-  if (!SyncTemporary()) return Failed(NewImageResult::kCannotWrite);
-  NewImageOutcome named = Outcome(NewImageResult::kWritten);
-  switch (NameTemporary(newPath, replace)) {
-    case Naming::kNamed: break;
-    case Naming::kNotSynced: named = Failed(NewImageResult::kNotSynced); break;
-    case Naming::kExists: return Outcome(NewImageResult::kNewExists);
-    case Naming::kFailed: return Failed(NewImageResult::kCannotWrite);
+  return FinishNamed(newPath, replace);
+}
+
+NewImageOutcome WriteWholeFile(const char* path, const uint8_t* bytes, int32_t length,
+                               bool replace) {
+  constexpr unsigned kNewFileBits = 0666U;
+  NewImageOutcome outcome = StartNewImage(path, kNewFileBits);
+  if (outcome.result != NewImageResult::kWritten) return outcome;
+  if (!WriteAll(TemporaryDescriptor(), bytes, length)) {
+    outcome = Failed(NewImageResult::kCannotWrite);
+  } else {
+    outcome = FinishNamed(path, replace);
   }
-  CloseTemporary();
-  return named;
+  if (outcome.result != NewImageResult::kWritten && outcome.result != NewImageResult::kNotSynced) {
+    RemoveTemporary();
+  }
+  outcome.path = path;
+  return outcome;
 }
 
 void DiscardNewImage() { RemoveTemporary(); }

@@ -34,7 +34,8 @@ enum class NewImageResult {
 
 struct NewImageOutcome {
   NewImageResult result;
-  int error;  // the system's reason, or 0
+  int error;                   // the system's reason, or 0
+  const char* path = nullptr;  // the file it is about when it is not NEW
 };
 
 // Makes the temporary file of the new image in newPath's folder, with the
@@ -53,6 +54,13 @@ NewImageOutcome CopyImageIntoNew(int descriptor, int64_t size);
 // The plan's changed sectors written into the copy, the copy made durable
 // and named newPath: over an existing file only when replace is set.
 NewImageOutcome FinishNewImage(const PutPlan& plan, const char* newPath, bool replace);
+
+// A file other than NEW (a patch) written whole the same way: through the
+// temporary file, made durable, and named path only then, with the
+// permission bits that a new file takes; over an existing file only when
+// replace is set.
+NewImageOutcome WriteWholeFile(const char* path, const uint8_t* bytes, int32_t length,
+                               bool replace);
 
 // Removes the temporary file, as when the put is refused.
 void DiscardNewImage();

@@ -11,9 +11,17 @@ namespace {
 // stand after each disk: a later disk's file of a name replaces the earlier
 // one, as d88pick's does, in the place where that name was first written.
 struct FileFinder {
+  const D88Image& image;
   PutPlan& plan;
 
   void OnDisk(const DiskStep& disk) {
+    if (plan.diskCount < kMaxDisks) {
+      PlannedDisk& planned = plan.disks[plan.diskCount++];
+      planned.kind = disk.kind;
+      std::memset(planned.name, 0, sizeof planned.name);
+      const char* name = disk.selected ? image.GetDiskName() : "";
+      std::memcpy(planned.name, name, strnlen(name, sizeof planned.name - 1));
+    }
     if (disk.identifyingPosition < 0 || plan.identifyingCount >= kMaxDisks) return;
     const bool user = disk.kind == DiskKind::kUser || disk.kind == DiskKind::kSecondUser;
     plan.identifying[plan.identifyingCount++] = {disk.identifyingPosition, disk.index, user};
@@ -300,7 +308,8 @@ bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   plan.identifyingCount = 0;
   plan.structure.count = 0;
   plan.structure.overflowed = false;
-  LoggedFinder finder{{plan}, plan.structure};
+  plan.diskCount = 0;
+  LoggedFinder finder{{image, plan}, plan.structure};
   image.WatchStructure(LogStructure, &plan.structure);
   RunDisks(image, loop, finder);
   image.WatchStructure(nullptr, nullptr);

@@ -69,6 +69,14 @@ struct IdentifyingByte {
   bool marksUserDisk;  // it holds the user-disk mark
 };
 
+// A disk as the loop found it: its kind and its header's name, as a patch
+// made of the put tells of the image.
+struct PlannedDisk {
+  DiskKind kind = DiskKind::kProgram;
+  char name[ImageHeader::kNameFieldSize] =
+      {};  // up to the first 0; empty when its header was not read
+};
+
 // What the disk loop of FindPutFiles read as the image's structure, in
 // order, with the disks' and files' steps among the reads: CheckPut goes
 // through it rather than reading the image again. A loop that reads more
@@ -89,6 +97,8 @@ struct StructureLog {
 struct PutPlan {
   PutFile files[kPutFileCount];  // in the order in which d88pick first writes them
   int32_t fileCount = 0;
+  PlannedDisk disks[kMaxDisks];  // every disk of the loop, by index
+  int32_t diskCount = 0;
   IdentifyingByte identifying[kMaxDisks] = {};  // of each disk whose byte the image holds
   int32_t identifyingCount = 0;
   StructureLog structure;

@@ -94,7 +94,7 @@ ExitStatus Report(const PutRequest& request, D88Image& image, const PutPlan& pla
 
 void SayNewImageFailed(const PutRequest& request, const NewImageOutcome& outcome,
                        PutOutlet& outlet) {
-  const char* newImage = ShownPath(request.newImage);
+  const char* newImage = ShownPath(outcome.path != nullptr ? outcome.path : request.newImage);
   const char* reason = SystemReason(outcome.error);
   switch (outcome.result) {
     case NewImageResult::kWritten: break;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .tar.gz and .deb packages and checks the .deb: lintian must
-# report no error, and the packaged d88pick, d88info and d88put must run on a
-# built image (d88put putting an edited file back, which d88pick then cuts
-# from the new image), with their compressed manual pages read by man.
+# report no error, and the packaged d88pick, d88info, d88put and d88diff must
+# run on a built image (d88put putting an edited file back, which d88pick then
+# cuts from the new image, and d88diff finding that one byte), with their
+# compressed manual pages read by man.
 #
 # The .deb is installed for that, and removed again, only when this machine
 # has no d88pick package yet and the script runs as root. Otherwise it is
@@ -76,7 +77,16 @@ cmp "$work/again/M3" "$work/packaged/M3"
 build/d88put --from "$work/packaged" "$work/sample.d88" "$work/built.d88" >/dev/null
 cmp "$work/new.d88" "$work/built.d88"
 
-for page in d88pick d88info d88put; do
+# The packaged d88diff finds that byte of M3, and nothing between an image
+# and itself.
+status=0
+diffed=$("$root/usr/bin/d88diff" --files "$work/sample.d88" "$work/new.d88") || status=$?
+[ "$status" -eq 1 ] && [ "$diffed" = $'content differs: 1 of 12 files\nfile M3: 1 byte differs in 1 range: 0x0064+1' ] ||
+  { echo "packaged d88diff printed (status $status): $diffed"; exit 1; }
+"$root/usr/bin/d88diff" "$work/sample.d88" "$work/sample.d88" >/dev/null ||
+  { echo "packaged d88diff finds a difference between an image and itself"; exit 1; }
+
+for page in d88pick d88info d88put d88diff; do
   file=$root/usr/share/man/man1/$page.1.gz
   if $installed_here; then
     found=$(man -w "$page")
@@ -84,4 +94,4 @@ for page in d88pick d88info d88put; do
   fi
   man -l "$file" 2>/dev/null | grep -q "EXIT STATUS" || { echo "man cannot read $file"; exit 1; }
 done
-echo "package: packaged d88pick, d88info and d88put ran, manual pages read by man"
+echo "package: packaged d88pick, d88info, d88put and d88diff ran, manual pages read by man"

@@ -95,7 +95,10 @@ std::string Written(const std::string& differ, const std::string& newPath = "new
 }
 
 const std::string kNothingWritten = "d88put: nothing written\n";
-const std::string kUsage = "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n";
+const std::string kUsage =
+    "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
+    "       d88put [--dry-run] [-f] --patch PATCH IMAGE [NEW]\n"
+    "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR] IMAGE\n";
 const std::string kHelp = kUsage +
                           "Writes NEW, a copy of the D88 image IMAGE in which the sectors that "
                           "d88pick\n"
@@ -105,9 +108,20 @@ const std::string kHelp = kUsage +
                           "NEW is IMAGE's name with -new before its extension when it is not "
                           "given.\n"
                           "\n"
-                          "  --from DIR   take the files from DIR\n"
-                          "  --dry-run    say what would change, and write nothing\n"
-                          "  -f, --force  replace NEW if it exists\n" +
+                          "  --from DIR            take the files from DIR\n"
+                          "  --dry-run             say what would change, and write nothing\n"
+                          "  -f, --force           replace NEW (PATCH, the IPS files) if it "
+                          "exists\n"
+                          "  --patch PATCH         make the files by applying PATCH to IMAGE's, "
+                          "in place\n"
+                          "                        of the folder's; its original bytes must be "
+                          "there\n"
+                          "  --make-patch PATCH    write PATCH, of what the folder's files "
+                          "change, in\n"
+                          "                        place of NEW\n"
+                          "  --export-ips DIR      with --make-patch: also DIR/NAME.ips for "
+                          "each\n"
+                          "                        changed file\n" +
                           expected::kHelpOptions;
 
 // The files that d88pick cuts from image, as a user has them after it.

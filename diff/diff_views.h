@@ -1,0 +1,26 @@
+// d88diff's two views of a comparison: the short text, a line for each
+// thing that differs, and the JSON document for scripts.
+#ifndef D88PICK_DIFF_DIFF_VIEWS_H
+#define D88PICK_DIFF_DIFF_VIEWS_H
+
+#include <string>
+
+#include "diff/image_diff.h"
+
+// The document's layout; a change to its keys or their meaning counts it up.
+constexpr int kDiffSchema = 1;
+
+// The text view, each line ended by "\n": the disk counts first when they
+// differ, the verdict, the files and sectors that differ, then the
+// container's lines.
+std::string DiffText(const ImageDiff& diff);
+
+// The JSON document, in UTF-8 (a path that is not is given with its bad
+// bytes replaced), ended by "\n".
+std::string DiffJson(const ImageDiff& diff, const char* pathA, const char* pathB);
+
+// A disk name's raw bytes as both views spell them: printable ASCII as it
+// is but for the quote and the backslash, every other byte as \xNN.
+std::string SpellName(const std::string& raw);
+
+#endif  // D88PICK_DIFF_DIFF_VIEWS_H

@@ -1,0 +1,62 @@
+#include "diff/image_diff.h"
+
+#include <algorithm>
+#include <numeric>
+
+int32_t ImageDiff::FilesDiffering() const {
+  return static_cast<int32_t>(
+      std::count_if(files.begin(), files.end(), [](const FileDiff& file) { return !file.Same(); }));
+}
+
+int32_t ImageDiff::SectorsDiffering() const {
+  return std::accumulate(disks.begin(), disks.end(), 0, [](int32_t sum, const DiskDiff& disk) {
+    return sum + disk.counts.differingSectors;
+  });
+}
+
+int32_t ImageDiff::SectorsCompared() const {
+  return std::accumulate(disks.begin(), disks.end(), 0, [](int32_t sum, const DiskDiff& disk) {
+    return sum + disk.counts.Total();
+  });
+}
+
+// A set of another length differs in its sectors; d88pick's files may be
+// the same all the same.
+bool ImageDiff::SameContent() const {
+  if (choices.files && FilesDiffering() > 0) return false;
+  if (!choices.sectors) return true;
+  return disksA == disksB &&
+         std::all_of(disks.begin(), disks.end(), [](const DiskDiff& disk) { return disk.Same(); });
+}
+
+namespace {
+
+// A stream's length is known once the reads have reached its end.
+void AddImageSize(std::vector<ContainerLine>& container, int64_t a, int64_t b) {
+  if (a < 0 || b < 0 || a == b) return;
+  ContainerLine line;
+  line.fact = ContainerFact::kImageSize;
+  line.a = a;
+  line.b = b;
+  container.insert(container.begin(), line);
+}
+
+}  // namespace
+
+ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoices& choices) {
+  ImageDiff diff;
+  diff.choices = choices;
+  diff.disksA = a.GetDiskCount();
+  diff.disksB = b.GetDiskCount();
+  if (choices.files) diff.files = CompareFiles(a, b, loop);
+  if (choices.sectors && choices.sectorWindowSize > 0) {
+    a.UseWindowStorage(choices.sectorWindowA, choices.sectorWindowSize);
+    b.UseWindowStorage(choices.sectorWindowB, choices.sectorWindowSize);
+  }
+  const int32_t disks = std::max(diff.disksA, diff.disksB);
+  for (int32_t i = 0; i < disks; ++i) {
+    diff.disks.push_back(CompareDisks(a, b, i, choices.sectors, diff.container));
+  }
+  AddImageSize(diff.container, a.GetFileSize(), b.GetFileSize());
+  return diff;
+}

@@ -1,0 +1,173 @@
+// d88diff's comparison of two images, by what matters to their users: the
+// files d88pick leaves from each, the sectors of disk i of one against disk i
+// of the other, matched by slot and ID, and, kept apart from both, what only
+// the container holds (names, flags, the table's form, where records lie).
+// The views (diff_views.h) show it; the model holds no text of theirs.
+#ifndef D88PICK_DIFF_IMAGE_DIFF_H
+#define D88PICK_DIFF_IMAGE_DIFF_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/disk_run.h"
+#include "image/d88_image.h"
+#include "patch/patch.h"
+
+// Which of the two images something is found in.
+enum class Presence { kBoth, kOnlyInA, kOnlyInB };
+
+// A run of bytes that differ, within a file.
+struct ByteRange {
+  int32_t offset;
+  int32_t length;
+};
+
+// One of d88pick's files, as the two runs leave it.
+struct FileDiff {
+  const char* name;
+  Presence presence;
+  int32_t length;          // of the file (every file of a name has one length)
+  int32_t differingBytes;  // 0 when the same, or when only one image leaves it
+  std::vector<ByteRange> ranges;
+
+  bool Same() const { return presence == Presence::kBoth && differingBytes == 0; }
+};
+
+// What the dump recorded of a sector besides its bytes.
+struct SectorMark {
+  int32_t status = 0;
+  int32_t deletedMark = 0;
+  int32_t density = 0;
+
+  bool operator==(const SectorMark& other) const {
+    return status == other.status && deletedMark == other.deletedMark && density == other.density;
+  }
+  bool operator!=(const SectorMark& other) const { return !(*this == other); }
+};
+
+// One sector that is not the same in both: its slot and ID, and how it
+// differs.
+struct SectorDiff {
+  int32_t slot = 0;
+  int32_t c = 0;
+  int32_t h = 0;
+  int32_t r = 0;
+  int32_t n = 0;
+  Presence presence = Presence::kBoth;
+  // Of a sector in both: the data bytes that differ (a longer sector's extra
+  // bytes among them) and each side's data size; whether the marks differ.
+  int32_t differingBytes = 0;
+  int32_t sizeA = 0;
+  int32_t sizeB = 0;
+  bool markDiffers = false;
+  SectorMark markA;
+  SectorMark markB;
+};
+
+// How many sectors of a disk pair fall under each verdict. A sector whose
+// data and mark both differ counts under both.
+struct SectorCounts {
+  int32_t same = 0;
+  int32_t dataDiffers = 0;
+  int32_t markedDifferently = 0;
+  int32_t onlyInA = 0;
+  int32_t onlyInB = 0;
+
+  int32_t differingSectors = 0;  // sectors that are not the same, each once
+  int32_t Total() const { return same + differingSectors; }
+};
+
+// Disk i of A against disk i of B.
+struct DiskDiff {
+  int32_t index = 0;
+  Presence presence = Presence::kBoth;
+  SectorCounts counts;
+  // The sectors that are not the same, in slot order, the first
+  // kMaxNamedSectors of them; the rest are counted.
+  std::vector<SectorDiff> sectors;
+  int32_t sectorsUnnamed = 0;
+
+  bool Same() const { return presence == Presence::kBoth && counts.differingSectors == 0; }
+};
+
+// The most sectors of one disk pair that the comparison names.
+constexpr int32_t kMaxNamedSectors = 4096;
+
+// The most records of a track that are compared; a walk that never ends
+// stops there, so that no track costs more than that many records.
+constexpr int32_t kMaxComparedRecords = 512;
+
+// What only the container holds, told on its own and never a difference of
+// content.
+enum class ContainerFact {
+  kImageSize,        // the files' lengths
+  kName,             // a disk's name
+  kWriteProtect,     // its write-protect flag
+  kMedia,            // its media-type byte
+  kTableSlots,       // 164 slots, or the older table of 160
+  kSizeField,        // its size field
+  kOffset,           // where it starts in the image
+  kRecordOrder,      // slots whose matched records come in another order
+  kRecordPositions,  // slots whose matched records lie elsewhere in the disk
+};
+
+struct ContainerLine {
+  int32_t disk = -1;  // -1: the image as a whole
+  ContainerFact fact = ContainerFact::kImageSize;
+  // Each side's value: the name's raw bytes, or a number.
+  std::string nameA;
+  std::string nameB;
+  int64_t a = 0;
+  int64_t b = 0;
+  std::vector<int32_t> slots;  // for the record facts
+};
+
+// Which comparisons to make: both, unless --files or --sectors asks for one.
+// The files take a few tracks of each disk, which the reader's own window
+// serves best; the sectors take every byte, for which a window of the
+// caller's that holds several disks, one for each image, if given, is used
+// once the files are cut.
+struct DiffChoices {
+  bool files = true;
+  bool sectors = true;
+  uint8_t* sectorWindowA = nullptr;
+  uint8_t* sectorWindowB = nullptr;
+  int32_t sectorWindowSize = 0;
+};
+
+struct ImageDiff {
+  DiffChoices choices;
+  int32_t disksA = 0;
+  int32_t disksB = 0;
+  std::vector<FileDiff> files;  // every file either run leaves, in d88pick's order
+  std::vector<DiskDiff> disks;  // one for each index of the longer set
+  std::vector<ContainerLine> container;
+
+  int32_t FilesDiffering() const;
+  int32_t SectorsDiffering() const;
+  int32_t SectorsCompared() const;
+  // Whether the content is the same, as far as it was compared: the disk
+  // counts, the files and the sectors. The container never counts.
+  bool SameContent() const;
+};
+
+// Compares the two open images, cutting their files through loop. Both
+// readers are left with some disk selected; their read errors are theirs
+// to tell.
+ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoices& choices);
+
+// The files of each run, then compared (file_diff.cpp).
+std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b, DiskLoop& loop);
+
+// The patch that makes the files that the last CompareFiles cut from A
+// into those it cut from B, with A's disks added to context, whose image
+// and size the caller gives (file_diff.cpp).
+MakeOutcome MakeFilesPatch(PatchContext& context, Patch& patch);
+
+// Disk index of each against the other, both indexed there; its container
+// facts are added to container (sector_diff.cpp).
+DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, bool sectors,
+                      std::vector<ContainerLine>& container);
+
+#endif  // D88PICK_DIFF_IMAGE_DIFF_H

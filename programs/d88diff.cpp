@@ -1,0 +1,215 @@
+// d88diff A B: what differs between two D88 images by what matters to their
+// users: the files d88pick leaves from each, and the sectors of disk i of A
+// against disk i of B; the container's own facts on lines of their own.
+// Writes no file but the patch that --patch asks for. Its exit status is that of cmp and diff, for
+// the scripts that test such tools: 0 for the same content, 1 for content that differs, 2 for
+// trouble.
+#include <cstdio>
+
+#include "core/exit_status.h"
+#include "diff/diff_patch.h"
+#include "diff/diff_views.h"
+#include "diff/image_diff.h"
+#include "host/command_entry.h"
+#include "host/command_line.h"
+#include "host/console.h"
+#include "host/explorer_start.h"
+#include "host/path_text.h"
+#include "image/d88_image.h"
+
+namespace {
+
+// The two readers. The files are cut through each one's own window, which
+// reads little more than the few tracks they need; the sectors through a
+// window of 256 KiB each, which reads each byte of an image from the file
+// once, in few reads, and is small enough to stay in the processor's cache
+// while its tracks are walked and compared (4 MiB windows took a third
+// longer).
+D88Image imageA;
+D88Image imageB;
+DiskLoop loop;
+constexpr int32_t kReadWindowSize = 256 << 10;
+uint8_t windowA[kReadWindowSize];
+uint8_t windowB[kReadWindowSize];
+
+enum class DiffStatus {
+  kSame = 0,     // the same content, whatever the containers hold
+  kDiffers = 1,  // the content differs
+  kTrouble = 2,  // a wrong command line, or an image that cannot be opened or read in full
+};
+
+constexpr char kUsage[] =
+    "Usage: d88diff [--files | --sectors] [--json] [--patch PATCH [-f]] A B\n";
+
+constexpr CommandTexts kTexts = {
+    "d88diff", kUsage,
+    "Says what differs between the D88 images A and B: the files d88pick leaves\n"
+    "from each, byte range by byte range, and the sectors of each disk of A\n"
+    "against the same disk of B, by slot and ID. What only the container holds\n"
+    "(names, write-protect, media, the track table, where records lie) is said\n"
+    "on lines of its own and never counts as a difference. Status 0: the same\n"
+    "content, 1: the content differs, 2: trouble. Writes no file but PATCH.\n"
+    "\n"
+    "  --files        compare only the files d88pick leaves\n"
+    "  --sectors      compare only the sectors\n"
+    "  --json         the comparison as one JSON document\n"
+    "  --patch PATCH  also write the patch that makes A's files into B's\n"
+    "  -f, --force    replace PATCH if it exists\n",
+    "d88diff: cannot write standard output\n"};
+
+struct CommandLine {
+  const char* pathA = nullptr;
+  const char* pathB = nullptr;
+  bool filesOnly = false;
+  bool sectorsOnly = false;
+  bool json = false;
+  const char* patch = nullptr;
+  bool force = false;
+};
+
+// The options anywhere, each at most once, and exactly two images; false,
+// said, for any other command line, or one that is answered (help,
+// version), whose status is then in status.
+bool ReadLine(int argc, char** argv, CommandLine& line, DiffStatus& status) {
+  const CommandOption options[] = {{"--files", nullptr, &line.filesOnly, nullptr},
+                                   {"--sectors", nullptr, &line.sectorsOnly, nullptr},
+                                   {"--json", nullptr, &line.json, nullptr},
+                                   {"--patch", nullptr, nullptr, &line.patch},
+                                   {"--force", "-f", &line.force, nullptr}};
+  CommandNames names;
+  ExitStatus answered = ExitStatus::kDone;
+  if (!ReadCommandLine(argc, argv, kTexts, options, names, answered)) {
+    status = answered == ExitStatus::kDone ? DiffStatus::kSame : DiffStatus::kTrouble;
+    return false;
+  }
+  // A patch is made of the files; --force is for it alone.
+  const bool patchOptionsFit =
+      line.patch != nullptr ? *line.patch != '\0' && !line.sectorsOnly : !line.force;
+  if (names.count != 2 || !patchOptionsFit) {
+    PutText(kUsage, stderr);
+    status = DiffStatus::kTrouble;
+    return false;
+  }
+  line.pathA = names.names[0];
+  line.pathB = names.names[1];
+  return true;
+}
+
+bool OpenImage(D88Image& image, const char* path) {
+  if (image.Open(path)) return true;
+  std::fflush(stdout);
+  PrintUtf8Text(stderr, "d88diff: cannot open %s: %s\n", ShownPath(path),
+                SystemReason(image.GetSystemError()));
+  return false;
+}
+
+// Whether the image was read in full; said when it was not.
+bool ReadInFull(const D88Image& image, const char* path) {
+  if (!image.HasReadError()) return true;
+  std::fflush(stdout);
+  PrintUtf8Text(stderr, "d88diff: %s could not be read in full\n", ShownPath(path));
+  return false;
+}
+
+// Whether the patch may go where the command line says, said when not.
+bool PatchPathFree(const CommandLine& line) {
+  switch (CheckPatchPath(line.patch, line.force, imageA, imageB)) {
+    case PatchWriteResult::kExists:
+      PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n",
+                    ShownPath(line.patch));
+      return false;
+    case PatchWriteResult::kNamesAnImage:
+      PrintUtf8Text(stderr, "d88diff: %s is one of the images: no patch is written over it\n",
+                    ShownPath(line.patch));
+      return false;
+    default: return true;
+  }
+}
+
+// Writes the patch of A's files into B's; false, said, when it is not
+// written whole and durable.
+bool WritePatch(const CommandLine& line) {
+  const PatchWriteOutcome outcome =
+      WriteDiffPatch(line.pathA, imageA.GetFileSize(), line.patch, line.force);
+  const char* patch = ShownPath(line.patch);
+  std::fflush(stdout);
+  switch (outcome.result) {
+    case PatchWriteResult::kWritten:
+      if (!line.json) {
+        PrintUtf8Text(stdout, "patch %s written: %d %s, %d %s\n", patch, outcome.files,
+                      outcome.files == 1 ? "file" : "files", outcome.runs,
+                      outcome.runs == 1 ? "run" : "runs");
+      }
+      return true;
+    case PatchWriteResult::kOnlyInB:
+      PrintUtf8Text(stderr,
+                    "d88diff: %s not written: B leaves %s, which A does not, and a patch changes "
+                    "only A's files\n",
+                    patch, outcome.file);
+      return false;
+    case PatchWriteResult::kExists:
+      PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n", patch);
+      return false;
+    case PatchWriteResult::kNotSynced:
+      PrintUtf8Text(stderr, "d88diff: %s written, but its folder could not be made durable: %s\n",
+                    patch, SystemReason(outcome.error));
+      return false;
+    case PatchWriteResult::kCannotWrite:
+    case PatchWriteResult::kNamesAnImage:
+      PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", patch, SystemReason(outcome.error));
+      return false;
+  }
+  return false;
+}
+
+DiffStatus Compare(int argc, char** argv) {
+  CommandLine line;
+  DiffStatus status = DiffStatus::kTrouble;
+  if (!ReadLine(argc, argv, line, status)) return status;
+  if (!OpenImage(imageA, line.pathA) || !OpenImage(imageB, line.pathB)) {
+    return DiffStatus::kTrouble;
+  }
+  if (line.patch != nullptr && !PatchPathFree(line)) return DiffStatus::kTrouble;
+  DiffChoices choices;
+  // Both, or one of them alone.
+  choices.files = line.filesOnly || !line.sectorsOnly;
+  choices.sectors = line.sectorsOnly || !line.filesOnly;
+  choices.sectorWindowA = windowA;
+  choices.sectorWindowB = windowB;
+  choices.sectorWindowSize = kReadWindowSize;
+  const ImageDiff diff = CompareImages(imageA, imageB, loop, choices);
+  const std::string view = line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff);
+  PutViewText(view.data(), view.size(), stdout);
+  status = diff.SameContent() ? DiffStatus::kSame : DiffStatus::kDiffers;
+  // A comparison of bytes that could not all be read says nothing sure.
+  const bool readA = ReadInFull(imageA, line.pathA);
+  const bool readB = ReadInFull(imageB, line.pathB);
+  if (!readA || !readB) {
+    status = DiffStatus::kTrouble;
+    // Nor does a patch of such bytes: none is written.
+    if (line.patch != nullptr) {
+      PrintUtf8Text(stderr, "d88diff: %s not written\n", ShownPath(line.patch));
+    }
+  } else if (line.patch != nullptr && !WritePatch(line)) {
+    status = DiffStatus::kTrouble;
+  }
+  if (!StandardOutputWritten()) {
+    PutText(kTexts.outputLost, stderr);
+    status = DiffStatus::kTrouble;
+  }
+  return status;
+}
+
+// The one runner passes a status's number on to the process as it is:
+// d88diff's are cmp's, the one exception to the commands' shared meanings.
+ExitStatus Run(int argc, char** argv, const StartPlan&, bool&) {
+  return static_cast<ExitStatus>(static_cast<int>(Compare(argc, argv)));
+}
+
+}  // namespace
+
+// Dropped on the .exe in Explorer, two images arrive as A and B, and the
+// window waits for Enter so that the comparison can be read.
+int CommandMain(int argc, char** argv) {
+  return RunCommand({Run, false, nullptr, kPressEnterToClose}, argc, argv);
+}

@@ -1,0 +1,234 @@
+#include "put/patch_put.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/file_writes.h"
+#include "host/path_text.h"
+
+namespace {
+
+// The patch's text, read or to be written, and one IPS patch at a time:
+// no patch of d88pick's files comes near the longest that is read.
+char patchText[kLongestPatchJson + 1];
+// The edited files that a patch makes of the image's.
+uint8_t patchedBytes[kPutFileCount][kLongestFileLength];
+char ipsPaths[kPatchFileCount][kPathRoom];
+
+// A sink that fills patchText: false once it is full.
+struct TextSink {
+  size_t used = 0;
+
+  static bool Write(void* context, const char* bytes, size_t length) {
+    auto& sink = *static_cast<TextSink*>(context);
+    if (length > sizeof patchText - sink.used) return false;
+    std::memcpy(patchText + sink.used, bytes, length);
+    sink.used += length;
+    return true;
+  }
+  PatchSink Sink() { return {this, Write}; }
+};
+
+// Bytes as a line shows them: "41 42 43".
+struct ShownBytes {
+  char text[3 * kShownPatchBytes + 1] = {};
+
+  ShownBytes(const uint8_t* bytes, int32_t count) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char* at = text;
+    for (int32_t k = 0; k < count && k < kShownPatchBytes; ++k) {
+      if (k > 0) *at++ = ' ';
+      *at++ = kDigits[bytes[k] >> 4];
+      *at++ = kDigits[bytes[k] & 0xF];
+    }
+    *at = '\0';
+  }
+};
+
+// The files of the plan as a patch takes them: the image's, by name.
+int32_t ImageFiles(const PutPlan& plan, FileBytes (&files)[kPutFileCount]) {
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    const PutFile& file = plan.files[i];
+    files[i] = {file.region.name, file.image, file.region.length};
+  }
+  return plan.fileCount;
+}
+
+void SayRefusal(const PutRequest& request, const char* patchPath, const Patch& patch,
+                const PatchCheck& check, PutOutlet& outlet) {
+  const PatchFile& file = patch.files[check.file];
+  const char* shownPatch = ShownPath(patchPath);
+  const char* image = ShownPath(request.image);
+  const ShownBytes expected(check.expected, check.shown);
+  const ShownBytes found(check.found, check.shown);
+  switch (check.fit) {
+    case PatchFit::kNoFile:
+      outlet.Complain("d88put: %s changes %s, but %s has no %s", shownPatch, file.name, image,
+                      file.name[0] == 'M' ? "user or scenario disk" : "program disk");
+      break;
+    case PatchFit::kWrongLength:
+      outlet.Complain("d88put: %s changes a %s of %d bytes, but %s's is %d bytes long", shownPatch,
+                      file.name, file.length, image, check.length);
+      break;
+    case PatchFit::kMismatch:
+      outlet.Complain(
+          "d88put: %s does not fit %s: %s at 0x%04x holds %s, where the patch expects %s",
+          shownPatch, image, file.name, check.offset, found.text, expected.text);
+      break;
+    case PatchFit::kPartlyApplied:
+      outlet.Complain(
+          "d88put: %s is partly applied to %s: %s at 0x%04x holds %s, where the patch expects %s "
+          "(%d of %d runs hold their new bytes)",
+          shownPatch, image, file.name, check.offset, found.text, expected.text, check.appliedRuns,
+          check.runCount);
+      break;
+    case PatchFit::kApplies:
+    case PatchFit::kAlreadyApplied: break;
+  }
+}
+
+// What the patch says of the image it is made on.
+void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchContext& context) {
+  FormatInto(context.image, "%s", path + FolderLength(path));
+  context.size = size;
+  context.diskCount = 0;
+  for (int32_t d = 0; d < plan.diskCount && d < kMaxDisks; ++d) {
+    PatchDisk& disk = context.disks[context.diskCount++];
+    disk.index = d;
+    FormatInto(disk.kind, "%s", PatchKindName(plan.disks[d].kind));
+    disk.nameLength = static_cast<int32_t>(strnlen(plan.disks[d].name, kPatchDiskNameBytes - 1));
+    std::memcpy(disk.name, plan.disks[d].name, static_cast<size_t>(disk.nameLength));
+  }
+}
+
+// Each changed file's IPS path, which must be free or replaceable; false,
+// with outcome said by the caller, when one is not.
+bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
+                  NewImageOutcome& outcome) {
+  for (int32_t i = 0; i < patch.fileCount; ++i) {
+    char name[kPatchNameRoom + 4];
+    FormatInto(name, "%s.ips", patch.files[i].name);
+    if (!JoinPath(ipsFolder, name, ipsPaths[i])) {
+      outcome = {NewImageResult::kCannotWrite, ENAMETOOLONG, ipsFolder};
+      return false;
+    }
+    const char* path = ipsPaths[i];
+    if (!ReplaceableByFile(path)) {
+      outcome = {NewImageResult::kCannotWrite, EISDIR, path};
+      return false;
+    }
+    if (!replace && SomethingAt(path)) {
+      outcome = {NewImageResult::kNewExists, 0, path};
+      return false;
+    }
+  }
+  return true;
+}
+
+NewImageOutcome WriteText(const char* path, size_t length, bool replace) {
+  return WriteWholeFile(path, reinterpret_cast<const uint8_t*>(patchText),
+                        static_cast<int32_t>(length), replace);
+}
+
+bool Written(const NewImageOutcome& outcome) { return outcome.result == NewImageResult::kWritten; }
+
+}  // namespace
+
+bool ReadPatchFile(const char* path, Patch& patch, PutOutlet& outlet) {
+  FileFacts facts;
+  if (!DescribePath(path, facts)) {
+    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
+    return false;
+  }
+  if (!facts.regular) {
+    outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
+    return false;
+  }
+  const int descriptor = OpenToRead(path);
+  if (descriptor < 0) {
+    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
+    return false;
+  }
+  const int64_t got = ReadUpTo(descriptor, reinterpret_cast<uint8_t*>(patchText), sizeof patchText);
+  const int error = errno;
+  CloseFile(descriptor);
+  if (got < 0) {
+    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(error));
+    return false;
+  }
+  PatchReadError read;
+  if (ReadPatchJson(patchText, static_cast<size_t>(got), patch, read)) return true;
+  if (read.line == 0) {
+    outlet.Complain("d88put: %s is not a patch: %s", ShownPath(path), read.what);
+  } else {
+    outlet.Complain("d88put: %s is not a patch: line %d, column %d: %s", ShownPath(path), read.line,
+                    read.column, read.what);
+  }
+  return false;
+}
+
+bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Patch& patch,
+                     PutPlan& plan, PutOutlet& outlet) {
+  FileBytes files[kPutFileCount];
+  const int32_t count = ImageFiles(plan, files);
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    plan.files[i].edited = nullptr;
+    plan.files[i].editedLength = 0;
+  }
+  const PatchCheck check = CheckPatch(patch, files, count);
+  if (check.fit == PatchFit::kAlreadyApplied) {
+    PutMessage text;
+    FormatInto(text, "%s is already applied to %s: nothing changes", ShownPath(patchPath),
+               ShownPath(request.image));
+    outlet.Say(PutStream::kOutput, text);
+  } else if (check.fit != PatchFit::kApplies) {
+    SayRefusal(request, patchPath, patch, check, outlet);
+    return false;
+  }
+  // The files the patch names are edited files, as a folder holding them
+  // would have them: changed, or unchanged where it is applied already.
+  for (int32_t p = 0; p < patch.fileCount; ++p) {
+    const PatchFile& change = patch.files[p];
+    const int32_t i = FindPutFile(plan, change.name);
+    PutFile& file = plan.files[i];
+    std::memcpy(patchedBytes[i], file.image, static_cast<size_t>(file.region.length));
+    ApplyPatchFile(change, patchedBytes[i]);
+    file.edited = patchedBytes[i];
+    file.editedLength = file.region.length;
+  }
+  return true;
+}
+
+NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
+                                const char* patchPath, const char* ipsFolder, bool replace,
+                                Patch& patch, PutOutlet& outlet) {
+  FileBytes before[kPutFileCount];
+  FileBytes after[kPutFileCount];
+  int32_t disks[kPutFileCount];
+  const int32_t count = ImageFiles(plan, before);
+  for (int32_t i = 0; i < count; ++i) {
+    const PutFile& file = plan.files[i];
+    after[i] = {file.region.name, UsableEdit(file) ? file.edited : nullptr, file.region.length};
+    disks[i] = file.disk;
+  }
+  CollectContext(plan, imagePath, imageSize, patch.context);
+  MakePatch(before, count, after, count, disks, patch.context, patch);
+  NewImageOutcome outcome = {NewImageResult::kWritten, 0};
+  if (ipsFolder != nullptr && !PlanIpsPaths(patch, ipsFolder, replace, outcome)) return outcome;
+  TextSink text;
+  if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
+  outcome = WriteText(patchPath, text.used, replace);
+  outcome.path = nullptr;
+  for (int32_t p = 0; ipsFolder != nullptr && Written(outcome) && p < patch.fileCount; ++p) {
+    const int32_t i = FindPutFile(plan, patch.files[p].name);
+    const PutFile& file = plan.files[i];
+    TextSink ips;
+    WriteIps(file.image, file.edited, file.region.length, ips.Sink());
+    outcome = WriteText(ipsPaths[p], ips.used, replace);
+    if (!Written(outcome)) break;
+    PutMessage line;
+    FormatInto(line, "%s written", ShownPath(ipsPaths[p]));
+    outlet.Say(PutStream::kOutput, line);
+  }
+  return outcome;
+}

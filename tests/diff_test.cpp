@@ -1,0 +1,689 @@
+// d88diff end to end: each row builds a pair of images, runs the built
+// command on them in a scratch folder, and compares the exact standard
+// output and error and the exit status, and that no file is written. The
+// pairs differ by one thing each: a byte, a sector's mark, a disk, or only
+// the container.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "builder/d88_builder.h"
+#include "support/case_name.h"
+#include "support/command_row.h"
+#include "support/expected_files.h"
+#include "support/expected_text.h"
+#include "support/reason_images.h"
+#include "support/run_command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program disk of 10 slots and a user disk of 5: 240 sectors, 12 files.
+Disk Program() { return ProgramDisk(10); }
+Disk User() { return UserDisk(5); }
+Bytes TwoDisks() { return Join({Program().Build(), User().Build()}); }
+
+// The pair's images as functions of what is changed in each disk.
+Bytes Changed(
+    const std::function<void(Disk&)>& program,
+    const std::function<void(Disk&)>& user = [](Disk&) {}) {
+  Disk first = Program();
+  Disk second = User();
+  program(first);
+  user(second);
+  return Join({first.Build(), second.Build()});
+}
+
+const std::string kSame = "same content: 2 disks, 12 files and 240 sectors\n";
+const std::string kUsage =
+    "Usage: d88diff [--files | --sectors] [--json] [--patch PATCH [-f]] A B\n";
+const std::string kHelp =
+    kUsage +
+    "Says what differs between the D88 images A and B: the files d88pick leaves\n"
+    "from each, byte range by byte range, and the sectors of each disk of A\n"
+    "against the same disk of B, by slot and ID. What only the container holds\n"
+    "(names, write-protect, media, the track table, where records lie) is said\n"
+    "on lines of its own and never counts as a difference. Status 0: the same\n"
+    "content, 1: the content differs, 2: trouble. Writes no file but PATCH.\n"
+    "\n"
+    "  --files        compare only the files d88pick leaves\n"
+    "  --sectors      compare only the sectors\n"
+    "  --json         the comparison as one JSON document\n"
+    "  --patch PATCH  also write the patch that makes A's files into B's\n"
+    "  -f, --force    replace PATCH if it exists\n" +
+    expected::kHelpOptions;
+
+// One row: the two images (written as ../a.d88 and ../b.d88) in place of
+// the one image of other commands' rows, and the rest as they have it; by
+// default the same pair twice, on the command line as A and B.
+struct DiffCase : CommandRow<DiffCase> {
+  std::function<Bytes()> a = TwoDisks;
+  std::function<Bytes()> b = TwoDisks;
+  Files leaves;  // the folder's files after the run: none but a patch
+
+  DiffCase() {
+    args = {"../a.d88", "../b.d88"};
+    out = kSame;
+  }
+  DiffCase& A(std::function<Bytes()> value) { return Set(a, std::move(value)); }
+  DiffCase& B(std::function<Bytes()> value) { return Set(b, std::move(value)); }
+  DiffCase& Leaves(Files value) { return Set(leaves, std::move(value)); }
+};
+
+DiffCase Row(std::string what) { return NamedRow<DiffCase>(std::move(what)); }
+
+void Reverse(TrackRecords& records) { std::reverse(records.begin(), records.end()); }
+
+// Content that differs: a byte of a file, a byte no file holds, a sector's
+// mark, a sector's size, sectors only on one side, a disk missing.
+void AddContentCases(std::vector<DiffCase>& cases) {
+  cases.push_back(Row("one byte of DEMO")
+                      .B([] { return Changed([](Disk& d) { d.tracks[2][0].data[5] ^= 0xFF; }); })
+                      .Out("content differs: 1 of 12 files and 1 of 240 sectors\n"
+                           "file DEMO: 1 byte differs in 1 range: 0x0005+1\n"
+                           "disk 0: 1 of 160 sectors differ (data 1)\n"
+                           "  slot 2 C1 H0 R1 N1: data differs, 1 byte\n")
+                      .Status(1));
+  cases.push_back(Row("two ranges of M3, across its two tracks")
+                      .B([] {
+                        return Changed([](Disk&) {},
+                                       [](Disk& d) {
+                                         d.tracks[1][15].data[250] ^= 1;
+                                         d.tracks[1][15].data[251] ^= 1;
+                                         d.tracks[2][0].data[0] ^= 1;
+                                       });
+                      })
+                      .Out("content differs: 1 of 12 files and 2 of 240 sectors\n"
+                           "file M3: 3 bytes differ in 2 ranges: 0x01fa+2 0x0200+1\n"
+                           "disk 1: 2 of 80 sectors differ (data 2)\n"
+                           "  slot 1 C0 H1 R16 N1: data differs, 2 bytes\n"
+                           "  slot 2 C1 H0 R1 N1: data differs, 1 byte\n")
+                      .Status(1));
+  cases.push_back(Row("a byte that no file holds")
+                      .B([] { return Changed([](Disk& d) { d.tracks[7][2].data[0] ^= 1; }); })
+                      .Out("content differs: 0 of 12 files and 1 of 240 sectors\n"
+                           "disk 0: 1 of 160 sectors differ (data 1)\n"
+                           "  slot 7 C3 H1 R3 N1: data differs, 1 byte\n")
+                      .Status(1));
+  cases.push_back(
+      Row("one sector marked with a data CRC error, its bytes the same")
+          .B([] { return Changed([](Disk& d) { d.tracks[5][1].status = reason::kDataCrcError; }); })
+          .Out("content differs: 0 of 12 files and 1 of 240 sectors\n"
+               "disk 0: 1 of 160 sectors differ (marked 1)\n"
+               "  slot 5 C2 H1 R2 N1: marked differently: status 0x00/0xb0\n")
+          .Status(1));
+  cases.push_back(Row("a deleted mark and single density, with its bytes changed")
+                      .A([] {
+                        return Changed([](Disk&) {},
+                                       [](Disk& d) {
+                                         d.tracks[4][15].deleted = reason::kDeletedData;
+                                         d.tracks[4][15].density = reason::kSingleDensity;
+                                         d.tracks[4][15].data[9] ^= 1;
+                                       });
+                      })
+                      .Out("content differs: 0 of 12 files and 1 of 240 sectors\n"
+                           "disk 1: 1 of 80 sectors differ (data 1 and marked 1)\n"
+                           "  slot 4 C2 H0 R16 N1: data differs, 1 byte; marked differently: "
+                           "deleted mark 0x10/0x00 and density 0x40/0x00\n")
+                      .Status(1));
+  cases.push_back(Row("a sector of 128 bytes against one of 256")
+                      .B([] { return Changed([](Disk& d) { d.tracks[8][3].data.resize(128); }); })
+                      .Out("content differs: 0 of 12 files and 1 of 240 sectors\n"
+                           "disk 0: 1 of 160 sectors differ (data 1)\n"
+                           "  slot 8 C4 H0 R4 N1: data differs, 128 bytes, size 256/128\n"
+                           "container: image size 66656 / 66528 bytes\n"
+                           "container: disk 0: size field 44208 / 44080\n"
+                           "container: disk 0: records at other positions on slots 8-9\n"
+                           "container: disk 1: offset 44208 / 44080\n")
+                      .Status(1));
+  cases.push_back(Row("a sector only in A and one only in B")
+                      .B([] {
+                        return Changed([](Disk& d) {
+                          d.tracks[6].pop_back();
+                          d.tracks[6].push_back(d.tracks[6].back());
+                          d.tracks[6].back().r = 17;
+                        });
+                      })
+                      .Out("content differs: 0 of 12 files and 2 of 241 sectors\n"
+                           "disk 0: 2 of 161 sectors differ (only in A 1 and only in B 1)\n"
+                           "  slot 6 C3 H0 R16 N1: only in A\n"
+                           "  slot 6 C3 H0 R17 N1: only in B\n")
+                      .Status(1));
+  cases.push_back(Row("a disk missing in B: the counts first")
+                      .B([] { return Program().Build(); })
+                      .Out("disk counts differ: 2 in A, 1 in B\n"
+                           "content differs: 9 of 12 files and 80 of 240 sectors\n"
+                           "file M1: only in A\nfile M2: only in A\nfile M3: only in A\n"
+                           "file M4: only in A\nfile M5: only in A\nfile M6: only in A\n"
+                           "file M7: only in A\nfile M8: only in A\nfile M9: only in A\n"
+                           "disk 1: only in A, 80 sectors\n"
+                           "container: image size 66656 / 44208 bytes\n")
+                      .Status(1));
+  cases.push_back(Row("the disks in the other order: the same files, other sectors")
+                      .B([] {
+                        return Join({User().Build(), Program().Build()});
+                      })
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("same content: 12 files\n"
+                           "container: disk 0: name \"PROGRAM\" / \"USER\"\n"
+                           "container: disk 0: size field 44208 / 22448\n"
+                           "container: disk 1: name \"USER\" / \"PROGRAM\"\n"
+                           "container: disk 1: size field 22448 / 44208\n"
+                           "container: disk 1: offset 44208 / 22448\n"));
+  cases.push_back(Row("a second program disk in B changes DEMO, P1 and P2 as d88pick leaves them")
+                      .B([] {
+                        Disk other = Program();
+                        for (auto& [slot, records] : other.tracks) {
+                          for (SectorRecord& record : records) {
+                            for (uint8_t& byte : record.data) byte ^= 0xFF;
+                          }
+                        }
+                        return Join({Program().Build(), User().Build(), other.Build()});
+                      })
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("disk counts differ: 2 in A, 3 in B\n"
+                           "content differs: 3 of 12 files\n"
+                           "file DEMO: 4096 bytes differ in 1 range: 0x0000+4096\n"
+                           "file P1: 2048 bytes differ in 1 range: 0x0000+2048\n"
+                           "file P2: 2048 bytes differ in 1 range: 0x0000+2048\n"
+                           "container: image size 66656 / 110864 bytes\n")
+                      .Status(1));
+}
+
+// Pairs that differ in the container alone: the same content, status 0, and
+// the container's lines.
+void AddContainerCases(std::vector<DiffCase>& cases) {
+  cases.push_back(Row("identical"));
+  cases.push_back(Row("another name, write-protect on, another media byte")
+                      .B([] {
+                        return Changed([](Disk& d) {
+                          d.name = "\x83\x51\x81\x5b\x83\x80\"\\";
+                          d.writeProtect = 0x10;
+                          d.mediaType = 0x10;
+                        });
+                      })
+                      .Out(kSame + "container: disk 0: name \"PROGRAM\" / "
+                                   "\"\\x83Q\\x81[\\x83\\x80\\x22\\x5c\"\n"
+                                   "container: disk 0: write-protect off / on\n"
+                                   "container: disk 0: media 2D / 2DD\n"));
+  cases.push_back(Row("the older table of 160 slots")
+                      .B([] {
+                        return Join({reason::OlderTableForm(Program()), User().Build()});
+                      })
+                      .Out(kSame + "container: image size 66656 / 66640 bytes\n"
+                                   "container: disk 0: track table 164 / 160 slots\n"
+                                   "container: disk 0: size field 44208 / 44192\n"
+                                   "container: disk 0: records at other positions on slots 0-9\n"
+                                   "container: disk 1: offset 44208 / 44192\n"));
+  cases.push_back(Row("the records of two tracks in reverse order")
+                      .B([] {
+                        return Changed([](Disk& d) { Reverse(d.tracks[3]); },
+                                       [](Disk& d) { Reverse(d.tracks[0]); });
+                      })
+                      .Out(kSame + "container: disk 0: records in another order on slots 3\n"
+                                   "container: disk 0: records at other positions on slots 3\n"
+                                   "container: disk 1: records in another order on slots 0\n"
+                                   "container: disk 1: records at other positions on slots 0\n"));
+  cases.push_back(Row("two records of one ID: each matched with the same one of the other")
+                      .A([] {
+                        return Changed([](Disk& d) {
+                          d.tracks[9].push_back(d.tracks[9][0]);
+                          d.tracks[9].back().data[0] ^= 1;
+                        });
+                      })
+                      .B([] {
+                        return Changed([](Disk& d) {
+                          d.tracks[9].insert(d.tracks[9].begin(), d.tracks[9][0]);
+                          d.tracks[9][1].data[0] ^= 1;
+                        });
+                      })
+                      .Out("same content: 2 disks, 12 files and 241 sectors\n"
+                           "container: disk 0: records in another order on slots 9\n"
+                           "container: disk 0: records at other positions on slots 9\n"));
+  // A walk that runs on past its 600 records is compared over the first
+  // kMaxComparedRecords of them on each side; what lies past them is not.
+  cases.push_back(Row("a track of 600 records whose walk never ends, changed past 512")
+                      .A([] {
+                        return Changed([](Disk& d) {
+                          d.tracks[12] = TrackRecords(600, {6, 0, 1, 1, 0, 0, 0, 0, 0, {}});
+                        });
+                      })
+                      .B([] {
+                        return Changed([](Disk& d) {
+                          d.tracks[12] = TrackRecords(600, {6, 0, 1, 1, 0, 0, 0, 0, 0, {}});
+                          d.tracks[12][550].status = reason::kNoDataMark;
+                        });
+                      })
+                      .Out("same content: 2 disks, 12 files and 752 sectors\n"));
+}
+
+void AddCommandLineCases(std::vector<DiffCase>& cases) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"../a.d88"},
+                                             {"../a.d88", "../b.d88", "../a.d88"},
+                                             {"--json", "--json", "../a.d88", "../b.d88"},
+                                             {"--bytes", "../a.d88", "../b.d88"},
+                                             {"-x"}}) {
+    std::string what = "usage for";
+    for (const std::string& arg : args) what += " " + arg;
+    cases.push_back(Row(what).Args(args).Out("").Err(kUsage).Status(2));
+  }
+  cases.push_back(Row("help").Args({"--help"}).Out(kHelp));
+  cases.push_back(Row("short help").Args({"-h"}).Out(kHelp));
+  cases.push_back(Row("version").Args({"--version"}).Out("d88diff " PROJECT_VERSION "\n"));
+  cases.push_back(Row("A cannot be opened")
+                      .Args({"../nosuch.d88", "../b.d88"})
+                      .Out("")
+                      .Err("d88diff: cannot open ../nosuch.d88: No such file or directory\n")
+                      .Status(2));
+  cases.push_back(Row("B is a folder")
+                      .Args({"../a.d88", "."})
+                      .Out("")
+                      .Err("d88diff: cannot open .: Is a directory\n")
+                      .Status(2)
+                      .NativeOnly());
+  cases.push_back(Row("standard output lost")
+                      .With(Streams::kOutputLost)
+                      .Out("")
+                      .Err("d88diff: cannot write standard output\n")
+                      .Status(2));
+  const auto oneByte = [] { return Changed([](Disk& d) { d.tracks[2][0].data[5] ^= 0xFF; }); };
+  cases.push_back(Row("--sectors alone, options after the names")
+                      .B(oneByte)
+                      .Args({"../a.d88", "../b.d88", "--sectors"})
+                      .Out("content differs: 1 of 240 sectors\n"
+                           "disk 0: 1 of 160 sectors differ (data 1)\n"
+                           "  slot 2 C1 H0 R1 N1: data differs, 1 byte\n")
+                      .Status(1));
+  cases.push_back(Row("--files alone")
+                      .B(oneByte)
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("content differs: 1 of 12 files\n"
+                           "file DEMO: 1 byte differs in 1 range: 0x0005+1\n")
+                      .Status(1));
+  cases.push_back(Row("--files and --sectors: both")
+                      .B(oneByte)
+                      .Args({"--files", "--sectors", "../a.d88", "../b.d88"})
+                      .Out("content differs: 1 of 12 files and 1 of 240 sectors\n"
+                           "file DEMO: 1 byte differs in 1 range: 0x0005+1\n"
+                           "disk 0: 1 of 160 sectors differ (data 1)\n"
+                           "  slot 2 C1 H0 R1 N1: data differs, 1 byte\n")
+                      .Status(1));
+}
+
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// B with two bytes of DEMO and one of M9 changed: the patch's two files.
+Bytes TwoFilesChanged() {
+  return Changed([](Disk& d) { d.tracks[2][0].data[5] ^= 0xFF; },
+                 [](Disk& d) {
+                   d.tracks[4][14].data[255] ^= 0x0F;
+                   d.tracks[4][14].data[254] ^= 0x0F;
+                 });
+}
+
+const std::string kTwoFilesView =
+    "content differs: 2 of 12 files and 2 of 240 sectors\n"
+    "file DEMO: 1 byte differs in 1 range: 0x0005+1\n"
+    "file M9: 2 bytes differ in 1 range: 0x06fe+2\n"
+    "disk 0: 1 of 160 sectors differ (data 1)\n"
+    "  slot 2 C1 H0 R1 N1: data differs, 1 byte\n"
+    "disk 1: 1 of 80 sectors differ (data 1)\n"
+    "  slot 4 C2 H0 R15 N1: data differs, 2 bytes\n";
+
+std::string TwoFilesPatch() {
+  const Disk program = Program();
+  const Disk user = User();
+  const auto hex = [](uint8_t byte) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    return std::string{kDigits[byte >> 4], kDigits[byte & 0xF]};
+  };
+  const uint8_t demo = program.tracks.at(2)[0].data[5];
+  const uint8_t m9a = user.tracks.at(4)[14].data[254];
+  const uint8_t m9b = user.tracks.at(4)[14].data[255];
+  return std::string("{\n") +
+         "  \"schema\": 1,\n"
+         "  \"image\": {\n"
+         "    \"path\": \"a.d88\",\n"
+         "    \"size\": 66656,\n"
+         "    \"disks\": [\n"
+         "      {\"index\": 0, \"kind\": \"program\", \"name_hex\": \"50524f4752414d\"},\n"
+         "      {\"index\": 1, \"kind\": \"user\", \"name_hex\": \"55534552\"}\n"
+         "    ]\n"
+         "  },\n"
+         "  \"files\": [\n"
+         "    {\n"
+         "      \"name\": \"DEMO\",\n"
+         "      \"disk\": 0,\n"
+         "      \"length\": 4096,\n"
+         "      \"runs\": [\n"
+         "        {\"offset\": \"0005\", \"from\": \"" +
+         hex(demo) + "\", \"to\": \"" + hex(demo ^ 0xFF) +
+         "\"}\n"
+         "      ]\n"
+         "    },\n"
+         "    {\n"
+         "      \"name\": \"M9\",\n"
+         "      \"disk\": 1,\n"
+         "      \"length\": 1792,\n"
+         "      \"runs\": [\n"
+         "        {\"offset\": \"06fe\", \"from\": \"" +
+         hex(m9a) + hex(m9b) + "\", \"to\": \"" + hex(m9a ^ 0x0F) + hex(m9b ^ 0x0F) +
+         "\"}\n"
+         "      ]\n"
+         "    }\n"
+         "  ]\n"
+         "}\n";
+}
+
+// --patch PATCH writes the patch of A's files into B's, beside the view;
+// an existing PATCH is replaced only with --force.
+void AddPatchCases(std::vector<DiffCase>& cases) {
+  const auto older = [](const fs::path& dir) {
+    WriteBytes((dir / "p.json").string(), AsBytes("old"));
+  };
+  cases.push_back(Row("--patch writes the patch of the files that differ")
+                      .B(TwoFilesChanged)
+                      .Args({"--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out(kTwoFilesView + "patch p.json written: 2 files, 2 runs\n")
+                      .Status(1)
+                      .Leaves({{"p.json", AsBytes(TwoFilesPatch())}}));
+  cases.push_back(Row("--patch of the same content: a patch that changes nothing")
+                      .Args({"../a.d88", "../b.d88", "--patch", "p.json"})
+                      .Out(kSame + "patch p.json written: 0 files, 0 runs\n")
+                      .Leaves({{"p.json", AsBytes(R"({
+  "schema": 1,
+  "image": {
+    "path": "a.d88",
+    "size": 66656,
+    "disks": [
+      {"index": 0, "kind": "program", "name_hex": "50524f4752414d"},
+      {"index": 1, "kind": "user", "name_hex": "55534552"}
+    ]
+  },
+  "files": []
+}
+)")}}));
+  cases.push_back(Row("--patch over an existing file: refused before anything")
+                      .B(TwoFilesChanged)
+                      .Prepare(older)
+                      .Args({"--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out("")
+                      .Err("d88diff: p.json exists: -f or --force replaces it\n")
+                      .Status(2)
+                      .Leaves({{"p.json", AsBytes("old")}}));
+  cases.push_back(Row("--patch over an existing file with -f: replaced")
+                      .B(TwoFilesChanged)
+                      .Prepare(older)
+                      .Args({"-f", "--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out(kTwoFilesView + "patch p.json written: 2 files, 2 runs\n")
+                      .Status(1)
+                      .Leaves({{"p.json", AsBytes(TwoFilesPatch())}}));
+  cases.push_back(Row("--patch naming B, even with --force: refused")
+                      .Args({"--force", "--patch", "../b.d88", "../a.d88", "../b.d88"})
+                      .Out("")
+                      .Err("d88diff: ../b.d88 is one of the images: no patch is written over it\n")
+                      .Status(2));
+  cases.push_back(Row("--patch when B leaves files that A does not")
+                      .A([] { return Program().Build(); })
+                      .Args({"--files", "--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out("disk counts differ: 1 in A, 2 in B\n"
+                           "content differs: 9 of 12 files\n"
+                           "file M1: only in B\nfile M2: only in B\nfile M3: only in B\n"
+                           "file M4: only in B\nfile M5: only in B\nfile M6: only in B\n"
+                           "file M7: only in B\nfile M8: only in B\nfile M9: only in B\n"
+                           "container: image size 44208 / 66656 bytes\n")
+                      .Err("d88diff: p.json not written: B leaves M1, which A does not, and a "
+                           "patch changes only A's files\n")
+                      .Status(2));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-f", "../a.d88", "../b.d88"},
+           {"--patch", "", "../a.d88", "../b.d88"},
+           {"--sectors", "--patch", "p.json", "../a.d88", "../b.d88"},
+           {"../a.d88", "../b.d88", "--patch"}}) {
+    std::string what = "usage for";
+    for (const std::string& arg : args) what += " " + (arg.empty() ? std::string("''") : arg);
+    cases.push_back(Row(what).Args(args).Out("").Err(kUsage).Status(2));
+  }
+}
+
+std::vector<DiffCase> AllCases() {
+  std::vector<DiffCase> cases;
+  AddContentCases(cases);
+  AddContainerCases(cases);
+  AddCommandLineCases(cases);
+  AddPatchCases(cases);
+  return cases;
+}
+
+RunResult RunDiff(const Scratch& scratch, const Bytes& a, const Bytes& b,
+                  const std::vector<std::string>& args, Streams streams = Streams::kSeparate) {
+  EXPECT_TRUE(WriteBytes(scratch.root.File("a.d88"), a));
+  EXPECT_TRUE(WriteBytes(scratch.root.File("b.d88"), b));
+  return RunIn(scratch.work, CommandFor("D88DIFF_COMMAND", D88DIFF_PATH), args, streams);
+}
+
+class DiffCli : public ::testing::TestWithParam<DiffCase> {};
+
+TEST_P(DiffCli, GivesExactOutputAndStatus) {
+  const DiffCase& row = GetParam();
+  if (row.nativeOnly && UnderEmulator()) GTEST_SKIP() << "needs what only the native build has";
+  const Scratch scratch;
+  if (row.prepare) row.prepare(scratch.work);
+  const RunResult result = RunDiff(scratch, row.a(), row.b(), row.args, row.streams);
+  EXPECT_EQ(result.out, row.out);
+  EXPECT_EQ(result.err, row.err);
+  EXPECT_EQ(result.status, row.status);
+  EXPECT_EQ(RegularFilesIn(scratch.work), row.leaves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DiffCli, ::testing::ValuesIn(AllCases()), CaseName());
+
+// The JSON document of a pair that differs in a byte of DEMO, a sector's
+// mark and a disk only in A, and in its first disk's name.
+Bytes JsonA() { return Join({Program().Build(), User().Build()}); }
+Bytes JsonB() {
+  Disk program = Program();
+  program.name = "OTHER";
+  program.tracks[2][0].data[5] ^= 0xFF;
+  program.tracks[0][0].status = reason::kIdCrcError;
+  program.tracks[0][0].data.resize(255);
+  return program.Build();
+}
+
+const char kJson[] = R"({
+  "schema": 1,
+  "a": {
+    "path": "../a.d88",
+    "disks": 2
+  },
+  "b": {
+    "path": "../b.d88",
+    "disks": 1
+  },
+  "same_content": false,
+  "files_differing": 10,
+  "sectors_differing": 82,
+  "files": [
+    {
+      "name": "DEMO",
+      "presence": "both",
+      "length": 4096,
+      "differing_bytes": 1,
+      "ranges": [
+        {
+          "offset": 5,
+          "length": 1
+        }
+      ]
+    },
+    {
+      "name": "P1",
+      "presence": "both",
+      "length": 2048,
+      "differing_bytes": 0,
+      "ranges": []
+    },
+    {
+      "name": "P2",
+      "presence": "both",
+      "length": 2048,
+      "differing_bytes": 0,
+      "ranges": []
+    },
+    {
+      "name": "M1",
+      "presence": "only-in-a",
+      "length": 1792,
+      "differing_bytes": 0,
+      "ranges": []
+    },
+)";
+
+TEST(DiffJson, GivesTheDocumentOfAPair) {
+  const Scratch scratch;
+  // With a patch beside it: standard output is the document alone.
+  const RunResult result =
+      RunDiff(scratch, JsonA(), JsonB(), {"--json", "--patch", "p.json", "../a.d88", "../b.d88"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(fs::is_regular_file(scratch.work / "p.json"));
+  // The first part exactly; the rest by its values.
+  EXPECT_EQ(result.out.substr(0, sizeof kJson - 1), kJson);
+  const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  const nlohmann::json& disk0 = document["disks"][0];
+  EXPECT_EQ(disk0["presence"], "both");
+  EXPECT_EQ(disk0["sectors"], 160);
+  EXPECT_EQ(disk0["sectors_differing"], 2);
+  EXPECT_EQ(disk0["data_differs"], 2);
+  EXPECT_EQ(disk0["marked_differently"], 1);
+  const nlohmann::json expectedFirst = {{"slot", 0},
+                                        {"c", 0},
+                                        {"h", 0},
+                                        {"r", 1},
+                                        {"n", 1},
+                                        {"presence", "both"},
+                                        {"differing_bytes", 1},
+                                        {"mark_differs", true},
+                                        {"size_a", 256},
+                                        {"size_b", 255},
+                                        {"status_a", 0},
+                                        {"status_b", 0xA0},
+                                        {"deleted_a", 0},
+                                        {"deleted_b", 0},
+                                        {"density_a", 0},
+                                        {"density_b", 0}};
+  EXPECT_EQ(disk0["differences"][0], expectedFirst);
+  const nlohmann::json& disk1 = document["disks"][1];
+  EXPECT_EQ(disk1["presence"], "only-in-a");
+  EXPECT_EQ(disk1["only_in_a"], 80);
+  EXPECT_EQ(disk1["differences"][0]["size_b"], nullptr);
+  EXPECT_EQ(document["container"][0], nlohmann::json({{"disk", nullptr},
+                                                      {"fact", "image_size"},
+                                                      {"a", 66656},
+                                                      {"b", 44207},
+                                                      {"slots", nlohmann::json::array()}}));
+  EXPECT_EQ(document["container"][1], nlohmann::json({{"disk", 0},
+                                                      {"fact", "name"},
+                                                      {"a", "PROGRAM"},
+                                                      {"b", "OTHER"},
+                                                      {"slots", nlohmann::json::array()}}));
+}
+
+// The keys of man/d88diff.1's list, between its two marks.
+std::set<std::string> ManPageKeys() {
+  std::ifstream page(MAN_PAGE);
+  std::stringstream text;
+  text << page.rdbuf();
+  const std::string whole = text.str();
+  const size_t begin = whole.find(".\\\" keys begin\n");
+  const size_t end = whole.find(".\\\" keys end\n");
+  std::set<std::string> keys;
+  if (begin == std::string::npos || end == std::string::npos) return keys;
+  std::istringstream lines(whole.substr(begin, end - begin));
+  std::string line;
+  const std::regex key(R"(^([a-z_\[\].]+)\s+\S.*$)");
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    if (!std::regex_match(line, match, key)) continue;
+    // A list is named with its items' [] in the page, and by its own key in
+    // the document.
+    std::string name = match[1];
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0)
+      name.resize(name.size() - 2);
+    keys.insert(name);
+  }
+  return keys;
+}
+
+void CollectKeys(const nlohmann::json& value, const std::string& path,
+                 std::set<std::string>& keys) {
+  if (value.is_object()) {
+    for (const auto& [name, item] : value.items()) {
+      const std::string itemPath = path.empty() ? name : path + "." + name;
+      keys.insert(itemPath);
+      CollectKeys(item, itemPath, keys);
+    }
+  } else if (value.is_array()) {
+    for (const auto& item : value) CollectKeys(item, path + "[]", keys);
+  }
+}
+
+// Every key the documents of the rows' pairs hold is one that the manual
+// page lists, and every key it lists is held by one of them.
+TEST(DiffJson, KeysAreTheManualPages) {
+  const std::set<std::string> listed = ManPageKeys();
+  ASSERT_FALSE(listed.empty());
+  std::set<std::string> seen;
+  for (const DiffCase& row : AllCases()) {
+    if (row.status == 2 || row.args.size() != 2) continue;
+    const Scratch scratch;
+    const RunResult result = RunDiff(scratch, row.a(), row.b(), {"--json", "../a.d88", "../b.d88"});
+    const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << row.what;
+    EXPECT_EQ(result.status, row.status) << row.what;
+    CollectKeys(document, "", seen);
+  }
+  for (const std::string& key : seen) EXPECT_TRUE(listed.count(key) > 0) << key << " is not listed";
+  for (const std::string& key : listed)
+    EXPECT_TRUE(seen.count(key) > 0) << key << " is never given";
+}
+
+// A patch made by d88diff of one pair applies, with d88put, to another copy
+// of A's disks: their records in reverse order on every track, the older
+// table of 160 slots, and another name; and gives B's files.
+TEST(DiffPatch, AppliesWithD88putToAnotherCopyOfA) {
+  const Scratch scratch;
+  const RunResult made = RunDiff(scratch, TwoDisks(), TwoFilesChanged(),
+                                 {"--patch", "../p.json", "../a.d88", "../b.d88"});
+  ASSERT_EQ(made.status, 1) << made.err;
+  Disk program = Program();
+  program.name = "COPY";
+  for (auto& [slot, records] : program.tracks) Reverse(records);
+  Disk user = User();
+  for (auto& [slot, records] : user.tracks) Reverse(records);
+  ASSERT_TRUE(WriteBytes(scratch.root.File("c.d88"),
+                         Join({reason::OlderTableForm(program), user.Build()})));
+  const RunResult put = RunIn(scratch.work, CommandFor("D88PUT_COMMAND", D88PUT_PATH),
+                              {"--patch", "../p.json", "../c.d88", "../new.d88"});
+  ASSERT_EQ(put.status, 0) << put.out << put.err;
+  const RunResult same = RunIn(scratch.work, CommandFor("D88DIFF_COMMAND", D88DIFF_PATH),
+                               {"--files", "../new.d88", "../b.d88"});
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_EQ(same.out.substr(0, same.out.find('\n') + 1), "same content: 12 files\n");
+}
+
+}  // namespace

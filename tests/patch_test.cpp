@@ -1,0 +1,269 @@
+// The patch library: its JSON form read strictly, its check of a patch
+// against the files at hand, and its IPS writer applied back by the tests'
+// own reader, on buffers far longer than d88pick's files.
+#include "patch/patch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/d88_builder.h"
+#include "support/ips_reader.h"
+
+namespace {
+
+using ips::ApplyIps;
+using ips::IpsApplied;
+
+// Patches are large: the tests keep theirs in static storage, as the
+// commands do.
+Patch made;
+Patch read;
+
+bool AppendTo(void* context, const char* bytes, size_t length) {
+  static_cast<std::string*>(context)->append(bytes, length);
+  return true;
+}
+
+std::string JsonOf(const Patch& patch) {
+  std::string text;
+  EXPECT_TRUE(WritePatchJson(patch, {&text, AppendTo}));
+  return text;
+}
+
+Bytes IpsOf(const Bytes& before, const Bytes& after) {
+  std::string text;
+  EXPECT_TRUE(WriteIps(before.data(), after.data(), static_cast<int64_t>(before.size()),
+                       {&text, AppendTo}));
+  return Bytes(text.begin(), text.end());
+}
+
+TEST(IpsReaderOfTheTests, TakesARunRecord) {
+  const Bytes ips = {'P', 'A', 'T', 'C', 'H', 0, 0, 2, 0, 0, 0, 3, 0x7E, 'E', 'O', 'F'};
+  const std::optional<IpsApplied> applied = ApplyIps(ips, Bytes(8, 0));
+  ASSERT_TRUE(applied);
+  EXPECT_EQ(applied->file, (Bytes{0, 0, 0x7E, 0x7E, 0x7E, 0, 0, 0}));
+}
+
+// --- IPS writer, on buffers far longer than any file of d88pick's ---
+
+struct IpsCase {
+  const char* what;
+  std::vector<std::pair<size_t, size_t>> changes;  // stretches: start, length
+};
+
+TEST(IpsWriter, AppliedBackGivesTheEditedBytesAndNoRecordStartsAtTheEndMark) {
+  constexpr size_t kLength = 0x454F46 + 0x300;
+  const std::vector<IpsCase> cases = {
+      {"offset 0", {{0, 1}}},
+      {"a record at the end mark's offset starts one byte earlier", {{0x454F46, 1}}},
+      {"two bytes from the end mark's offset", {{0x454F46, 2}}},
+      {"a stretch through the end mark's offset", {{0x454F40, 0x20}}},
+      {"right after a change that ends before the end mark", {{0x454F40, 5}, {0x454F46, 1}}},
+      {"a stretch longer than one record", {{0x10, 0x1FFFF}}},
+      {"a stretch split at the end mark's offset", {{0x454F46 - 0xFFFF, 0x10010}}},
+      {"the last byte", {{kLength - 1, 1}}},
+  };
+  Bytes before(kLength);
+  for (size_t k = 0; k < kLength; ++k) before[k] = static_cast<uint8_t>(k * 7 + k / 251);
+  for (const IpsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes after = before;
+    for (const auto& [start, length] : c.changes) {
+      for (size_t k = start; k < start + length; ++k) after[k] ^= 0x5A;
+    }
+    const std::optional<IpsApplied> applied = ApplyIps(IpsOf(before, after), before);
+    ASSERT_TRUE(applied) << "malformed IPS";
+    EXPECT_TRUE(applied->file == after);
+    EXPECT_EQ(std::count(applied->starts.begin(), applied->starts.end(), 0x454F46U), 0);
+  }
+}
+
+TEST(IpsWriter, RefusesAFilePastTheOffsetsReach) {
+  std::string text;
+  const uint8_t byte = 0;
+  EXPECT_FALSE(WriteIps(&byte, &byte, kIpsReach + 1, {&text, AppendTo}));
+}
+
+// --- The JSON form ---
+
+// A patch of two files made from buffers of the test's own.
+const std::string& SampleJson() {
+  static const std::string text = [] {
+    static Bytes demo(4096, 0x11);
+    static Bytes m3(1792, 0x22);
+    static Bytes demoAfter = demo;
+    static Bytes m3After = m3;
+    demoAfter[0] = 0xAB;
+    for (int k = 300; k < 310; ++k) demoAfter[static_cast<size_t>(k)] = static_cast<uint8_t>(k);
+    m3After[1791] = 0;
+    const FileBytes before[] = {{"DEMO", demo.data(), 4096}, {"M3", m3.data(), 1792}};
+    const FileBytes after[] = {{"DEMO", demoAfter.data(), 4096}, {"M3", m3After.data(), 1792}};
+    const int32_t disks[] = {0, 1};
+    PatchContext context;
+    std::strcpy(context.image, "games/\"quoted\" \xE3\x81\x82.d88");
+    context.size = 697696;
+    context.diskCount = 2;
+    std::strcpy(context.disks[0].kind, "program");
+    context.disks[1].index = 1;
+    std::strcpy(context.disks[1].kind, "user");
+    context.disks[1].nameLength = 2;
+    context.disks[1].name[0] = 0x82;
+    context.disks[1].name[1] = 0xA0;
+    EXPECT_EQ(MakePatch(before, 2, after, 2, disks, context, made).result, MakeResult::kMade);
+    return JsonOf(made);
+  }();
+  return text;
+}
+
+TEST(PatchJson, WrittenThenReadGivesTheSameDocument) {
+  const std::string& text = SampleJson();
+  PatchReadError error;
+  ASSERT_TRUE(ReadPatchJson(text.data(), text.size(), read, error))
+      << error.line << ":" << error.column << " " << error.what;
+  EXPECT_EQ(JsonOf(read), text);
+  ASSERT_EQ(read.fileCount, 2);
+  EXPECT_EQ(read.files[0].runCount, 2);
+  EXPECT_EQ(read.files[0].runs[1].offset, 300);
+  EXPECT_EQ(read.files[0].runs[1].length, 10);
+  EXPECT_STREQ(read.context.image, "games/\"quoted\" \xE3\x81\x82.d88");
+}
+
+TEST(PatchJson, EveryCutOffDocumentIsRefused) {
+  const std::string& text = SampleJson();
+  PatchReadError error;
+  for (size_t length = 0; length + 1 < text.size(); ++length) {
+    EXPECT_FALSE(ReadPatchJson(text.data(), length, read, error)) << length;
+    EXPECT_EQ(read.fileCount, 0);
+  }
+}
+
+struct HostileCase {
+  const char* what;
+  std::string from;   // replaced in the sample document,
+  std::string to;     // by this
+  std::string error;  // "line:column what"
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(PatchJson, AnyOtherDocumentIsRefusedWithWhereAndWhy) {
+  const std::vector<HostileCase> cases = {
+      {"another schema", "\"schema\": 1", "\"schema\": 2", "2:13 another schema than 1"},
+      {"a schema as text", "\"schema\": 1", "\"schema\": \"1\"", "2:13 expected a whole number"},
+      {"a key twice", "\"schema\": 1,", "\"schema\": 1, \"schema\": 1,",
+       "2:16 a key is there twice"},
+      {"an unknown key", "\"schema\": 1,", "\"schema\": 1, \"extra\": 1,", "2:16 an unknown key"},
+      {"a missing key", "\"schema\": 1,\n", "", "1:1 a key is missing"},
+      {"a negative number", "\"size\": 697696", "\"size\": -1", "5:13 expected a whole number"},
+      {"a fraction", "\"size\": 697696", "\"size\": 1.5", "5:14 expected a whole number"},
+      {"a leading zero", "\"size\": 697696", "\"size\": 0697696",
+       "5:13 a number with a leading zero"},
+      {"a huge number", "\"size\": 697696", "\"size\": 99999999999999999999",
+       "5:13 a number too large"},
+      {"a name that is not d88pick's", "\"name\": \"M3\"", "\"name\": \"M10\"",
+       "22:15 not a name of d88pick's files"},
+      {"a file twice", "\"name\": \"M3\"", "\"name\": \"DEMO\"", "22:15 a file is there twice"},
+      {"a file longer than any", "\"length\": 1792", "\"length\": 4097",
+       "24:17 a number too large"},
+      {"a run past its file's length", "\"length\": 1792", "\"length\": 1791",
+       "21:5 a run reaches past its file's length"},
+      {"odd hex digits", "\"to\": \"00\"", "\"to\": \"0\"", "26:49 hex digits come two to a byte"},
+      {"a hex digit that is none", "\"to\": \"00\"", "\"to\": \"0g\"",
+       "26:50 expected a hex digit"},
+      {"from and to of two lengths", "\"to\": \"00\"", "\"to\": \"0000\"",
+       "26:9 a run's from and to differ in length"},
+      {"an empty run", "\"from\": \"22\", \"to\": \"00\"", "\"from\": \"\", \"to\": \"\"",
+       "26:9 a run changes no byte"},
+      {"runs out of order", "\"offset\": \"012c\"", "\"offset\": \"0000\"",
+       "18:9 a run starts before the one before it ends"},
+      {"an offset past any file", "\"offset\": \"06ff\"", "\"offset\": \"1000\"",
+       "26:20 an offset past its file"},
+      {"too many hex digits", "\"offset\": \"06ff\"", "\"offset\": \"0000006ff\"",
+       "26:29 too many hex digits"},
+      {"a trailing comma", "\"to\": \"00\"}", "\"to\": \"00\"},", "27:7 expected an object"},
+      {"text after the document", "]\n}\n", "]\n}\n{}", "31:1 text after the document"},
+      {"nesting in place of a value", "\"size\": 697696", "\"size\": [[[[[[[[[[",
+       "5:13 expected a whole number"},
+      {"a control character in a string", "\"path\": \"games", "\"path\": \"\tgames",
+       "4:14 a control character inside a string"},
+      {"bytes that are no UTF-8", "\xE3\x81\x82", "\xE3\x81", "4:31 a string is not UTF-8"},
+      {"a lone surrogate", "\xE3\x81\x82", "\\ud800", "4:37 a high surrogate stands alone"},
+      {"U+0000 escaped", "\xE3\x81\x82", "\\u0000", "4:37 a string holds U+0000"},
+      {"a disk index past the 64", "\"index\": 1", "\"index\": 64", "8:17 a number too large"},
+      {"a name past the header's", "\"name_hex\": \"82a0\"",
+       "\"name_hex\": \"000102030405060708090a0b0c0d0e0f1011\"", "8:83 too many bytes"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Replaced(SampleJson(), c.from, c.to);
+    PatchReadError error;
+    EXPECT_FALSE(ReadPatchJson(text.data(), text.size(), read, error));
+    EXPECT_EQ(std::to_string(error.line) + ":" + std::to_string(error.column) + " " + error.what,
+              c.error);
+    EXPECT_EQ(read.fileCount, 0);
+  }
+}
+
+TEST(PatchJson, TooLongAndDeepTextsAreRefusedUnread) {
+  const std::string deep(kLongestPatchJson, '[');
+  PatchReadError error;
+  EXPECT_FALSE(ReadPatchJson(deep.data(), deep.size(), read, error));
+  EXPECT_STREQ(error.what, "expected an object");
+  const std::string longer = std::string(kLongestPatchJson, ' ') + "{";
+  EXPECT_FALSE(ReadPatchJson(longer.data(), longer.size(), read, error));
+  EXPECT_STREQ(error.what, "longer than any patch");
+}
+
+// --- Checking a patch against files ---
+
+struct FitCase {
+  const char* what;
+  std::vector<std::pair<int, uint8_t>> demoBytes;  // DEMO's bytes set before the check
+  PatchFit fit;
+  int32_t offset;
+  int32_t shown;
+};
+
+TEST(PatchCheck, TellsWhereAFileStandsAgainstTheRuns) {
+  SampleJson();  // makes the patch: DEMO 0 from 11 to ab, 300-309 from 11 to 2c..35
+  Bytes m3(1792, 0x22);
+  const std::vector<FitCase> cases = {
+      {"every run at its from bytes", {}, PatchFit::kApplies, 0, 0},
+      {"a byte that is neither", {{305, 0x99}}, PatchFit::kMismatch, 305, 5},
+      {"a run at its to bytes, the other not", {{0, 0xAB}}, PatchFit::kPartlyApplied, 0, 1},
+      {"half a run at its to bytes", {{309, 309 & 0xFF}}, PatchFit::kPartlyApplied, 309, 1},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes demo(4096, 0x11);
+    for (const auto& [at, value] : c.demoBytes) demo[static_cast<size_t>(at)] = value;
+    const FileBytes files[] = {{"M3", m3.data(), 1792}, {"DEMO", demo.data(), 4096}};
+    const PatchCheck check = CheckPatch(made, files, 2);
+    EXPECT_EQ(check.fit, c.fit);
+    if (c.fit == PatchFit::kApplies) continue;
+    EXPECT_EQ(check.file, 0);
+    EXPECT_EQ(check.offset, c.offset);
+    EXPECT_EQ(check.shown, c.shown);
+    EXPECT_EQ(check.expected[0], 0x11);
+    EXPECT_EQ(check.found[0], demo[static_cast<size_t>(c.offset)]);
+  }
+  Bytes demo(4096, 0x11);
+  ApplyPatchFile(made.files[0], demo.data());
+  ApplyPatchFile(made.files[1], m3.data());
+  const FileBytes applied[] = {{"DEMO", demo.data(), 4096}, {"M3", m3.data(), 1792}};
+  EXPECT_EQ(CheckPatch(made, applied, 2).fit, PatchFit::kAlreadyApplied);
+  const FileBytes shorter[] = {{"DEMO", demo.data(), 4096}, {"M3", m3.data(), 1791}};
+  EXPECT_EQ(CheckPatch(made, shorter, 2).fit, PatchFit::kWrongLength);
+  EXPECT_EQ(CheckPatch(made, applied, 1).fit, PatchFit::kNoFile);
+}
+
+}  // namespace
