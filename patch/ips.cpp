@@ -11,10 +11,9 @@ constexpr char kIpsEnd[] = "EOF";
 constexpr int64_t kLongestIpsRecord = 0xFFFF;
 
 bool PutRecord(const PatchSink& sink, int64_t offset, const uint8_t* bytes, int64_t length) {
-  const char head[5] = {
-      static_cast<char>((offset >> 16) & 0xFF), static_cast<char>((offset >> 8) & 0xFF),
-      static_cast<char>(offset & 0xFF), static_cast<char>((length >> 8) & 0xFF),
-      static_cast<char>(length & 0xFF)};
+  const char head[5] = {static_cast<char>((offset >> 16) & 0xFF),
+                        static_cast<char>((offset >> 8) & 0xFF), static_cast<char>(offset & 0xFF),
+                        static_cast<char>((length >> 8) & 0xFF), static_cast<char>(length & 0xFF)};
   return sink.write(sink.context, head, sizeof head) &&
          sink.write(sink.context, reinterpret_cast<const char*>(bytes),
                     static_cast<size_t>(length));

@@ -79,7 +79,7 @@ struct FileLook {
   int32_t fromRuns = 0;
   int32_t toRuns = 0;
   int32_t changingRuns = 0;
-  int32_t firstTo = -1;  // the run index, and
+  int32_t firstTo = -1;    // the run index, and
   int32_t firstToAt = -1;  // the byte, of the first at its to bytes
 };
 

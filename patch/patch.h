@@ -59,8 +59,8 @@ constexpr int32_t kPatchDiskNameBytes = 17;
 // What a patch says of the image it was made on.
 struct PatchDisk {
   int32_t index = 0;
-  char kind[kPatchKindRoom] = {};                 // "program", "user", "blank", ...
-  uint8_t name[kPatchDiskNameBytes] = {};         // the header's name bytes, up to the first 0
+  char kind[kPatchKindRoom] = {};          // "program", "user", "blank", ...
+  uint8_t name[kPatchDiskNameBytes] = {};  // the header's name bytes, up to the first 0
   int32_t nameLength = 0;
 };
 
@@ -126,14 +126,14 @@ constexpr int32_t kShownPatchBytes = 16;
 
 struct PatchCheck {
   PatchFit fit = PatchFit::kApplies;
-  int32_t file = -1;    // the patch's file that the refusal is about
-  int32_t length = 0;   // kWrongLength: the length of the file at hand
-  int32_t offset = 0;   // kMismatch, kPartlyApplied: where in the file
-  int32_t shown = 0;    // how many bytes follow: expected the from bytes,
+  int32_t file = -1;   // the patch's file that the refusal is about
+  int32_t length = 0;  // kWrongLength: the length of the file at hand
+  int32_t offset = 0;  // kMismatch, kPartlyApplied: where in the file
+  int32_t shown = 0;   // how many bytes follow: expected the from bytes,
   uint8_t expected[kShownPatchBytes] = {};
   uint8_t found[kShownPatchBytes] = {};  // found what the file holds there
-  int32_t appliedRuns = 0;  // kPartlyApplied: runs that hold their to bytes,
-  int32_t runCount = 0;     // of all the runs that change a byte
+  int32_t appliedRuns = 0;               // kPartlyApplied: runs that hold their to bytes,
+  int32_t runCount = 0;                  // of all the runs that change a byte
 };
 
 // Whether patch fits the files at hand (by name; a file missing from files

@@ -1,8 +1,10 @@
 // The JSON form of a patch: written by hand, one run to a line, so that a
 // change to a patch reads well in a diff; read by a reader of this one
 // schema, which holds no more than a Patch does and recurses nowhere.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "patch/patch.h"
 
@@ -58,11 +60,10 @@ size_t Utf8Length(const uint8_t* text, size_t left) {
   };
   static constexpr Form kForms[] = {
       {0xC2, 0xDF, 2, 0x80, 0x1F}, {0xE0, 0xEF, 3, 0x800, 0x0F}, {0xF0, 0xF4, 4, 0x10000, 0x07}};
-  const Form* form = nullptr;
-  for (const Form& candidate : kForms) {
-    if (lead >= candidate.first && lead <= candidate.last) form = &candidate;
-  }
-  if (form == nullptr) return 0;
+  const Form* form = std::find_if(std::begin(kForms), std::end(kForms), [lead](const Form& f) {
+    return lead >= f.first && lead <= f.last;
+  });
+  if (form == std::end(kForms)) return 0;
   const size_t length = form->length;
   const uint32_t low = form->low;
   uint32_t value = lead & form->bits;
@@ -288,7 +289,9 @@ bool ReadEscape(Reader& in, char* out, size_t room, size_t& used) {
   char bytes[4] = {};
   size_t count = 1;
   switch (c) {
-    case '"': case '\\': case '/': bytes[0] = c; break;
+    case '"':
+    case '\\':
+    case '/': bytes[0] = c; break;
     case 'b': bytes[0] = '\b'; break;
     case 'f': bytes[0] = '\f'; break;
     case 'n': bytes[0] = '\n'; break;
@@ -517,7 +520,8 @@ bool ReadRun(Reader& in, PatchFile& file, PatchRun& run) {
   const Reader::Mark& start = members.Start();
   if (fromCount == 0) return in.FailAt(start, "a run changes no byte");
   if (fromCount != toCount) return in.FailAt(start, "a run's from and to differ in length");
-  if (fromCount > kLongestFileLength - offset) return in.FailAt(start, "a run reaches past its file");
+  if (fromCount > kLongestFileLength - offset)
+    return in.FailAt(start, "a run reaches past its file");
   run.offset = static_cast<int32_t>(offset);
   run.length = fromCount;
   std::memcpy(file.from + offset, from, static_cast<size_t>(fromCount));

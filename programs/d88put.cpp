@@ -65,7 +65,7 @@ constexpr CommandTexts kTexts = {
 struct CommandLine {
   const char* image = nullptr;
   const char* newImage = nullptr;
-  const char* folder = nullptr;  // --from's, or nullptr for the current folder
+  const char* folder = nullptr;     // --from's, or nullptr for the current folder
   const char* patch = nullptr;      // --patch's
   const char* makePatch = nullptr;  // --make-patch's
   const char* ipsFolder = nullptr;  // --export-ips's
@@ -172,7 +172,7 @@ ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   folder.patch = &patch;
   folder.patchPath = making ? line.makePatch : line.patch;
   folder.ipsFolder = line.ipsFolder;
-  folder.patchRole = making                   ? PatchRole::kMake
+  folder.patchRole = making                  ? PatchRole::kMake
                      : line.patch != nullptr ? PatchRole::kApply
                                              : PatchRole::kNone;
   ConsoleOutlet console(request, folder);

@@ -71,8 +71,9 @@ void SayRefusal(const PutRequest& request, const char* patchPath, const Patch& p
                       file.name, file.length, image, check.length);
       break;
     case PatchFit::kMismatch:
-      outlet.Complain("d88put: %s does not fit %s: %s at 0x%04x holds %s, where the patch expects %s",
-                      shownPatch, image, file.name, check.offset, found.text, expected.text);
+      outlet.Complain(
+          "d88put: %s does not fit %s: %s at 0x%04x holds %s, where the patch expects %s",
+          shownPatch, image, file.name, check.offset, found.text, expected.text);
       break;
     case PatchFit::kPartlyApplied:
       outlet.Complain(
@@ -129,9 +130,7 @@ NewImageOutcome WriteText(const char* path, size_t length, bool replace) {
                         static_cast<int32_t>(length), replace);
 }
 
-bool Written(const NewImageOutcome& outcome) {
-  return outcome.result == NewImageResult::kWritten;
-}
+bool Written(const NewImageOutcome& outcome) { return outcome.result == NewImageResult::kWritten; }
 
 }  // namespace
 
@@ -150,8 +149,7 @@ bool ReadPatchFile(const char* path, Patch& patch, PutOutlet& outlet) {
     outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
     return false;
   }
-  const int64_t got =
-      ReadUpTo(descriptor, reinterpret_cast<uint8_t*>(patchText), sizeof patchText);
+  const int64_t got = ReadUpTo(descriptor, reinterpret_cast<uint8_t*>(patchText), sizeof patchText);
   const int error = errno;
   CloseFile(descriptor);
   if (got < 0) {
@@ -163,8 +161,8 @@ bool ReadPatchFile(const char* path, Patch& patch, PutOutlet& outlet) {
   if (read.line == 0) {
     outlet.Complain("d88put: %s is not a patch: %s", ShownPath(path), read.what);
   } else {
-    outlet.Complain("d88put: %s is not a patch: line %d, column %d: %s", ShownPath(path),
-                    read.line, read.column, read.what);
+    outlet.Complain("d88put: %s is not a patch: line %d, column %d: %s", ShownPath(path), read.line,
+                    read.column, read.what);
   }
   return false;
 }

@@ -73,7 +73,8 @@ struct IdentifyingByte {
 // made of the put tells of the image.
 struct PlannedDisk {
   DiskKind kind = DiskKind::kProgram;
-  char name[ImageHeader::kNameFieldSize] = {};  // up to the first 0; empty when its header was not read
+  char name[ImageHeader::kNameFieldSize] =
+      {};  // up to the first 0; empty when its header was not read
 };
 
 struct PutPlan {

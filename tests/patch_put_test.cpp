@@ -120,7 +120,8 @@ TEST(MakePatch, WritesThePatchAndAnIpsFileForEachChangedFile) {
     return std::string(bytes.begin(), bytes.end());
   }();
   EXPECT_NE(text.find("\"path\": \"image.d88\""), std::string::npos);
-  EXPECT_NE(text.find("{\"index\": 1, \"kind\": \"user\", \"name_hex\": \"55534552\"}"), std::string::npos);
+  EXPECT_NE(text.find("{\"index\": 1, \"kind\": \"user\", \"name_hex\": \"55534552\"}"),
+            std::string::npos);
   const Files original = Merge(ProgramFiles(Program()), UserFiles(User()));
   const Files edited = EditedFiles();
   for (const std::string& name : kChanged) {
@@ -223,9 +224,7 @@ TEST(ApplyPatch, RefusesAPatchThatDoesNotFitAndSaysAnAppliedOne) {
            Hex(original.at("M3"), 254, 8) + ", where the patch expects " +
            Hex(original.at("M3"), 253, 9) + "\n" + nothing},
       {"a patch partly applied",
-       [](const fs::path& root) {
-         return ReadBytes((root / "work" / "partly.d88").string());
-       },
+       [](const fs::path& root) { return ReadBytes((root / "work" / "partly.d88").string()); },
        nullptr, apply, 1,
        "d88put: ../patch.json is partly applied to ../target.d88: M3 at 0x00fa holds " +
            Hex(edited.at("M3"), 250, 12) + ", where the patch expects " +
@@ -235,8 +234,7 @@ TEST(ApplyPatch, RefusesAPatchThatDoesNotFitAndSaysAnAppliedOne) {
        [](const fs::path&) { return Program().Build(); }, nullptr, apply, 1,
        "d88put: ../patch.json changes M3, but ../target.d88 has no user or scenario disk\n" +
            nothing},
-      {"a file of another length",
-       [](const fs::path&) { return AsBuilt(); },
+      {"a file of another length", [](const fs::path&) { return AsBuilt(); },
        [](const fs::path& root) {
          const Bytes bytes = ReadBytes((root / "patch.json").string());
          const std::string text = Replaced(std::string(bytes.begin(), bytes.end()),
@@ -245,14 +243,15 @@ TEST(ApplyPatch, RefusesAPatchThatDoesNotFitAndSaysAnAppliedOne) {
        },
        apply, 1,
        "d88put: ../patch.json changes a P2 of 2047 bytes, but ../target.d88's is 2048 bytes "
-       "long\n" + nothing},
-      {"no patch at all",
-       [](const fs::path&) { return AsBuilt(); },
-       [](const fs::path& root) { WriteBytes((root / "patch.json").string(), {'[', ']'}); },
-       apply, 1, "d88put: ../patch.json is not a patch: line 1, column 1: expected an object\n" +
-                     nothing},
-      {"a patch that is not there",
-       [](const fs::path&) { return AsBuilt(); },
+       "long\n" +
+           nothing},
+      {"no patch at all", [](const fs::path&) { return AsBuilt(); },
+       [](const fs::path& root) {
+         WriteBytes((root / "patch.json").string(), {'[', ']'});
+       },
+       apply, 1,
+       "d88put: ../patch.json is not a patch: line 1, column 1: expected an object\n" + nothing},
+      {"a patch that is not there", [](const fs::path&) { return AsBuilt(); },
        [](const fs::path& root) { fs::remove(root / "patch.json"); }, apply, 1,
        "d88put: cannot read ../patch.json: No such file or directory\n" + nothing},
       {"an applied patch: NEW is the image",
@@ -296,7 +295,7 @@ struct OutputCase {
   std::vector<std::string> args;
   int status;
   std::string err;
-  bool patchKept;  // the patch.json made first is still there as it was
+  bool patchKept;             // the patch.json made first is still there as it was
   bool patchRemoved = false;  // patch.json is removed first
 };
 
@@ -326,8 +325,11 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
       {"--make-patch with NEW", with({"new.d88"}), 1, usage, true},
       {"--make-patch with --dry-run", with({"--dry-run"}), 1, usage, true},
       {"--export-ips alone", {"--export-ips", "../ips", "../image.d88"}, 1, usage, true},
-      {"--patch with --from", {"--from", "../edits", "--patch", "../patch.json", "../image.d88"}, 1,
-       usage, true},
+      {"--patch with --from",
+       {"--from", "../edits", "--patch", "../patch.json", "../image.d88"},
+       1,
+       usage,
+       true},
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.what);

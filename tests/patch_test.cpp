@@ -1,6 +1,8 @@
 // The patch library: its JSON form read strictly, its check of a patch
 // against the files at hand, and its IPS writer applied back by the tests'
 // own reader, on buffers far longer than d88pick's files.
+#include "patch/patch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
-#include "patch/patch.h"
 #include "support/ips_reader.h"
 
 namespace {
@@ -143,8 +144,8 @@ TEST(PatchJson, EveryCutOffDocumentIsRefused) {
 
 struct HostileCase {
   const char* what;
-  std::string from;  // replaced in the sample document,
-  std::string to;    // by this
+  std::string from;   // replaced in the sample document,
+  std::string to;     // by this
   std::string error;  // "line:column what"
 };
 
@@ -158,18 +159,21 @@ TEST(PatchJson, AnyOtherDocumentIsRefusedWithWhereAndWhy) {
   const std::vector<HostileCase> cases = {
       {"another schema", "\"schema\": 1", "\"schema\": 2", "2:13 another schema than 1"},
       {"a schema as text", "\"schema\": 1", "\"schema\": \"1\"", "2:13 expected a whole number"},
-      {"a key twice", "\"schema\": 1,", "\"schema\": 1, \"schema\": 1,", "2:16 a key is there twice"},
+      {"a key twice", "\"schema\": 1,", "\"schema\": 1, \"schema\": 1,",
+       "2:16 a key is there twice"},
       {"an unknown key", "\"schema\": 1,", "\"schema\": 1, \"extra\": 1,", "2:16 an unknown key"},
       {"a missing key", "\"schema\": 1,\n", "", "1:1 a key is missing"},
       {"a negative number", "\"size\": 697696", "\"size\": -1", "5:13 expected a whole number"},
       {"a fraction", "\"size\": 697696", "\"size\": 1.5", "5:14 expected a whole number"},
-      {"a leading zero", "\"size\": 697696", "\"size\": 0697696", "5:13 a number with a leading zero"},
+      {"a leading zero", "\"size\": 697696", "\"size\": 0697696",
+       "5:13 a number with a leading zero"},
       {"a huge number", "\"size\": 697696", "\"size\": 99999999999999999999",
        "5:13 a number too large"},
       {"a name that is not d88pick's", "\"name\": \"M3\"", "\"name\": \"M10\"",
        "22:15 not a name of d88pick's files"},
       {"a file twice", "\"name\": \"M3\"", "\"name\": \"DEMO\"", "22:15 a file is there twice"},
-      {"a file longer than any", "\"length\": 1792", "\"length\": 4097", "24:17 a number too large"},
+      {"a file longer than any", "\"length\": 1792", "\"length\": 4097",
+       "24:17 a number too large"},
       {"a run past its file's length", "\"length\": 1792", "\"length\": 1791",
        "21:5 a run reaches past its file's length"},
       {"odd hex digits", "\"to\": \"00\"", "\"to\": \"0\"", "26:49 hex digits come two to a byte"},

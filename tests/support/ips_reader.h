@@ -46,7 +46,8 @@ inline std::optional<IpsApplied> ApplyIps(const Bytes& ips, Bytes file) {
       at += 3;
     } else {
       if (at + length > ips.size()) return std::nullopt;
-      data.assign(ips.begin() + static_cast<long>(at), ips.begin() + static_cast<long>(at + length));
+      data.assign(ips.begin() + static_cast<long>(at),
+                  ips.begin() + static_cast<long>(at + length));
       at += length;
     }
     if (file.size() < offset + data.size()) file.resize(offset + data.size());
