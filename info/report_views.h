@@ -52,8 +52,7 @@ struct ViewOptions {
 
 // Writes the report for every disk of an open image to out, as text in the
 // charset of options: the file's lines first, then its disks.
-void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options,
-                      ReportSink& out);
+void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options, ReportSink& out);
 
 // Writes the same report to out as one JSON document, in UTF-8, as it goes: a
 // disk's header and each of its tracks as soon as they are known, so that
