@@ -1,8 +1,10 @@
 // The JSON form of a patch: written by hand, one run to a line, so that a
 // change to a patch reads well in a diff; read by a reader of this one
 // schema, which holds no more than a Patch does and recurses nowhere.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "patch/patch.h"
 
@@ -58,11 +60,10 @@ size_t Utf8Length(const uint8_t* text, size_t left) {
   };
   static constexpr Form kForms[] = {
       {0xC2, 0xDF, 2, 0x80, 0x1F}, {0xE0, 0xEF, 3, 0x800, 0x0F}, {0xF0, 0xF4, 4, 0x10000, 0x07}};
-  const Form* form = nullptr;
-  for (const Form& candidate : kForms) {
-    if (lead >= candidate.first && lead <= candidate.last) form = &candidate;
-  }
-  if (form == nullptr) return 0;
+  const Form* form = std::find_if(std::begin(kForms), std::end(kForms), [lead](const Form& f) {
+    return lead >= f.first && lead <= f.last;
+  });
+  if (form == std::end(kForms)) return 0;
   const size_t length = form->length;
   const uint32_t low = form->low;
   uint32_t value = lead & form->bits;

@@ -126,8 +126,8 @@ void FolderOutlet::ClosePlanned(D88Image& image) {
 
 NewImageOutcome FolderOutlet::MakeNew(const PutPlan& plan) {
   if (folder_.patchRole == PatchRole::kMake) {
-    return WritePatchFiles(plan, request_.image, facts_.size, request_.newImage, folder_.ipsFolder,
-                           replace_, *folder_.patch, *this);
+    return WritePatchFiles(plan, request_.image, facts_.size, facts_.identity, request_.newImage,
+                           folder_.ipsFolder, replace_, *folder_.patch, *this);
   }
   return FinishNewImage(plan, request_.newImage, replace_);
 }

@@ -30,6 +30,7 @@ enum class NewImageResult {
   kCannotWrite,      // the temporary file cannot be made, written or named NEW
   kNewExists,        // NEW appeared meanwhile, and is not to be replaced
   kNotSynced,        // NEW is in place, but its folder could not be made durable
+  kIsImage,          // the file to be written is the image, by its name or a link
 };
 
 struct NewImageOutcome {

@@ -104,7 +104,7 @@ void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchCo
 // Each changed file's IPS path, which must be free or replaceable; false,
 // with outcome said by the caller, when one is not.
 bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
-                  NewImageOutcome& outcome) {
+                  const FileIdentity& image, NewImageOutcome& outcome) {
   for (int32_t i = 0; i < patch.fileCount; ++i) {
     char name[kPatchNameRoom + 4];
     FormatInto(name, "%s.ips", patch.files[i].name);
@@ -113,6 +113,10 @@ bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
       return false;
     }
     const char* path = ipsPaths[i];
+    if (NamesFile(path, image)) {
+      outcome = {NewImageResult::kIsImage, 0, path};
+      return false;
+    }
     if (!ReplaceableByFile(path)) {
       outcome = {NewImageResult::kCannotWrite, EISDIR, path};
       return false;
@@ -200,8 +204,9 @@ bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Pat
 }
 
 NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
-                                const char* patchPath, const char* ipsFolder, bool replace,
-                                Patch& patch, PutOutlet& outlet) {
+                                const FileIdentity& imageIdentity, const char* patchPath,
+                                const char* ipsFolder, bool replace, Patch& patch,
+                                PutOutlet& outlet) {
   FileBytes before[kPutFileCount];
   FileBytes after[kPutFileCount];
   int32_t disks[kPutFileCount];
@@ -214,7 +219,9 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
   CollectContext(plan, imagePath, imageSize, patch.context);
   MakePatch(before, count, after, count, disks, patch.context, patch);
   NewImageOutcome outcome = {NewImageResult::kWritten, 0};
-  if (ipsFolder != nullptr && !PlanIpsPaths(patch, ipsFolder, replace, outcome)) return outcome;
+  if (ipsFolder != nullptr && !PlanIpsPaths(patch, ipsFolder, replace, imageIdentity, outcome)) {
+    return outcome;
+  }
   TextSink text;
   if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
   outcome = WriteText(patchPath, text.used, replace);

@@ -73,8 +73,7 @@ struct IdentifyingByte {
 // made of the put tells of the image.
 struct PlannedDisk {
   DiskKind kind = DiskKind::kProgram;
-  char name[ImageHeader::kNameFieldSize] =
-      {};  // up to the first 0; empty when its header was not read
+  char name[ImageHeader::kNameFieldSize] = {};  // up to the first 0; empty without a header
 };
 
 // What the disk loop of FindPutFiles read as the image's structure, in

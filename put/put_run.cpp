@@ -110,6 +110,10 @@ void SayNewImageFailed(const PutRequest& request, const NewImageOutcome& outcome
     case NewImageResult::kNewExists:
       outlet.Complain("d88put: %s exists: -f or --force replaces it", newImage);
       break;
+    case NewImageResult::kIsImage:
+      outlet.Complain("d88put: %s is %s itself, by its name or a link", newImage,
+                      ShownPath(request.image));
+      break;
     case NewImageResult::kNotSynced:
       outlet.Complain("d88put: %s is written, but its folder could not be synced: %s", newImage,
                       reason);

@@ -7,15 +7,15 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 need_packages build lint
 cmake --preset default >/dev/null
-sources=(image/*.cpp core/*.cpp host/*.cpp cut/*.cpp info/*.cpp put/*.cpp diff/*.cpp programs/*.cpp)
+sources=(image/*.cpp core/*.cpp host/*.cpp patch/*.cpp cut/*.cpp info/*.cpp put/*.cpp diff/*.cpp programs/*.cpp)
 echo "clang-tidy: ${sources[*]}"
 if ! report=$(clang-tidy -p build --quiet "${sources[@]}" 2>&1); then
   echo "$report" | grep -v "warnings generated"
   exit 1
 fi
-echo "cppcheck: image core host cut info put diff programs"
+echo "cppcheck: image core host patch cut info put diff programs"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --error-exitcode=1 \
-  --inline-suppr --quiet -I. image core host cut info put diff programs
+  --inline-suppr --quiet -I. image core host patch cut info put diff programs
 echo "clang-format: every C++ file"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 echo "lint: clean"

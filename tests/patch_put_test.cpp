@@ -297,6 +297,7 @@ struct OutputCase {
   std::string err;
   bool patchKept;             // the patch.json made first is still there as it was
   bool patchRemoved = false;  // patch.json is removed first
+  bool imageAsIps = false;    // ips/DEMO.ips is a copy of the image first
 };
 
 // The patch and the IPS files are outputs as NEW is: an existing one is
@@ -321,6 +322,15 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
        "d88put: ../ips/DEMO.ips exists: -f or --force replaces it\nd88put: nothing written\n",
        false, true},
       {"existing IPS files, forced", with({"--export-ips", "../ips", "--force"}), 0, "", false},
+      {"an IPS file that is the image, forced",
+       {"--from", "../edits", "-f", "--make-patch", "../patch.json", "--export-ips", "../ips",
+        "../ips/DEMO.ips"},
+       1,
+       "d88put: ../ips/DEMO.ips is ../ips/DEMO.ips itself, by its name or a link\n"
+       "d88put: nothing written\n",
+       true,
+       false,
+       true},
       {"--patch with --make-patch", with({"--patch", "../patch.json"}), 1, usage, true},
       {"--make-patch with NEW", with({"new.d88"}), 1, usage, true},
       {"--make-patch with --dry-run", with({"--dry-run"}), 1, usage, true},
@@ -336,6 +346,9 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
     const PatchScratch s;
     ASSERT_EQ(s.making.status, 0);
     const Bytes patch = ReadBytes(s.Path("patch.json").string());
+    if (c.imageAsIps)
+      fs::copy_file(s.Path("image.d88"), s.Path("ips/DEMO.ips"),
+                    fs::copy_options::overwrite_existing);
     // The IPS refusal: the patch itself may be replaced, an IPS file not.
     const Bytes ips = ReadBytes(s.Path("ips/DEMO.ips").string());
     if (c.patchRemoved) fs::remove(s.Path("patch.json"));
