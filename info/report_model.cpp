@@ -9,6 +9,40 @@
 
 namespace {
 
+// The bytes of a disk are hashed a piece at a time through this.
+constexpr int32_t kHashPiece = 64 * 1024;
+static_assert(kHashPiece <= D88Image::kReadWindowSize, "a piece is one read");
+
+std::string DigestHex(ReportDigest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  uint8_t bytes[kDigestSize];
+  if (!digest.Finish(bytes)) return "";
+  std::string hex;
+  for (const uint8_t byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+// The selected disk's bytes as the image holds them: from its start for
+// its size field, taken as the unsigned 32-bit count it is, as far as the
+// image goes.
+std::string HashDisk(D88Image& image, ReportDigest& digest) {
+  std::vector<uint8_t> piece(kHashPiece);
+  int64_t at = image.GetDiskStart();
+  int64_t left = static_cast<uint32_t>(image.GetDiskSize());
+  while (left > 0) {
+    const int32_t asked = static_cast<int32_t>(std::min<int64_t>(left, kHashPiece));
+    const int32_t got = image.ReadFileBytes(at, piece.data(), asked);
+    digest.Add(piece.data(), static_cast<size_t>(got));
+    if (got < asked) break;
+    at += got;
+    left -= got;
+  }
+  return DigestHex(digest);
+}
+
 void MapTracks(D88Image& image, DiskView& disk) {
   Geometry geometry;
   disk.slots.reserve(static_cast<size_t>(disk.tableSlots));
@@ -36,7 +70,8 @@ void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& d
   if (earlier != before.end()) disk.sameOffsetAs = static_cast<int32_t>(earlier - before.begin());
 }
 
-DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32_t>& before) {
+DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32_t>& before,
+                  ReportDigest* digest) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -46,6 +81,7 @@ DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32
   disk.anyRecordWhole = step.records == DiskRecords::kSome || step.records == DiskRecords::kShutOut;
   disk.records = step.records;
   if (step.selected) ReadHeader(image, before, disk);
+  if (step.selected && digest != nullptr) disk.sha256 = HashDisk(image, *digest);
   MapTracks(image, disk);
   disk.identifyingValue = step.identifyingValue;
   if (!disk.identifyingRead) {
@@ -73,8 +109,13 @@ void FindMarkedSectors(const D88Image& image, const DiskView& disk, const FileSt
 }
 
 // Where the run stopped is the reader's to say; why, the map's.
-FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& step) {
+FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& step,
+                  ReportDigest* digest) {
   FileView file;
+  if (digest != nullptr) {
+    digest->Add(step.data, static_cast<size_t>(step.region.length));
+    file.sha256 = DigestHex(*digest);
+  }
   file.region = step.region;
   file.read = step.read;
   if (step.run.stop != RunStop::kNone) {
@@ -87,7 +128,7 @@ FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& s
   return file;
 }
 
-void RecordResult(ImageReport& report, const FileStep& step) {
+void RecordResult(ImageReport& report, const FileStep& step, const FileView& view) {
   const Region& region = step.region;
   if (step.read < region.length) report.status = ExitStatus::kIncomplete;
   for (ResultFile& file : report.files) {
@@ -96,6 +137,7 @@ void RecordResult(ImageReport& report, const FileStep& step) {
     file.disk = step.disk;
     file.length = region.length;
     file.read = step.read;
+    file.sha256 = view.sha256;
     return;
   }
   ResultFile file;
@@ -103,11 +145,8 @@ void RecordResult(ImageReport& report, const FileStep& step) {
   file.disk = step.disk;
   file.length = region.length;
   file.read = step.read;
+  file.sha256 = view.sha256;
   report.files.push_back(file);
-}
-
-bool IsZeroPadding(const DiskView& disk) {
-  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
 }
 
 // Records what the disk loop does: each disk with its map, each file read.
@@ -115,12 +154,13 @@ bool IsZeroPadding(const DiskView& disk) {
 // at the end of the loop, with all its files.
 class ReportRecorder {
  public:
-  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver)
-      : image(image), report(report), receiver(receiver) {}
+  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver,
+                 ReportDigest* digest)
+      : image(image), report(report), receiver(receiver), digest(digest) {}
 
   void OnDisk(const DiskStep& step) {
     Finish();
-    disk = ViewDisk(image, step, starts);
+    disk = ViewDisk(image, step, starts, digest);
     started = true;
     ++report.diskCount;
     starts.push_back(disk.selected ? disk.offset : -1);
@@ -131,8 +171,8 @@ class ReportRecorder {
   }
 
   void OnFile(const FileStep& step) {
-    disk.files.push_back(ViewFile(image, disk, step));
-    RecordResult(report, step);
+    disk.files.push_back(ViewFile(image, disk, step, digest));
+    RecordResult(report, step, disk.files.back());
   }
 
   bool FirstIdentifyingRead() const { return firstIdentifyingRead; }
@@ -148,6 +188,7 @@ class ReportRecorder {
   D88Image& image;
   ImageReport& report;
   DiskReceiver& receiver;
+  ReportDigest* digest;  // nullptr: no hashing
   DiskView disk;
   bool started = false;
   std::vector<int32_t> starts;  // of the disks before, as ReadHeader takes them
@@ -217,10 +258,11 @@ class NoDisks final : public DiskReceiver {
 
 }  // namespace
 
-ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks) {
+ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks,
+                             ReportDigest* digest) {
   ImageReport report;
   report.path = path;
-  ReportRecorder recorder(image, report, disks);
+  ReportRecorder recorder(image, report, disks, digest);
   RunDisks(image, recorder);
   recorder.Finish();
   DescribeImage(image, report);
@@ -245,6 +287,10 @@ ImageReport ReportHead(D88Image& image, const char* path) {
   head.path = path;
   DescribeImage(image, head);
   return head;
+}
+
+bool IsZeroPadding(const DiskView& disk) {
+  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
 }
 
 const char* KindName(DiskKind kind) {
