@@ -115,6 +115,9 @@ ExitStatus SayTrouble(const char* path, bool namesDecoded) {
   return status;
 }
 
+// The images reported so far.
+int reportsShown = 0;
+
 // One image's report in the view chosen: its status as d88info's alone
 // would be, but for standard output, which the run checks once at its end.
 // The report is the whole of d88info's work: a report of an image that
@@ -132,6 +135,8 @@ ExitStatus ReportImage(const char* path, const Choices& choices, ReportDigest* d
     if (choices.summary) text.Write(UnopenedSummary(path, digest != nullptr));
     return ExitStatus::kNothingDone;
   }
+  // The text views of several images part at a blank line.
+  if (reportsShown++ > 0 && !choices.json && !choices.summary) text.Write("\n");
   bool namesDecoded = true;
   if (choices.json) {
     StreamSink json(stdout);
@@ -192,8 +197,6 @@ ExitStatus Report(int argc, char** argv) {
   if (choices.hash) digest.reset(new SystemDigest);
   RunStatus run;
   for (int i = 0; i < names.count; ++i) {
-    // The text views of several images part at a blank line.
-    if (i > 0 && !choices.json && !choices.summary) text.Write("\n");
     run.Add(ReportImage(paths[static_cast<size_t>(i)], choices, digest.get()));
   }
   if (SayIfOutputLost()) return ExitStatus::kIncomplete;
