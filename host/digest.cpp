@@ -39,16 +39,16 @@ void Sha256::Add(const uint8_t* bytes, size_t length) {
   constexpr size_t kMostAtOnce = size_t{1} << 30;
   while (!state->failed && length > 0) {
     const size_t piece = length < kMostAtOnce ? length : kMostAtOnce;
-    state->failed = !BCRYPT_SUCCESS(BCryptHashData(state->hash, const_cast<PUCHAR>(bytes),
-                                                   static_cast<ULONG>(piece), 0));
+    state->failed = !BCRYPT_SUCCESS(
+        BCryptHashData(state->hash, const_cast<PUCHAR>(bytes), static_cast<ULONG>(piece), 0));
     bytes += piece;
     length -= piece;
   }
 }
 
 bool Sha256::Finish(uint8_t (&digest)[kSha256Size]) {
-  const bool made = !state->failed && BCRYPT_SUCCESS(BCryptFinishHash(state->hash, digest,
-                                                                      kSha256Size, 0));
+  const bool made =
+      !state->failed && BCRYPT_SUCCESS(BCryptFinishHash(state->hash, digest, kSha256Size, 0));
   if (state->hash != nullptr) BCryptDestroyHash(state->hash);
   if (state->algorithm != nullptr) state->Start();
   return made;
@@ -58,6 +58,8 @@ bool Sha256::Finish(uint8_t (&digest)[kSha256Size]) {
 
 #include <nettle/sha2.h>
 
+// The other system's state above is never built beside this one.
+// cppcheck-suppress ctuOneDefinitionRuleViolation
 struct Sha256State {
   sha256_ctx context;
 };

@@ -31,9 +31,7 @@ constexpr int kOneLine = -1;
 constexpr int kSchema = 2;
 
 // A digest in hex, or null where none was made.
-Json DigestJson(const std::string& sha256) {
-  return sha256.empty() ? Json(nullptr) : Json(sha256);
-}
+Json DigestJson(const std::string& sha256) { return sha256.empty() ? Json(nullptr) : Json(sha256); }
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -327,9 +325,8 @@ class DiskWriter final : public DiskReceiver {
     out.Member("slots_outside_disk", EmptySlots(disk, ListingEnd::kOutsideDisk));
     out.Member("slots_past_image_end", EmptySlots(disk, ListingEnd::kImageEnds));
     const bool hash = hashed;
-    out.Member("files", ArrayOf(disk.files, [hash](const FileView& file) {
-                 return FileJson(file, hash);
-               }));
+    out.Member("files",
+               ArrayOf(disk.files, [hash](const FileView& file) { return FileJson(file, hash); }));
     out.Close();
   }
 

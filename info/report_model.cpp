@@ -1,6 +1,7 @@
 #include "info/report_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/disk_run.h"
 #include "core/text_format.h"
@@ -89,6 +90,9 @@ DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32
   }
   disk.kindReason = KindReason(disk);
   disk.passedOver = PassedOverReason(disk);
+  // Its files are moved in as they are read: room for the most a disk gives
+  // moves none twice.
+  disk.files.reserve(kMaxFilesPerDisk);
   return disk;
 }
 
@@ -145,8 +149,10 @@ void RecordResult(ImageReport& report, const FileStep& step, const FileView& vie
   file.disk = step.disk;
   file.length = region.length;
   file.read = step.read;
-  file.sha256 = view.sha256;
-  report.files.push_back(file);
+  if (!view.sha256.empty()) file.sha256 = view.sha256;
+  // Room for every name a run can leave, so that none is copied twice.
+  report.files.reserve(kProgramFileCount + kUserFileCount);
+  report.files.push_back(std::move(file));
 }
 
 // Records what the disk loop does: each disk with its map, each file read.
@@ -154,8 +160,7 @@ void RecordResult(ImageReport& report, const FileStep& step, const FileView& vie
 // at the end of the loop, with all its files.
 class ReportRecorder {
  public:
-  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver,
-                 ReportDigest* digest)
+  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver, ReportDigest* digest)
       : image(image), report(report), receiver(receiver), digest(digest) {}
 
   void OnDisk(const DiskStep& step) {

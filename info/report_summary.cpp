@@ -1,6 +1,7 @@
 // d88info --summary: one line an image, its columns parted by tabs, for a
 // folder of images at once: what the disks are, what d88pick leaves, what
 // the dump marks and which notes the report gives, by their codes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,7 @@ constexpr char kNone[] = "-";
 class ItemList {
  public:
   void Add(const std::string& item) {
-    for (const std::string& held : items) {
-      if (held == item) return;
-    }
-    items.push_back(item);
+    if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
   }
   std::string Text() const {
     std::string text;
@@ -42,7 +40,6 @@ void AddCodes(const Notes& notes, ItemList& codes) {
 struct DistinctDisk {
   const char* kind;
   std::string sha256;
-  bool zeroPadding;
 };
 
 // Takes from each disk what the summary shows of it: its kind and digest
@@ -52,7 +49,8 @@ class SummaryDisks final : public DiskReceiver {
  public:
   void OnDisk(const DiskView& disk) override {
     if (disk.sameOffsetAs >= 0) return;
-    distinct.push_back({KindName(disk.kind), disk.sha256, IsZeroPadding(disk)});
+    distinct.push_back({KindName(disk.kind), disk.sha256});
+    paddingAtEnd = IsZeroPadding(disk) ? paddingAtEnd + 1 : 0;
     AddCodes(disk.notes, diskCodes);
     for (const TrackView& track : disk.slots) AddCodes(track.notes, diskCodes);
     // A disk d88pick reports as damaged; the other reasons to pass one over
@@ -71,7 +69,7 @@ class SummaryDisks final : public DiskReceiver {
   // the report counts them.
   std::vector<DistinctDisk> Disks(const ImageReport& report) const {
     std::vector<DistinctDisk> disks = distinct;
-    while (report.zeroPadding && !disks.empty() && disks.back().zeroPadding) disks.pop_back();
+    if (report.zeroPadding) disks.resize(disks.size() - paddingAtEnd);
     return disks;
   }
 
@@ -80,6 +78,7 @@ class SummaryDisks final : public DiskReceiver {
 
  private:
   std::vector<DistinctDisk> distinct;
+  size_t paddingAtEnd = 0;  // the distinct disks of zero padding last among them
 };
 
 // The files by name, a run of M files that follow each other as one item
@@ -140,8 +139,7 @@ void PrintImageSummary(D88Image& image, const char* path, ReportSink& out, Repor
   for (const std::string& code : disks.diskCodes.Items()) problems.Add(code);
   std::string line = SpellPath(report.path) + Format("\t%d\t", report.distinctDisks) +
                      KindNames(distinct) + "\t" + FileNames(report.files) +
-                     Format("\t%d\t%d\t", disks.marked, ExitCode(report.status)) +
-                     problems.Text();
+                     Format("\t%d\t%d\t", disks.marked, ExitCode(report.status)) + problems.Text();
   if (digest != nullptr) line += "\t" + DiskDigests(distinct) + "\t" + FileDigests(report.files);
   out.Write(line + "\n");
 }

@@ -124,6 +124,9 @@ std::vector<FolderImage> Folder() {
       {"zip.d88", packed::Zip("GAME.D88", ProgramDisk(3).Build()),
        "1\tprogram\t-\t0\t1\tzip-archive,numbered-beyond-16,count-zero,image-ends-inside-record,"
        "slot-outside-disk,slot-past-image-end"},
+      // Zero padding after the last disk is no disk of the set.
+      {"padded.d88", Join({ProgramDisk(10).Build(), Bytes(2 * kDiskHeaderSize, 0)}),
+       "1\tprogram\tDEMO,P1,P2\t0\t0\t-"},
       {"marked.d88", MarkedDisk().Build(), "1\tprogram\tDEMO,P1,P2\t1\t0\tdata-crc-error"},
       {"cut.d88", CutInsideSecondDisk(),
        "2\tprogram,cut-off\tDEMO,P1,P2\t0\t2\tdisk-cut-off,image-ends-inside-record,"
@@ -185,7 +188,8 @@ TEST_F(FolderTest, TextViewsAreEachImagesOwn) {
 TEST_F(FolderTest, SummaryHasALineForEveryImage) {
   std::string expected = kHeader;
   for (const FolderImage& image : Folder()) {
-    expected += (image.bytes.empty() ? image.name : "../" + image.name) + "\t" + image.summary + "\n";
+    expected +=
+        (image.bytes.empty() ? image.name : "../" + image.name) + "\t" + image.summary + "\n";
   }
   const RunResult result = Run(Line({"--summary"}));
   EXPECT_EQ(result.out, expected);
@@ -278,10 +282,17 @@ void PrintTo(const HashCase& c, std::ostream* os) { *os << c.what; }
 
 std::vector<HashCase> HashCases() {
   return {
-      {"a set of two", [] { return Join({ProgramDisk(10).Build(), UserDisk(5).Build()}); }},
-      {"two program disks", [] { return Join({ProgramDisk(10).Build(), ProgramDisk(3).Build()}); }},
+      {"a set of two",
+       [] {
+         return Join({ProgramDisk(10).Build(), UserDisk(5).Build()});
+       }},
+      {"two program disks",
+       [] {
+         return Join({ProgramDisk(10).Build(), ProgramDisk(3).Build()});
+       }},
       {"the second disk cut off", CutAfterSecondDisksTracks},
-      {"a sector not read", [] {
+      {"a sector not read",
+       [] {
          Disk disk = ProgramDisk(10);
          disk.tracks[9].resize(12);  // P2 stops at slot 9 R13
          return disk.Build();
@@ -302,8 +313,8 @@ class HashTest : public ::testing::TestWithParam<HashCase> {
 TEST_P(HashTest, DigestsAreThoseOfTheDisksAndOfTheFilesWritten) {
   const Bytes image = GetParam().image();
   ASSERT_TRUE(scratch.PutImage(image));
-  const RunResult pick = RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH),
-                               {"../image.d88"});
+  const RunResult pick =
+      RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
   const Files written = RegularFilesIn(scratch.work);
   ASSERT_FALSE(written.empty()) << pick.err;
   for (const auto& [name, bytes] : written) fs::remove(scratch.work / name);
