@@ -340,9 +340,9 @@ class DiskWriter final : public DiskReceiver {
 
 }  // namespace
 
-bool PrintImageJson(D88Image& image, const char* path, ReportSink& out,
+bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
                     const JsonOptions& options) {
-  const ImageReport head = ReportHead(image, path);
+  const ImageReport head = ReportHead(image, loop, path);
   const bool hashed = options.digest != nullptr;
   DocumentWriter document(out, options.oneLine);
   document.Open('{');
@@ -353,7 +353,7 @@ bool PrintImageJson(D88Image& image, const char* path, ReportSink& out,
   document.Key("disks");
   document.Open('[');
   DiskWriter disks(document, hashed);
-  const ImageReport report = BuildImageReport(image, path, disks, options.digest);
+  const ImageReport report = BuildImageReport(image, loop, path, disks, options.digest);
   document.Close();
   document.Member("result", ResultJson(report, hashed));
   document.Close();

@@ -1,6 +1,7 @@
 #include "info/report_model.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "core/disk_run.h"
@@ -44,11 +45,11 @@ std::string HashDisk(D88Image& image, ReportDigest& digest) {
   return DigestHex(digest);
 }
 
-void MapTracks(D88Image& image, DiskView& disk) {
+void MapTracks(D88Image& image, TrackBuffers& buffers, DiskView& disk) {
   Geometry geometry;
   disk.slots.reserve(static_cast<size_t>(disk.tableSlots));
   for (int32_t t = 0; t < disk.tableSlots; ++t) {
-    const Listing listing = ListTrack(image, t);
+    const Listing listing = ListTrack(image, buffers, t);
     disk.slots.push_back(ViewTrack(image, listing, t));
     Tally(geometry, listing, disk.slots.back());
   }
@@ -71,8 +72,8 @@ void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& d
   if (earlier != before.end()) disk.sameOffsetAs = static_cast<int32_t>(earlier - before.begin());
 }
 
-DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32_t>& before,
-                  ReportDigest* digest) {
+DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
+                  const std::vector<int32_t>& before, ReportDigest* digest) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -83,7 +84,7 @@ DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32
   disk.records = step.records;
   if (step.selected) ReadHeader(image, before, disk);
   if (step.selected && digest != nullptr) disk.sha256 = HashDisk(image, *digest);
-  MapTracks(image, disk);
+  MapTracks(image, buffers, disk);
   disk.identifyingValue = step.identifyingValue;
   if (!disk.identifyingRead) {
     disk.identifyingReason = WhyUnread(disk, kIdentifyingSector.t, kIdentifyingSector.r);
@@ -165,7 +166,7 @@ class ReportRecorder {
 
   void OnDisk(const DiskStep& step) {
     Finish();
-    disk = ViewDisk(image, step, starts, digest);
+    disk = ViewDisk(image, *trackBuffers, step, starts, digest);
     started = true;
     ++report.diskCount;
     starts.push_back(disk.selected ? disk.offset : -1);
@@ -194,6 +195,8 @@ class ReportRecorder {
   ImageReport& report;
   DiskReceiver& receiver;
   ReportDigest* digest;  // nullptr: no hashing
+  // One set of buffers for every track that the report lists.
+  std::unique_ptr<TrackBuffers> trackBuffers = std::make_unique<TrackBuffers>();
   DiskView disk;
   bool started = false;
   std::vector<int32_t> starts;  // of the disks before, as ReadHeader takes them
@@ -248,10 +251,10 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
 
 // The file as a whole, after the disk loop, whose reads take a stream's copy
 // as far as it goes.
-void DescribeImage(D88Image& image, ImageReport& report) {
+void DescribeImage(D88Image& image, DiskLoop& loop, ImageReport& report) {
   const ImageFileFacts facts = image.DescribeFile();
   report.size = facts.size;
-  report.notes = FileNotes(facts, FirstIdentifyingSectorWhole(image));
+  report.notes = FileNotes(facts, FirstIdentifyingSectorWhole(image, loop));
   AddSetNotes(image, report);
 }
 
@@ -263,14 +266,14 @@ class NoDisks final : public DiskReceiver {
 
 }  // namespace
 
-ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks,
-                             ReportDigest* digest) {
+ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
+                             DiskReceiver& disks, ReportDigest* digest) {
   ImageReport report;
   report.path = path;
   ReportRecorder recorder(image, report, disks, digest);
-  RunDisks(image, recorder);
+  RunDisks(image, loop, recorder);
   recorder.Finish();
-  DescribeImage(image, report);
+  DescribeImage(image, loop, report);
   // d88pick refuses an archive whose first disk gives no record, and reads
   // no disk past the index.
   if (image.RecognisePacked() != PackedFormat::kNone && !recorder.FirstIdentifyingRead()) {
@@ -283,14 +286,14 @@ ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& di
   return report;
 }
 
-ImageReport ReportHead(D88Image& image, const char* path) {
+ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
   if (image.DescribeFile().size < 0) {
     NoDisks none;
-    BuildImageReport(image, path, none);
+    BuildImageReport(image, loop, path, none);
   }
   ImageReport head;
   head.path = path;
-  DescribeImage(image, head);
+  DescribeImage(image, loop, head);
   return head;
 }
 

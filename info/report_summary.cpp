@@ -129,9 +129,10 @@ std::string FileDigests(const std::vector<ResultFile>& files) {
 
 }  // namespace
 
-void PrintImageSummary(D88Image& image, const char* path, ReportSink& out, ReportDigest* digest) {
+void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
+                       ReportDigest* digest) {
   SummaryDisks disks;
-  const ImageReport report = BuildImageReport(image, path, disks, digest);
+  const ImageReport report = BuildImageReport(image, loop, path, disks, digest);
   const std::vector<DistinctDisk> distinct = disks.Disks(report);
   ItemList problems;
   AddCodes(report.notes, problems);

@@ -11,6 +11,7 @@
 #include "info/report_digest.h"
 
 class D88Image;
+struct DiskLoop;
 
 // Where a view goes, a piece at a time as it is written.
 class ReportSink {
@@ -53,7 +54,8 @@ struct ViewOptions {
 
 // Writes the report for every disk of an open image to out, as text in the
 // charset of options: the file's lines first, then its disks.
-void PrintImageReport(D88Image& image, const ViewOptions& options, ReportSink& out);
+void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options,
+                      ReportSink& out);
 
 struct JsonOptions {
   // The document on one line, as one of JSON Lines, rather than indented.
@@ -68,7 +70,7 @@ struct JsonOptions {
 // what it holds at once is one disk's record, whatever the image. False when
 // a disk name could not be decoded because the system has no converter for
 // Shift_JIS (its name is null then, as for bytes that do not decode).
-bool PrintImageJson(D88Image& image, const char* path, ReportSink& out,
+bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
                     const JsonOptions& options = {});
 
 // Writes one line for the image into out, its columns parted by tabs, as
@@ -77,7 +79,7 @@ bool PrintImageJson(D88Image& image, const char* path, ReportSink& out,
 // that the dump marks, d88pick's status, and the codes of the report's
 // notes; given a digest, the SHA-256 of each distinct disk and of each file
 // left too.
-void PrintImageSummary(D88Image& image, const char* path, ReportSink& out,
+void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
                        ReportDigest* digest = nullptr);
 
 // The summary's line for an image that cannot be opened: the status

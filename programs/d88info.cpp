@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/disk_run.h"
 #include "host/command_entry.h"
 #include "host/command_line.h"
 #include "host/console.h"
@@ -25,6 +26,7 @@ class ViewSink final : public ReportSink {
 };
 
 D88Image image;
+DiskLoop loop;
 // The reader's window: d88info walks every track of a disk, then reads its
 // files, and a window that holds several disks reads each byte of the image
 // about once.
@@ -143,11 +145,11 @@ ExitStatus ReportImage(const char* path, const Choices& choices, ReportDigest* d
     JsonOptions options;
     options.oneLine = choices.several;
     options.digest = digest;
-    namesDecoded = PrintImageJson(image, path, json, options);
+    namesDecoded = PrintImageJson(image, loop, path, json, options);
   } else if (choices.summary) {
-    PrintImageSummary(image, path, text, digest);
+    PrintImageSummary(image, loop, path, text, digest);
   } else {
-    PrintImageReport(image, view, text);
+    PrintImageReport(image, loop, view, text);
   }
   return SayTrouble(path, namesDecoded);
 }
@@ -170,7 +172,7 @@ class RunStatus {
   bool noneOpened = true;
 };
 
-ExitStatus Report(int argc, char** argv) {
+ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
   Choices choices;
   const CommandOption options[] = {{"--json", nullptr, &choices.json, nullptr},
                                    {"--summary", nullptr, &choices.summary, nullptr},
@@ -205,4 +207,6 @@ ExitStatus Report(int argc, char** argv) {
 
 }  // namespace
 
-int CommandMain(int argc, char** argv) { return RunInCurrentFolder(Report, argc, argv); }
+int CommandMain(int argc, char** argv) {
+  return RunCommand({Report, false, nullptr, kPressEnterToClose}, argc, argv);
+}

@@ -227,12 +227,12 @@ void WatchStructure(void* context, StructureRead what, int64_t position, int32_t
   static_cast<StructureCheck*>(context)->Seen(what, position, length);
 }
 
-void CheckStructure(D88Image& image, PutPlan& plan, const Parts& parts) {
+void CheckStructure(D88Image& image, DiskLoop& loop, PutPlan& plan, const Parts& parts) {
   StructureCheck check{plan, parts};
   check.CollectSpans();
   if (check.spanCount == 0) return;
   image.WatchStructure(WatchStructure, &check);
-  RunDisks(image, check);
+  RunDisks(image, loop, check);
   image.WatchStructure(nullptr, nullptr);
 }
 
@@ -253,11 +253,11 @@ int64_t CountChangedBytes(const PutPlan& plan, const Parts& parts) {
 
 }  // namespace
 
-bool FindPutFiles(D88Image& image, PutPlan& plan) {
+bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   plan.fileCount = 0;
   plan.identifyingCount = 0;
   FileFinder finder{plan};
-  RunDisks(image, finder);
+  RunDisks(image, loop, finder);
   return !image.HasReadError();
 }
 
@@ -303,12 +303,12 @@ uint8_t PutByte(const PutFile& file, int32_t offset) {
   return UsableEdit(file) ? file.edited[offset] : file.image[offset];
 }
 
-bool CheckPut(D88Image& image, PutPlan& plan) {
+bool CheckPut(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   for (int32_t i = 0; i < plan.fileCount; ++i) CompareEdit(plan.files[i]);
   checkedParts.Collect(plan);
   CheckIdentifyingBytes(plan, checkedParts);
   CheckSharedBytes(plan, checkedParts);
-  CheckStructure(image, plan, checkedParts);
+  CheckStructure(image, loop, plan, checkedParts);
   plan.bytesChanged = CountChangedBytes(plan, checkedParts);
   plan.refused = false;
   plan.unplacedBytes = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/disk_plan.h"
+#include "core/disk_run.h"
 #include "image/d88_image.h"
 
 // The most files that d88pick leaves: a program disk's and a user disk's.
@@ -84,7 +85,7 @@ struct PutPlan {
 // DEMO, P1 and P2 of the last program disk, M1 to M9 of the first user or
 // scenario disk, each missing until the caller sets its edited bytes. False
 // when the image could not be read in full.
-bool FindPutFiles(D88Image& image, PutPlan& plan);
+bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan);
 
 // The names of the files that d88pick leaves, by index: DEMO, P1, P2 of a
 // program disk (0 to 2), M1 to M9 of a user disk (3 to 11); "" past them.
@@ -110,7 +111,7 @@ uint8_t PutByte(const PutFile& file, int32_t offset);
 // once more, watching every structure it reads. image is the one that
 // FindPutFiles was given. False when some file is refused or the image could
 // not be read in full.
-bool CheckPut(D88Image& image, PutPlan& plan);
+bool CheckPut(D88Image& image, DiskLoop& loop, PutPlan& plan);
 
 // One stretch of the new image that differs from the image: a sector's part
 // of an edited file, length bytes from data, to go at position.

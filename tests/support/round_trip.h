@@ -41,8 +41,9 @@ struct Collector {
 
 inline Files CutFiles(const std::string& path) {
   auto image = std::make_unique<D88Image>();
+  auto loop = std::make_unique<DiskLoop>();
   Collector collector;
-  if (image->Open(path.c_str())) RunDisks(*image, collector);
+  if (image->Open(path.c_str())) RunDisks(*image, *loop, collector);
   return collector.files;
 }
 
@@ -73,9 +74,10 @@ class Subject {
       : imagePath_(std::move(imagePath)),
         newPath_(std::move(newPath)),
         image_(std::make_unique<D88Image>()),
+        loop_(std::make_unique<DiskLoop>()),
         plan_(std::make_unique<PutPlan>()) {
     opened_ = image_->Open(imagePath_.c_str());
-    if (opened_) FindPutFiles(*image_, *plan_);
+    if (opened_) FindPutFiles(*image_, *loop_, *plan_);
     cut_ = CutFiles(imagePath_);
     original_ = ReadBytes(imagePath_);
   }
@@ -97,7 +99,7 @@ class Subject {
       file.edited = edited[name].data();
       file.editedLength = static_cast<int64_t>(edited[name].size());
     }
-    if (!CheckPut(*image_, *plan)) {
+    if (!CheckPut(*image_, *loop_, *plan)) {
       outcome.refused = true;
       for (int32_t i = 0; i < plan->fileCount; ++i) outcome.why.insert(plan->files[i].refusal);
       outcome.why.erase(Refusal::kNone);
@@ -188,6 +190,7 @@ class Subject {
   std::string imagePath_;
   std::string newPath_;
   std::unique_ptr<D88Image> image_;
+  std::unique_ptr<DiskLoop> loop_;
   std::unique_ptr<PutPlan> plan_;
   bool opened_ = false;
   Files cut_;
