@@ -42,7 +42,6 @@ bool FirstIdentifyingSectorWhole(D88Image& image, DiskLoop& loop) {
 }
 
 FileStep ReadPlannedFile(D88Image& image, DiskLoop& loop, int32_t disk, const Region& region) {
-  const RunResult run =
-      ReadRegion(image, region, loop.transfer, loop.places, kLongestFileSectors);
+  const RunResult run = ReadRegion(image, region, loop.transfer, loop.places, kLongestFileSectors);
   return {disk, region, loop.transfer, run.bytes, run, loop.places};
 }

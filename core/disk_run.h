@@ -90,7 +90,8 @@ void RunDisks(D88Image& image, DiskLoop& loop, Handler& handler) {
     handler.OnDisk(disk);
     Region files[kMaxFilesPerDisk];
     const int32_t fileCount = PlanFiles(disk.kind, files);
-    for (int32_t i = 0; i < fileCount; ++i) handler.OnFile(ReadPlannedFile(image, loop, j, files[i]));
+    for (int32_t i = 0; i < fileCount; ++i)
+      handler.OnFile(ReadPlannedFile(image, loop, j, files[i]));
     if (disk.kind == DiskKind::kUser) userDiskDone = true;
   }
 }

@@ -67,6 +67,7 @@ int RunCommand(const CommandStart& command, int argc, char** argv) {
   const StartPlan start = PlanStart(ConsoleProcessCount(), imageAlone ? argv[1] : nullptr);
   bool showFolder = false;
   const ExitStatus status = command.body(argc, argv, start, showFolder);
-  if (start.ownWindow) ShowFolderAndWait(showFolder ? command.folderLabel : nullptr, command.prompt);
+  if (start.ownWindow)
+    ShowFolderAndWait(showFolder ? command.folderLabel : nullptr, command.prompt);
   return ExitCode(status);
 }

@@ -36,8 +36,7 @@ void ShowFolderAndWait(const char* label, const char* prompt);
 // A command's own work. It is told how the run started, and sets
 // showFolder when it wrote files whose folder a window of its own shows at
 // the end.
-using CommandBody = ExitStatus (*)(int argc, char** argv, const StartPlan& start,
-                                   bool& showFolder);
+using CommandBody = ExitStatus (*)(int argc, char** argv, const StartPlan& start, bool& showFolder);
 
 // The wait for Enter of the commands that speak English.
 constexpr const char* kPressEnterToClose = "Press Enter to close this window.\n";

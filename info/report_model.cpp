@@ -266,8 +266,8 @@ class NoDisks final : public DiskReceiver {
 
 }  // namespace
 
-ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
-                             DiskReceiver& disks, ReportDigest* digest) {
+ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, DiskReceiver& disks,
+                             ReportDigest* digest) {
   ImageReport report;
   report.path = path;
   ReportRecorder recorder(image, report, disks, digest);

@@ -112,8 +112,8 @@ class DiskReceiver {
 // Runs the disk loop over an open image, named path, hands each disk's record
 // to disks, and returns the rest of the report. Given a digest, it hashes
 // each disk and each file.
-ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
-                             DiskReceiver& disks, ReportDigest* digest = nullptr);
+ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, DiskReceiver& disks,
+                             ReportDigest* digest = nullptr);
 
 // The file's facts as BuildImageReport gives them after its disk loop (path,
 // size and notes; no disk and no file), before any disk is reported. A

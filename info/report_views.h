@@ -54,8 +54,7 @@ struct ViewOptions {
 
 // Writes the report for every disk of an open image to out, as text in the
 // charset of options: the file's lines first, then its disks.
-void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options,
-                      ReportSink& out);
+void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options, ReportSink& out);
 
 struct JsonOptions {
   // The document on one line, as one of JSON Lines, rather than indented.

@@ -75,8 +75,7 @@ Found Cell(D88Image& image, const Listing& listing, int32_t t, int32_t r) {
   if (first < 0) return {UnlistedCell(listing, numberListed), -1};
   if (first >= listing.track.searchStop) return {cell::kWalkEnds, -1};
   const int32_t got =
-      image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, listing.buffers->sector,
-                       kLargestSectorData);
+      image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, listing.buffers->sector, kLargestSectorData);
   if (got < kSectorSize && !listing.records[first].dataWhole) return {cell::kCutOff, first};
   if (got != kSectorSize) return {cell::kOddSize, first};
   return {again ? cell::kDuplicate : cell::kAsExpected, first};
