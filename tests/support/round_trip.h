@@ -99,7 +99,15 @@ class Subject {
       file.edited = edited[name].data();
       file.editedLength = static_cast<int64_t>(edited[name].size());
     }
-    if (!CheckPut(*image_, *loop_, *plan)) {
+    // The check goes through the structure that the plan's loop logged; a
+    // second loop over the image, watching, must find the same.
+    auto rerun = std::make_unique<PutPlan>(*plan);
+    rerun->structure.overflowed = true;
+    const bool rerunPassed = CheckPut(*image_, *loop_, *rerun);
+    const bool passed = CheckPut(*image_, *loop_, *plan);
+    outcome.broken = LogBroken(*plan, passed, *rerun, rerunPassed);
+    if (!outcome.broken.empty()) return outcome;
+    if (!passed) {
       outcome.refused = true;
       for (int32_t i = 0; i < plan->fileCount; ++i) outcome.why.insert(plan->files[i].refusal);
       outcome.why.erase(Refusal::kNone);
@@ -111,6 +119,22 @@ class Subject {
   }
 
  private:
+  // The structure log gives every refusal that a second run of the loop gives.
+  static std::string LogBroken(const PutPlan& logged, bool loggedPassed, const PutPlan& rerun,
+                               bool rerunPassed) {
+    if (loggedPassed != rerunPassed) return "the structure log and a second loop disagree";
+    for (int32_t i = 0; i < logged.fileCount; ++i) {
+      const PutFile& a = logged.files[i];
+      const PutFile& b = rerun.files[i];
+      if (a.refusal != b.refusal || a.refused.position != b.refused.position ||
+          a.refused.disk != b.refused.disk || a.refused.as != b.refused.as) {
+        return std::string("the structure log and a second loop refuse ") + a.region.name +
+               " differently";
+      }
+    }
+    return "";
+  }
+
   // A refusal is only ever for bytes that the trial changes, and only for
   // what those can touch: never for a length, or for an untouched image.
   std::string RefusalBroken(const PutPlan& plan, const Trial& trial) const {
