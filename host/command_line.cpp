@@ -77,6 +77,8 @@ const CommandOption* OptionOf(const char* arg, const CommandOption* options, siz
 // is given twice, makes the line wrong (a file of such a name is ./-name).
 bool ReadArguments(int argc, char** argv, const CommandOption* options, size_t count,
                    CommandNames& names) {
+  const char** list = names.room != nullptr ? names.room : names.names;
+  const int most = names.room != nullptr ? names.roomSize : CommandNames::kMost;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const CommandOption* option = OptionOf(arg, options, count);
@@ -84,10 +86,10 @@ bool ReadArguments(int argc, char** argv, const CommandOption* options, size_t c
       *option->flag = true;
     } else if (option != nullptr && i + 1 < argc) {
       *option->value = argv[++i];
-    } else if (IsOption(arg) || names.count == CommandNames::kMost) {
+    } else if (IsOption(arg) || names.count == most) {
       return false;
     } else {
-      names.names[names.count++] = arg;
+      list[names.count++] = arg;
     }
   }
   return true;

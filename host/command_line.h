@@ -46,14 +46,18 @@ struct CommandNames {
   static constexpr int kMost = 2;
   const char* names[kMost] = {};
   int count = 0;
+  // Room of a command that takes any number of names (as many as its line
+  // has arguments), which then go there rather than into names.
+  const char** room = nullptr;
+  int roomSize = 0;
 };
 
 // Reads a command line once, against the command's options: an option
 // alone is answered as AnswerOptions answers it; any other line may give
 // each option of the table at most once, anywhere, and up to
-// CommandNames::kMost names. True when the command is to run with names;
-// false when the line is answered, with status: by the help or the version,
-// or as a wrong command line, with the usage on standard error.
+// CommandNames::kMost names, or as many as the names' room holds. True when the command is to run
+// with names; false when the line is answered, with status: by the help or the version, or as a
+// wrong command line, with the usage on standard error.
 bool ReadCommandLine(int argc, char** argv, const CommandTexts& texts, const CommandOption* options,
                      size_t optionCount, CommandNames& names, ExitStatus& status);
 

@@ -267,6 +267,13 @@ class D88Image {
     return record.dataSize > 0 ? file.BytesAt(record.dataPosition, record.dataSize) : nullptr;
   }
 
+  // Copies up to length bytes (at most kReadWindowSize) of the file from
+  // position on into buffer, whatever they hold; returns how many the file
+  // holds there. For a whole disk's bytes, as they stand in the image.
+  int32_t ReadFileBytes(int64_t position, uint8_t* buffer, int32_t length) {
+    return file.ReadAt(position, buffer, length);
+  }
+
   // Record headers that the track walks have read since Open: what the reads
   // cost, for benchmarks and tests.
   int64_t GetRecordsWalked() const { return recordsWalked; }

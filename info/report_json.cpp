@@ -22,9 +22,16 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kIndent = 2;
+// The serializer's indent for a document on one line.
+constexpr int kOneLine = -1;
 
-// The document's layout; a change to its keys or their meaning counts it up.
+// The document's layout; a change to the keys of a run without options, or
+// to the meaning of any, counts it up. Keys that only an option asks for
+// (--hash) come without one.
 constexpr int kSchema = 2;
+
+// A digest in hex, or null where none was made.
+Json DigestJson(const std::string& sha256) { return sha256.empty() ? Json(nullptr) : Json(sha256); }
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -96,10 +103,11 @@ Json MarkedSectorJson(const MarkedSector& sector) {
               {"deleted", sector.mark.deleted}};
 }
 
-Json FileJson(const FileView& file) {
+Json FileJson(const FileView& file, bool hashed) {
   const Region& region = file.region;
   Json json{{"name", region.name}, {"slot", region.t},        {"c", region.c},    {"h", region.h},
             {"r", region.r},       {"length", region.length}, {"read", file.read}};
+  if (hashed) json["sha256"] = DigestJson(file.sha256);
   if (file.read < region.length) {
     json["stop"] = Json{{"slot", file.stopSlot},
                         {"r", file.stopR},
@@ -146,12 +154,13 @@ Json EmptySlots(const DiskView& disk, ListingEnd end) {
   return Json(slots);
 }
 
-void HeaderJson(const DiskView& disk, NameDecoder& names, Json& json) {
+void HeaderJson(const DiskView& disk, NameDecoder& names, bool hashed, Json& json) {
   if (!disk.selected) {
     for (const char* key : {"offset", "size", "name", "name_hex", "media", "media_name",
                             "write_protect", "write_protect_name", "table_slots"}) {
       json[key] = nullptr;
     }
+    if (hashed) json["sha256"] = nullptr;
     return;
   }
   json["offset"] = disk.offset;
@@ -163,12 +172,13 @@ void HeaderJson(const DiskView& disk, NameDecoder& names, Json& json) {
   json["write_protect"] = disk.writeProtect;
   json["write_protect_name"] = WriteProtectName(disk.writeProtect);
   json["table_slots"] = disk.tableSlots;
+  if (hashed) json["sha256"] = DigestJson(disk.sha256);
 }
 
 // A disk's members before its tracks.
-Json DiskHeadJson(const DiskView& disk, NameDecoder& names) {
+Json DiskHeadJson(const DiskView& disk, NameDecoder& names, bool hashed) {
   Json json{{"index", disk.index}, {"header_read", disk.selected}};
-  HeaderJson(disk, names, json);
+  HeaderJson(disk, names, hashed, json);
   json["same_offset_as"] = disk.sameOffsetAs >= 0 ? Json(disk.sameOffsetAs) : Json(nullptr);
   json["kind"] = KindName(disk.kind);
   json["kind_reason"] = NoteJson(disk.kindReason);
@@ -182,16 +192,16 @@ Json DiskHeadJson(const DiskView& disk, NameDecoder& names) {
   return json;
 }
 
-Json ResultFileJson(const ResultFile& file) {
-  return Json{{"name", file.name},
-              {"disk", file.disk},
-              {"length", file.length},
-              {"read", file.read},
-              {"replaced", Json(file.replaced)}};
+Json ResultFileJson(const ResultFile& file, bool hashed) {
+  Json json{{"name", file.name}, {"disk", file.disk}, {"length", file.length}, {"read", file.read}};
+  if (hashed) json["sha256"] = DigestJson(file.sha256);
+  json["replaced"] = Json(file.replaced);
+  return json;
 }
 
-Json ResultJson(const ImageReport& report) {
-  return Json{{"files", ArrayOf(report.files, ResultFileJson)},
+Json ResultJson(const ImageReport& report, bool hashed) {
+  const auto fileJson = [hashed](const ResultFile& file) { return ResultFileJson(file, hashed); };
+  return Json{{"files", ArrayOf(report.files, fileJson)},
               {"read_error", report.readError},
               {"status", ExitCode(report.status)},
               {"distinct_disks", report.distinctDisks},
@@ -201,10 +211,11 @@ Json ResultJson(const ImageReport& report) {
 // The document, written as it goes in the layout that the serializer gives a
 // whole one: each member and item on a line of its own, indented by kIndent
 // spaces a level, an empty object or array as {} or []. Each value is dumped
-// by the serializer where it stands, its lines indented to that depth.
+// by the serializer where it stands, its lines indented to that depth. On
+// one line, as the serializer's compact form has it, without a space.
 class DocumentWriter {
  public:
-  explicit DocumentWriter(ReportSink& sink) : sink(sink) {}
+  DocumentWriter(ReportSink& sink, bool oneLine) : sink(sink), oneLine(oneLine) {}
 
   // An object ('{') or an array ('['): the value of the last key, or the
   // next item of the array it stands in.
@@ -217,22 +228,26 @@ class DocumentWriter {
   void Close() {
     const Level level = levels.back();
     levels.pop_back();
-    if (!level.empty) sink.Write("\n" + Indent());
+    if (!level.empty && !oneLine) sink.Write("\n" + Indent());
     sink.Write(std::string(1, level.close));
   }
 
   // The next member of the innermost object, whose value comes next.
   void Key(const std::string& key) {
     NextEntry();
-    sink.Write(Dump(key) + ": ");
+    sink.Write(Dump(key) + (oneLine ? ":" : ": "));
     afterKey = true;
   }
 
   // A whole value, as Open places it.
   void Put(const Json& value) {
     StartValue();
-    const std::string indent = "\n" + Indent();
     const std::string text = Dump(value);
+    if (oneLine) {
+      sink.Write(text);
+      return;
+    }
+    const std::string indent = "\n" + Indent();
     std::string placed;
     placed.reserve(text.size());
     for (const char ch : text) {
@@ -259,8 +274,8 @@ class DocumentWriter {
     bool empty;  // no member or item yet
   };
 
-  static std::string Dump(const Json& value) {
-    return value.dump(kIndent, ' ', false, Json::error_handler_t::replace);
+  std::string Dump(const Json& value) const {
+    return value.dump(oneLine ? kOneLine : kIndent, ' ', false, Json::error_handler_t::replace);
   }
 
   std::string Indent() const { return std::string(levels.size() * kIndent, ' '); }
@@ -275,11 +290,16 @@ class DocumentWriter {
   void NextEntry() {
     if (levels.empty()) return;
     Level& level = levels.back();
-    sink.Write((level.empty ? "\n" : ",\n") + Indent());
+    if (oneLine) {
+      if (!level.empty) sink.Write(",");
+    } else {
+      sink.Write((level.empty ? "\n" : ",\n") + Indent());
+    }
     level.empty = false;
   }
 
   ReportSink& sink;
+  bool oneLine;
   std::vector<Level> levels;  // the objects and arrays open, innermost last
   bool afterKey = false;
 };
@@ -288,10 +308,10 @@ class DocumentWriter {
 // leaves it, a track at a time.
 class DiskWriter final : public DiskReceiver {
  public:
-  explicit DiskWriter(DocumentWriter& out) : out(out) {}
+  DiskWriter(DocumentWriter& out, bool hashed) : out(out), hashed(hashed) {}
 
   void OnDisk(const DiskView& disk) override {
-    const Json head = DiskHeadJson(disk, names);
+    const Json head = DiskHeadJson(disk, names, hashed);
     out.Open('{');
     for (const auto& member : head.items()) {
       out.Member(member.key(), member.value());
@@ -304,7 +324,9 @@ class DiskWriter final : public DiskReceiver {
     out.Close();
     out.Member("slots_outside_disk", EmptySlots(disk, ListingEnd::kOutsideDisk));
     out.Member("slots_past_image_end", EmptySlots(disk, ListingEnd::kImageEnds));
-    out.Member("files", ArrayOf(disk.files, FileJson));
+    const bool hash = hashed;
+    out.Member("files",
+               ArrayOf(disk.files, [hash](const FileView& file) { return FileJson(file, hash); }));
     out.Close();
   }
 
@@ -312,14 +334,17 @@ class DiskWriter final : public DiskReceiver {
 
  private:
   DocumentWriter& out;
+  bool hashed;
   NameDecoder names;
 };
 
 }  // namespace
 
-bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out) {
+bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
+                    const JsonOptions& options) {
   const ImageReport head = ReportHead(image, loop, path);
-  DocumentWriter document(out);
+  const bool hashed = options.digest != nullptr;
+  DocumentWriter document(out, options.oneLine);
   document.Open('{');
   document.Member("schema", kSchema);
   document.Member("path", head.path);
@@ -327,10 +352,10 @@ bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSin
   document.Member("notes", ArrayOf(head.notes, NoteJson));
   document.Key("disks");
   document.Open('[');
-  DiskWriter disks(document);
-  const ImageReport report = BuildImageReport(image, loop, path, disks);
+  DiskWriter disks(document, hashed);
+  const ImageReport report = BuildImageReport(image, loop, path, disks, options.digest);
   document.Close();
-  document.Member("result", ResultJson(report));
+  document.Member("result", ResultJson(report, hashed));
   document.Close();
   document.End();
   return !disks.ConverterMissing();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "core/disk_run.h"
 #include "core/text_format.h"
@@ -9,6 +10,40 @@
 #include "info/report_reasons.h"
 
 namespace {
+
+// The bytes of a disk are hashed a piece at a time through this.
+constexpr int32_t kHashPiece = 64 * 1024;
+static_assert(kHashPiece <= D88Image::kReadWindowSize, "a piece is one read");
+
+std::string DigestHex(ReportDigest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  uint8_t bytes[kDigestSize];
+  if (!digest.Finish(bytes)) return "";
+  std::string hex;
+  for (const uint8_t byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+// The selected disk's bytes as the image holds them: from its start for
+// its size field, taken as the unsigned 32-bit count it is, as far as the
+// image goes.
+std::string HashDisk(D88Image& image, ReportDigest& digest) {
+  std::vector<uint8_t> piece(kHashPiece);
+  int64_t at = image.GetDiskStart();
+  int64_t left = static_cast<uint32_t>(image.GetDiskSize());
+  while (left > 0) {
+    const int32_t asked = static_cast<int32_t>(std::min<int64_t>(left, kHashPiece));
+    const int32_t got = image.ReadFileBytes(at, piece.data(), asked);
+    digest.Add(piece.data(), static_cast<size_t>(got));
+    if (got < asked) break;
+    at += got;
+    left -= got;
+  }
+  return DigestHex(digest);
+}
 
 void MapTracks(D88Image& image, TrackBuffers& buffers, DiskView& disk) {
   Geometry geometry;
@@ -38,7 +73,7 @@ void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& d
 }
 
 DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
-                  const std::vector<int32_t>& before) {
+                  const std::vector<int32_t>& before, ReportDigest* digest) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -48,6 +83,7 @@ DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
   disk.anyRecordWhole = step.records == DiskRecords::kSome || step.records == DiskRecords::kShutOut;
   disk.records = step.records;
   if (step.selected) ReadHeader(image, before, disk);
+  if (step.selected && digest != nullptr) disk.sha256 = HashDisk(image, *digest);
   MapTracks(image, buffers, disk);
   disk.identifyingValue = step.identifyingValue;
   if (!disk.identifyingRead) {
@@ -55,6 +91,9 @@ DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
   }
   disk.kindReason = KindReason(disk);
   disk.passedOver = PassedOverReason(disk);
+  // Its files are moved in as they are read: room for the most a disk gives
+  // moves none twice.
+  disk.files.reserve(kMaxFilesPerDisk);
   return disk;
 }
 
@@ -75,8 +114,13 @@ void FindMarkedSectors(const D88Image& image, const DiskView& disk, const FileSt
 }
 
 // Where the run stopped is the reader's to say; why, the map's.
-FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& step) {
+FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& step,
+                  ReportDigest* digest) {
   FileView file;
+  if (digest != nullptr) {
+    digest->Add(step.data, static_cast<size_t>(step.region.length));
+    file.sha256 = DigestHex(*digest);
+  }
   file.region = step.region;
   file.read = step.read;
   if (step.run.stop != RunStop::kNone) {
@@ -89,7 +133,7 @@ FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& s
   return file;
 }
 
-void RecordResult(ImageReport& report, const FileStep& step) {
+void RecordResult(ImageReport& report, const FileStep& step, const FileView& view) {
   const Region& region = step.region;
   if (step.read < region.length) report.status = ExitStatus::kIncomplete;
   for (ResultFile& file : report.files) {
@@ -98,6 +142,7 @@ void RecordResult(ImageReport& report, const FileStep& step) {
     file.disk = step.disk;
     file.length = region.length;
     file.read = step.read;
+    file.sha256 = view.sha256;
     return;
   }
   ResultFile file;
@@ -105,11 +150,10 @@ void RecordResult(ImageReport& report, const FileStep& step) {
   file.disk = step.disk;
   file.length = region.length;
   file.read = step.read;
-  report.files.push_back(file);
-}
-
-bool IsZeroPadding(const DiskView& disk) {
-  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
+  if (!view.sha256.empty()) file.sha256 = view.sha256;
+  // Room for every name a run can leave, so that none is copied twice.
+  report.files.reserve(kProgramFileCount + kUserFileCount);
+  report.files.push_back(std::move(file));
 }
 
 // Records what the disk loop does: each disk with its map, each file read.
@@ -117,12 +161,12 @@ bool IsZeroPadding(const DiskView& disk) {
 // at the end of the loop, with all its files.
 class ReportRecorder {
  public:
-  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver)
-      : image(image), report(report), receiver(receiver) {}
+  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver, ReportDigest* digest)
+      : image(image), report(report), receiver(receiver), digest(digest) {}
 
   void OnDisk(const DiskStep& step) {
     Finish();
-    disk = ViewDisk(image, *trackBuffers, step, starts);
+    disk = ViewDisk(image, *trackBuffers, step, starts, digest);
     started = true;
     ++report.diskCount;
     starts.push_back(disk.selected ? disk.offset : -1);
@@ -133,8 +177,8 @@ class ReportRecorder {
   }
 
   void OnFile(const FileStep& step) {
-    disk.files.push_back(ViewFile(image, disk, step));
-    RecordResult(report, step);
+    disk.files.push_back(ViewFile(image, disk, step, digest));
+    RecordResult(report, step, disk.files.back());
   }
 
   bool FirstIdentifyingRead() const { return firstIdentifyingRead; }
@@ -150,6 +194,7 @@ class ReportRecorder {
   D88Image& image;
   ImageReport& report;
   DiskReceiver& receiver;
+  ReportDigest* digest;  // nullptr: no hashing
   // One set of buffers for every track that the report lists.
   std::unique_ptr<TrackBuffers> trackBuffers = std::make_unique<TrackBuffers>();
   DiskView disk;
@@ -221,11 +266,11 @@ class NoDisks final : public DiskReceiver {
 
 }  // namespace
 
-ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
-                             DiskReceiver& disks) {
+ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, DiskReceiver& disks,
+                             ReportDigest* digest) {
   ImageReport report;
   report.path = path;
-  ReportRecorder recorder(image, report, disks);
+  ReportRecorder recorder(image, report, disks, digest);
   RunDisks(image, loop, recorder);
   recorder.Finish();
   DescribeImage(image, loop, report);
@@ -250,6 +295,10 @@ ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
   head.path = path;
   DescribeImage(image, loop, head);
   return head;
+}
+
+bool IsZeroPadding(const DiskView& disk) {
+  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
 }
 
 const char* KindName(DiskKind kind) {

@@ -14,6 +14,7 @@
 #include "core/disk_run.h"
 #include "core/exit_status.h"
 #include "image/d88_image.h"
+#include "info/report_digest.h"
 #include "info/report_note.h"
 #include "info/track_view.h"
 
@@ -35,6 +36,9 @@ struct FileView {
   // mark among them.
   std::vector<MarkedSector> marked;
   Notes notes;
+  // The SHA-256 of the bytes d88pick writes, in hex, when the report hashes
+  // (empty otherwise, or when the digest could not be made).
+  std::string sha256;
 };
 
 struct DiskView {
@@ -60,6 +64,9 @@ struct DiskView {
   Note kindReason;         // why the disk is of its kind
   Note passedOver;         // why d88pick passes the disk over, if it does
   int32_t tableSlots = TrackTable::kTrackCount;
+  // The SHA-256 of the disk's bytes, as HashDisk takes them, in hex, when
+  // the report hashes and the header could be read (empty otherwise).
+  std::string sha256;
   Notes notes;                   // the disk's table and geometry, where not what d88pick reads
   std::vector<TrackView> slots;  // every slot of the table, with records or not
   std::vector<FileView> files;
@@ -72,6 +79,7 @@ struct ResultFile {
   int32_t length = 0;
   int32_t read = 0;
   std::vector<int32_t> replaced;  // disks whose file of this name it replaced
+  std::string sha256;             // as its FileView has it
 };
 
 // What the report says of the image as a whole; its disks go to a
@@ -102,9 +110,10 @@ class DiskReceiver {
 };
 
 // Runs the disk loop over an open image, named path, hands each disk's record
-// to disks, and returns the rest of the report.
-ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
-                             DiskReceiver& disks);
+// to disks, and returns the rest of the report. Given a digest, it hashes
+// each disk and each file.
+ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, DiskReceiver& disks,
+                             ReportDigest* digest = nullptr);
 
 // The file's facts as BuildImageReport gives them after its disk loop (path,
 // size and notes; no disk and no file), before any disk is reported. A
@@ -112,6 +121,10 @@ ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
 // far as they go: while no read has reached a stream's end, the loop is run
 // here once, its disks let go, so that a view can give the size first.
 ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path);
+
+// A blank disk of size 0 and no name: zero padding where no other disk
+// follows it.
+bool IsZeroPadding(const DiskView& disk);
 
 const char* KindName(DiskKind kind);  // "program", "user" (second ones too), "blank"
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "info/report_digest.h"
+
 class D88Image;
 struct DiskLoop;
 
@@ -54,12 +56,37 @@ struct ViewOptions {
 // charset of options: the file's lines first, then its disks.
 void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options, ReportSink& out);
 
+struct JsonOptions {
+  // The document on one line, as one of JSON Lines, rather than indented.
+  bool oneLine = false;
+  // Hashes each disk and file through this, for their sha256 keys; nullptr
+  // for none (and no such keys).
+  ReportDigest* digest = nullptr;
+};
+
 // Writes the same report to out as one JSON document, in UTF-8, as it goes: a
 // disk's header and each of its tracks as soon as they are known, so that
 // what it holds at once is one disk's record, whatever the image. False when
 // a disk name could not be decoded because the system has no converter for
 // Shift_JIS (its name is null then, as for bytes that do not decode).
-bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out);
+bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
+                    const JsonOptions& options = {});
+
+// Writes one line for the image into out, its columns parted by tabs, as
+// SummaryHeader names them: the path (as SpellPath spells it), the distinct
+// disks, their kinds, the files d88pick leaves, the sectors of their runs
+// that the dump marks, d88pick's status, and the codes of the report's
+// notes; given a digest, the SHA-256 of each distinct disk and of each file
+// left too.
+void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
+                       ReportDigest* digest = nullptr);
+
+// The summary's line for an image that cannot be opened: the status
+// d88pick gives it, and the code cannot-open.
+std::string UnopenedSummary(const char* path, bool hashed);
+
+// The summary's first line, which names its columns.
+std::string SummaryHeader(bool hashed);
 
 // The words of the views (report_words.h) as one JSON object, for the page:
 // "cells" (letter, code, meaning, in the legend's order), "kinds" (by the

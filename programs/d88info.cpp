@@ -1,13 +1,16 @@
-// d88info IMAGE: shows the disks of a D88 image as d88pick reads them, and
-// what d88pick would cut from each. Writes no file.
+// d88info IMAGE...: shows the disks of each D88 image as d88pick reads them,
+// and what d88pick would cut from each. Writes no file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/disk_run.h"
 #include "host/command_entry.h"
 #include "host/command_line.h"
 #include "host/console.h"
+#include "host/digest.h"
 #include "host/explorer_start.h"
 #include "image/d88_image.h"
 #include "info/report_names.h"
@@ -31,20 +34,36 @@ constexpr int32_t kReadWindowSize = 4 << 20;
 uint8_t readWindow[kReadWindowSize];
 
 constexpr char kUsage[] =
-    "Usage: d88info [--json] [--map] IMAGE\n"
+    "Usage: d88info [--json | --summary] [--hash] [--map] IMAGE...\n"
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
     "tracks take one line each; --map shows every track. --json gives the\n"
-    "same report as one JSON document. Writes no file.\n";
+    "same report as one JSON document (one line an image for several),\n"
+    "--summary one line an image; --hash adds the SHA-256 of each disk and\n"
+    "file to either. Writes no file.\n";
 
 // The usage says what the command does already.
 constexpr CommandTexts kTexts = {"d88info", kUsage, "", "d88info: cannot write standard output\n"};
 
-// The command line: --json and --map anywhere, and exactly one image.
+// The command line: the options anywhere, and one image or more.
 struct Choices {
   bool json = false;
+  bool summary = false;
+  bool hash = false;
   bool everyRow = false;
+  bool several = false;  // more than one image
 };
+
+// The report's digests from the system's library.
+class SystemDigest final : public ReportDigest {
+ public:
+  void Add(const uint8_t* bytes, size_t length) override { digest.Add(bytes, length); }
+  bool Finish(uint8_t (&out)[kDigestSize]) override { return digest.Finish(out); }
+
+ private:
+  Sha256 digest;
+};
+static_assert(kDigestSize == kSha256Size, "the report's digests are SHA-256");
 
 // A line on standard error that names the image by its path, which is UTF-8,
 // spelt with its control characters escaped.
@@ -66,44 +85,26 @@ void SayCannotOpen(const char* path) {
   Complain("d88info: cannot open %s: %s\n", path, SystemReason(image.GetSystemError()));
 }
 
-ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
-  Choices choices;
-  const CommandOption options[] = {{"--json", nullptr, &choices.json, nullptr},
-                                   {"--map", nullptr, &choices.everyRow, nullptr}};
-  CommandNames names;
-  ExitStatus answered = ExitStatus::kDone;
-  if (!ReadCommandLine(argc, argv, kTexts, options, names, answered)) return answered;
-  if (names.count != 1) {
-    std::fputs(kUsage, stderr);
-    return ExitStatus::kNothingDone;
-  }
-  const char* path = names.names[0];
-  // The charset is settled before the image is opened, so that what the
-  // locale takes is not among the image's reads.
-  ViewOptions view;
-  view.path = path;
-  view.everyRow = choices.everyRow;
-  if (!choices.json) view.charset = ViewCharset(stdout);
-  image.UseWindowStorage(readWindow, kReadWindowSize);
-  if (!image.Open(path)) {
-    SayCannotOpen(path);
-    return ExitStatus::kNothingDone;
-  }
-  StreamSink json(stdout);
-  const bool namesDecoded = choices.json ? PrintImageJson(image, loop, path, json) : true;
-  ViewSink text;
-  if (!choices.json) PrintImageReport(image, loop, view, text);
-  // The report is the whole of d88info's work: a report of an image that
-  // could not be read in full, or one that was lost, is a failure.
+// Standard output lost is said once, when the first report that meets it
+// ends, or at the end of the run.
+bool outputLostSaid = false;
+
+bool SayIfOutputLost() {
+  if (StandardOutputWritten()) return false;
+  if (!outputLostSaid) std::fputs(kTexts.outputLost, stderr);
+  outputLostSaid = true;
+  return true;
+}
+
+// What the report's run found wrong, said on standard error: a name that
+// could not be decoded, standard output lost, an image not read in full.
+ExitStatus SayTrouble(const char* path, bool namesDecoded) {
   ExitStatus status = ExitStatus::kDone;
   if (!namesDecoded) {
     std::fputs("d88info: disk names cannot be decoded: no Shift_JIS converter\n", stderr);
     status = ExitStatus::kIncomplete;
   }
-  if (!StandardOutputWritten()) {
-    std::fputs(kTexts.outputLost, stderr);
-    status = ExitStatus::kIncomplete;
-  }
+  if (SayIfOutputLost()) status = ExitStatus::kIncomplete;
   if (image.HasReadError() && image.CopyFailed()) {
     Complain(
         "d88info: %s could not be read in full: cannot copy it into a temporary file in %s: %s\n",
@@ -114,6 +115,94 @@ ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
     status = ExitStatus::kIncomplete;
   }
   return status;
+}
+
+// The images reported so far.
+int reportsShown = 0;
+
+// One image's report in the view chosen: its status as d88info's alone
+// would be, but for standard output, which the run checks once at its end.
+// The report is the whole of d88info's work: a report of an image that
+// could not be read in full is a failure.
+ExitStatus ReportImage(const char* path, const Choices& choices, ReportDigest* digest) {
+  ViewSink text;
+  // The charset is settled before the image is opened, so that what the
+  // locale takes is not among the image's reads.
+  ViewOptions view;
+  view.path = path;
+  view.everyRow = choices.everyRow;
+  if (!choices.json) view.charset = ViewCharset(stdout);
+  if (!image.Open(path)) {
+    SayCannotOpen(path);
+    if (choices.summary) text.Write(UnopenedSummary(path, digest != nullptr));
+    return ExitStatus::kNothingDone;
+  }
+  // The text views of several images part at a blank line.
+  if (reportsShown++ > 0 && !choices.json && !choices.summary) text.Write("\n");
+  bool namesDecoded = true;
+  if (choices.json) {
+    StreamSink json(stdout);
+    JsonOptions options;
+    options.oneLine = choices.several;
+    options.digest = digest;
+    namesDecoded = PrintImageJson(image, loop, path, json, options);
+  } else if (choices.summary) {
+    PrintImageSummary(image, loop, path, text, digest);
+  } else {
+    PrintImageReport(image, loop, view, text);
+  }
+  return SayTrouble(path, namesDecoded);
+}
+
+// Of the images' statuses: done when every image's report was, nothing done
+// when no image could be opened, and incomplete otherwise.
+class RunStatus {
+ public:
+  void Add(ExitStatus image) {
+    allDone = allDone && image == ExitStatus::kDone;
+    noneOpened = noneOpened && image == ExitStatus::kNothingDone;
+  }
+  ExitStatus Status() const {
+    if (allDone) return ExitStatus::kDone;
+    return noneOpened ? ExitStatus::kNothingDone : ExitStatus::kIncomplete;
+  }
+
+ private:
+  bool allDone = true;
+  bool noneOpened = true;
+};
+
+ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
+  Choices choices;
+  const CommandOption options[] = {{"--json", nullptr, &choices.json, nullptr},
+                                   {"--summary", nullptr, &choices.summary, nullptr},
+                                   {"--hash", nullptr, &choices.hash, nullptr},
+                                   {"--map", nullptr, &choices.everyRow, nullptr}};
+  std::vector<const char*> paths(static_cast<size_t>(argc));
+  CommandNames names;
+  names.room = paths.data();
+  names.roomSize = argc;
+  ExitStatus answered = ExitStatus::kDone;
+  if (!ReadCommandLine(argc, argv, kTexts, options, names, answered)) return answered;
+  // The digests go into the JSON or the summary; the text view has none.
+  const bool viewAsked = choices.json || choices.summary;
+  if (names.count == 0 || (choices.json && choices.summary) || (choices.hash && !viewAsked)) {
+    std::fputs(kUsage, stderr);
+    return ExitStatus::kNothingDone;
+  }
+  choices.several = names.count > 1;
+  image.UseWindowStorage(readWindow, kReadWindowSize);
+  ViewSink text;
+  if (choices.summary) text.Write(SummaryHeader(choices.hash));
+  // Only --hash makes a digest, so that a run without it costs nothing more.
+  std::unique_ptr<SystemDigest> digest;
+  if (choices.hash) digest.reset(new SystemDigest);
+  RunStatus run;
+  for (int i = 0; i < names.count; ++i) {
+    run.Add(ReportImage(paths[static_cast<size_t>(i)], choices, digest.get()));
+  }
+  if (SayIfOutputLost()) return ExitStatus::kIncomplete;
+  return run.Status();
 }
 
 }  // namespace

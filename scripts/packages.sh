@@ -9,8 +9,8 @@
 # packages are named before they are.
 
 # configure and build the default preset: the commands, the image builder and
-# the test programs
-packages_build=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev)
+# the test programs (nettle-dev: d88info's SHA-256, linked statically)
+packages_build=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev nettle-dev)
 # run the test suite (the fault-injection sweep runs the command under strace;
 # the charset tests build Latin-1 and EUC-JP locales from the sources that
 # locales holds)

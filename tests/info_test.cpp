@@ -43,11 +43,13 @@ std::string Format(const char* format, Values... values) {
 }
 
 const std::string kUsage =
-    "Usage: d88info [--json] [--map] IMAGE\n"
+    "Usage: d88info [--json | --summary] [--hash] [--map] IMAGE...\n"
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
     "tracks take one line each; --map shows every track. --json gives the\n"
-    "same report as one JSON document. Writes no file.\n";
+    "same report as one JSON document (one line an image for several),\n"
+    "--summary one line an image; --hash adds the SHA-256 of each disk and\n"
+    "file to either. Writes no file.\n";
 
 const std::string kOutputLost = "d88info: cannot write standard output\n";
 
@@ -95,13 +97,28 @@ std::vector<InfoCase> Cases() {
       {"unknown option: usage", nullptr, {"-x"}, "", kUsage, 1},
       {"json of an image named like an option: usage", nullptr, {"--json", "-x"}, "", kUsage, 1},
       {"no argument", nullptr, {}, "", kUsage, 1},
-      {"two arguments", nullptr, {"a", "b"}, "", kUsage, 1},
+      {"two images that do not exist",
+       nullptr,
+       {"a", "b"},
+       "",
+       "d88info: cannot open a: No such file or directory\n"
+       "d88info: cannot open b: No such file or directory\n",
+       1},
+      {"json and summary: usage", nullptr, {"--json", "--summary", "a.d88"}, "", kUsage, 1},
+      {"hash of the text view: usage", nullptr, {"--hash", "../image.d88"}, "", kUsage, 1},
+      {"summary without an image", nullptr, {"--summary", "--hash"}, "", kUsage, 1},
       {"json without an image", nullptr, {"--json"}, "", kUsage, 1},
       {"json twice", nullptr, {"--json", "--json", "../image.d88"}, "", kUsage, 1},
       {"map twice", nullptr, {"--map", "../image.d88", "--map"}, "", kUsage, 1},
       {"map without an image", nullptr, {"--map"}, "", kUsage, 1},
       {"an option after the image", nullptr, {"../image.d88", "-x"}, "", kUsage, 1},
-      {"two images", nullptr, {"--json", "a.d88", "b.d88"}, "", kUsage, 1},
+      {"summary of an image that does not exist",
+       nullptr,
+       {"--summary", "missing.d88"},
+       "path\tdisks\tkinds\tfiles\tmarked\tstatus\tproblems\n"
+       "missing.d88\t-\t-\t-\t-\t1\tcannot-open\n",
+       "d88info: cannot open missing.d88: No such file or directory\n",
+       1},
       {"a mistyped option beside an image: usage",
        [] { return ProgramDisk(10).Build(); },
        {"--jsn", "../image.d88"},
@@ -1016,11 +1033,12 @@ std::vector<ReasonCase> AllReasonCases() {
   return cases;
 }
 
-RunResult RunJson(const Bytes& image) {
+RunResult RunJson(const Bytes& image, bool hashed = false) {
   const Scratch scratch;
   EXPECT_TRUE(scratch.PutImage(image));
-  const RunResult result =
-      RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"--json", "../image.d88"});
+  std::vector<std::string> args = {"--json", "../image.d88"};
+  if (hashed) args.push_back("--hash");
+  const RunResult result = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), args);
   EXPECT_TRUE(fs::is_empty(scratch.work)) << "d88info wrote a file";
   return result;
 }
@@ -1090,6 +1108,7 @@ TEST(InfoSizeField, ADiskStartingNear2GiBIsShutOutByItsStart) {
 struct KeyType {
   std::string type;  // number, string, boolean, object or note
   bool nullable = false;
+  bool hashOnly = false;  // given with --hash alone
 };
 
 std::string ManualPage() {
@@ -1107,19 +1126,25 @@ std::map<std::string, KeyType> PageKeys() {
     if (!inList || line.empty() || line[0] == '.') continue;
     std::istringstream words(line);
     std::string path, type, orWord, nullWord;
-    words >> path >> type >> orWord >> nullWord;
-    keys[path] = {type, orWord == "or" && nullWord == "null"};
+    words >> path >> type;
+    KeyType& key = keys[path];
+    key.type = type;
+    for (std::string word; words >> word;) {
+      if (word == "null") key.nullable = true;
+      if (word.find("hash") != std::string::npos) key.hashOnly = true;
+    }
   }
   return keys;
 }
 
-// The names of the keys that the page lists directly under path.
+// The names of the keys that the page lists directly under path, in a
+// document made with --hash or without.
 std::set<std::string> PageChildren(const std::map<std::string, KeyType>& keys,
-                                   const std::string& path) {
+                                   const std::string& path, bool hashed) {
   std::set<std::string> children;
   const std::string prefix = path.empty() ? "" : path + ".";
   for (const auto& [key, type] : keys) {
-    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+    if (key.compare(0, prefix.size(), prefix) != 0 || (type.hashOnly && !hashed)) continue;
     const std::string rest = key.substr(prefix.size());
     children.insert(rest.substr(0, rest.find_first_of(".[")));
   }
@@ -1142,9 +1167,10 @@ bool HasType(const json& value, const std::string& type) {
 // and for each object, exactly the keys that the page lists under it. The
 // paths met go into seen.
 void ExpectKeysOnPage(const json& value, const std::string& path,
-                      const std::map<std::string, KeyType>& keys, std::set<std::string>& seen) {
+                      const std::map<std::string, KeyType>& keys, bool hashed,
+                      std::set<std::string>& seen) {
   if (value.is_array()) {
-    for (const json& item : value) ExpectKeysOnPage(item, path + "[]", keys, seen);
+    for (const json& item : value) ExpectKeysOnPage(item, path + "[]", keys, hashed, seen);
     return;
   }
   if (!path.empty()) {
@@ -1163,14 +1189,15 @@ void ExpectKeysOnPage(const json& value, const std::string& path,
     names.insert(name);
     const std::string child = path.empty() ? name : path + "." + name;
     if (item.is_array()) seen.insert(child + "[]");
-    ExpectKeysOnPage(item, child, keys, seen);
+    ExpectKeysOnPage(item, child, keys, hashed, seen);
   }
-  EXPECT_EQ(names, PageChildren(keys, path))
+  EXPECT_EQ(names, PageChildren(keys, path, hashed))
       << "the keys of " << (path.empty() ? "the document" : path);
 }
 
 // Every report of the reason images holds to the page, and together they
-// show every key it lists; every code they give is named there.
+// show every key it lists; every code they give is named there. The last
+// images are reported with --hash as well, for the keys it adds.
 TEST(InfoSchema, ReportsHoldTheKeysThatTheManualPageLists) {
   const std::map<std::string, KeyType> keys = PageKeys();
   ASSERT_GT(keys.size(), 50u) << "the key list of " << MAN_PAGE;
@@ -1183,13 +1210,17 @@ TEST(InfoSchema, ReportsHoldTheKeysThatTheManualPageLists) {
   Disk shiftJisName = ProgramDisk(3);
   shiftJisName.name = "\x83\x51\x81\x5b\x83\x80";
   images.push_back(shiftJisName.Build());
+  const size_t firstHashed = images.size() - 3;
+  std::vector<std::pair<Bytes, bool>> runs;
+  for (size_t i = 0; i < images.size(); ++i) runs.push_back({images[i], false});
+  for (size_t i = firstHashed; i < images.size(); ++i) runs.push_back({images[i], true});
   std::set<std::string> seen;
   std::set<std::string> codes;
-  for (const Bytes& image : images) {
-    const RunResult result = RunJson(image);
+  for (const auto& [image, hashed] : runs) {
+    const RunResult result = RunJson(image, hashed);
     const json document = json::parse(result.out, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << result.out;
-    ExpectKeysOnPage(document, "", keys, seen);
+    ExpectKeysOnPage(document, "", keys, hashed, seen);
     const std::function<void(const json&)> collect = [&](const json& value) {
       if (value.is_object() && value.contains("code")) codes.insert(value.at("code"));
       if (value.is_structured()) {

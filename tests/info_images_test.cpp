@@ -1,0 +1,378 @@
+// d88info over several images at once, end to end: the text view of each,
+// the summary, JSON Lines and the exit status of the whole run, with images
+// that cannot be opened among good ones; and --hash, whose digests are held
+// to the bytes of each disk and to the files d88pick writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builder/d88_builder.h"
+#include "host/digest.h"
+#include "support/case_name.h"
+#include "support/expected_files.h"
+#include "support/packed_images.h"
+#include "support/run_command.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+namespace {
+
+std::string Hex(const uint8_t* bytes, size_t length) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < length; ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 0x0F];
+  }
+  return hex;
+}
+
+// The digest of bytes, given to one Sha256 in pieces of at most piece bytes.
+std::string DigestOf(Sha256& digest, const std::string& bytes, size_t piece) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    digest.Add(data + at, std::min(piece, bytes.size() - at));
+  }
+  uint8_t out[kSha256Size];
+  EXPECT_TRUE(digest.Finish(out));
+  return Hex(out, sizeof out);
+}
+
+std::string DigestOf(const Bytes& bytes) {
+  Sha256 digest;
+  return DigestOf(digest, std::string(bytes.begin(), bytes.end()), bytes.size() + 1);
+}
+
+// ---- The digest, against the published values -----------------------------
+
+struct KnownDigest {
+  const char* what;
+  std::string bytes;
+  const char* sha256;
+};
+
+void PrintTo(const KnownDigest& c, std::ostream* os) { *os << c.what; }
+
+// The values that FIPS 180-2 gives for its examples, and the empty string's.
+std::vector<KnownDigest> KnownDigests() {
+  return {
+      {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"a million a", std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+}
+
+class DigestTest : public ::testing::TestWithParam<KnownDigest> {};
+
+// Whole and in pieces that cut across the 64-byte blocks, and again from the
+// same digest after a Finish, which starts it anew.
+TEST_P(DigestTest, GivesThePublishedValue) {
+  const KnownDigest& c = GetParam();
+  Sha256 digest;
+  for (const size_t piece : {c.bytes.size() + 1, size_t{1}, size_t{63}, size_t{65}}) {
+    EXPECT_EQ(DigestOf(digest, c.bytes, piece), c.sha256) << "in pieces of " << piece;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(D88info, DigestTest, ::testing::ValuesIn(KnownDigests()), CaseName());
+
+// ---- A folder of images ------------------------------------------------------
+
+const char kHeader[] = "path\tdisks\tkinds\tfiles\tmarked\tstatus\tproblems\n";
+
+// The images of the folder, by name; a name without bytes is not there.
+struct FolderImage {
+  std::string name;
+  Bytes bytes;
+  std::string summary;  // its line of the summary, without the path
+};
+
+Disk MarkedDisk() {
+  Disk disk = ProgramDisk(10);
+  disk.tracks[2][3].status = 0xB0;  // DEMO's fourth sector: a data CRC error
+  return disk;
+}
+
+// A program disk, then a user disk that the image's end cuts off inside its
+// identifying sector.
+Bytes CutInsideSecondDisk() {
+  Bytes image = Join({ProgramDisk(10).Build(), UserDisk(5).Build()});
+  image.resize(ProgramDisk(10).Build().size() + RecordOffset(0, 1, 1) + 100);
+  return image;
+}
+
+std::vector<FolderImage> Folder() {
+  return {
+      {"program.d88", ProgramDisk(10).Build(), "1\tprogram\tDEMO,P1,P2\t0\t0\t-"},
+      {"set.d88", Join({ProgramDisk(10).Build(), UserDisk(5).Build()}),
+       "2\tprogram,user\tDEMO,P1,P2,M1-M9\t0\t0\t-"},
+      {"missing.d88", {}, "-\t-\t-\t-\t1\tcannot-open"},
+      // The archive's bytes read as a disk whose tracks and files show why
+      // d88pick refuses it.
+      {"zip.d88", packed::Zip("GAME.D88", ProgramDisk(3).Build()),
+       "1\tprogram\t-\t0\t1\tzip-archive,numbered-beyond-16,count-zero,image-ends-inside-record,"
+       "slot-outside-disk,slot-past-image-end"},
+      // Zero padding after the last disk is no disk of the set.
+      {"padded.d88", Join({ProgramDisk(10).Build(), Bytes(2 * kDiskHeaderSize, 0)}),
+       "1\tprogram\tDEMO,P1,P2\t0\t0\t-"},
+      {"marked.d88", MarkedDisk().Build(), "1\tprogram\tDEMO,P1,P2\t1\t0\tdata-crc-error"},
+      {"cut.d88", CutInsideSecondDisk(),
+       "2\tprogram,cut-off\tDEMO,P1,P2\t0\t2\tdisk-cut-off,image-ends-inside-record,"
+       "image-ends-inside-disk"},
+  };
+}
+
+// The folder's images in a scratch root, named from work as ../NAME.
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const FolderImage& image : Folder()) {
+      if (!image.bytes.empty()) {
+        ASSERT_TRUE(WriteBytes(scratch.root.File(image.name), image.bytes));
+      }
+    }
+  }
+
+  RunResult Run(const std::vector<std::string>& args) const {
+    return RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), args);
+  }
+
+  // The folder's paths as the command line gives them, and that line with
+  // the options before them.
+  static std::vector<std::string> Paths() {
+    std::vector<std::string> paths;
+    for (const FolderImage& image : Folder()) {
+      paths.push_back(image.bytes.empty() ? image.name : "../" + image.name);
+    }
+    return paths;
+  }
+  static std::vector<std::string> Line(std::vector<std::string> options) {
+    for (const std::string& path : Paths()) options.push_back(path);
+    return options;
+  }
+
+  Scratch scratch;
+};
+
+const char kMissingLine[] = "d88info: cannot open missing.d88: No such file or directory\n";
+
+// Each image's text view is the one it has alone, and the views part at a
+// blank line; the image that cannot be opened is said on standard error and
+// the others follow it.
+TEST_F(FolderTest, TextViewsAreEachImagesOwn) {
+  std::string views;
+  for (const std::string& path : Paths()) {
+    const RunResult alone = Run({path});
+    if (alone.status == 1) continue;
+    views += (views.empty() ? "" : "\n") + alone.out;
+  }
+  const RunResult all = Run(Paths());
+  EXPECT_EQ(all.out, views);
+  EXPECT_EQ(all.err, kMissingLine);
+  EXPECT_EQ(all.status, 2);
+  EXPECT_TRUE(fs::is_empty(scratch.work)) << "d88info wrote a file";
+}
+
+TEST_F(FolderTest, SummaryHasALineForEveryImage) {
+  std::string expected = kHeader;
+  for (const FolderImage& image : Folder()) {
+    expected +=
+        (image.bytes.empty() ? image.name : "../" + image.name) + "\t" + image.summary + "\n";
+  }
+  const RunResult result = Run(Line({"--summary"}));
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, kMissingLine);
+  EXPECT_EQ(result.status, 2);
+}
+
+// One line an image that opens, each the document it has alone, in the
+// serializer's compact form; one image keeps its document as it is.
+TEST_F(FolderTest, JsonGivesOneCompactDocumentALine) {
+  std::string expected;
+  for (const std::string& path : Paths()) {
+    const RunResult alone = Run({"--json", path});
+    if (alone.status == 1) continue;
+    expected += OrderedJson::parse(alone.out).dump() + "\n";
+  }
+  const RunResult all = Run(Line({"--json"}));
+  EXPECT_EQ(all.out, expected);
+  EXPECT_EQ(all.err, kMissingLine);
+  EXPECT_EQ(all.status, 2);
+  const RunResult one = Run({"--json", "../set.d88"});
+  EXPECT_EQ(one.out, OrderedJson::parse(one.out).dump(2) + "\n");
+}
+
+struct StatusCase {
+  const char* what;
+  std::vector<std::string> paths;
+  int status;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.what; }
+
+// Every view ends with the same status: 0 when every image's report was
+// made, whatever d88pick would make of the image, 1 when no image could be
+// opened, 2 otherwise.
+std::vector<StatusCase> StatusCases() {
+  return {
+      {"all reported", {"../program.d88", "../zip.d88", "../cut.d88"}, 0},
+      {"one reported", {"../set.d88"}, 0},
+      {"none opened", {"missing.d88", "..", "missing.d88"}, 1},
+      {"one not opened after a good one", {"../program.d88", "missing.d88"}, 2},
+      {"one not opened before a good one", {"missing.d88", "../set.d88"}, 2},
+  };
+}
+
+class FolderStatusTest : public FolderTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(FolderStatusTest, StatusOfTheWholeRun) {
+  const StatusCase& c = GetParam();
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--json"}, {"--summary"}, {"--summary", "--hash"}}) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), c.paths.begin(), c.paths.end());
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, c.status) << testing::PrintToString(args);
+    size_t lines = 0;
+    for (const char ch : result.err) lines += ch == '\n' ? 1 : 0;
+    size_t unopened = 0;
+    for (const std::string& path : c.paths) unopened += path.rfind("../", 0) != 0 ? 1 : 0;
+    EXPECT_EQ(lines, unopened) << "a line on standard error for each image not opened";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(D88info, FolderStatusTest, ::testing::ValuesIn(StatusCases()), CaseName());
+
+// ---- --hash ------------------------------------------------------------------
+
+// A disk's bytes from its offset for its size field, as far as the image
+// goes.
+std::string DiskDigest(const Bytes& image, size_t offset, size_t size) {
+  const size_t end = std::min(image.size(), offset + size);
+  return DigestOf(Bytes(image.begin() + static_cast<std::ptrdiff_t>(offset),
+                        image.begin() + static_cast<std::ptrdiff_t>(end)));
+}
+
+// A set of two disks whose second the image cuts off after its last track:
+// its files read in full, its digest that of the bytes the image holds.
+Bytes CutAfterSecondDisksTracks() {
+  Bytes image = Join({ProgramDisk(10).Build(), UserDisk(5).Build()});
+  image.resize(image.size() - 1000);
+  return image;
+}
+
+struct HashCase {
+  const char* what;
+  std::function<Bytes()> image;
+};
+
+void PrintTo(const HashCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<HashCase> HashCases() {
+  return {
+      {"a set of two",
+       [] {
+         return Join({ProgramDisk(10).Build(), UserDisk(5).Build()});
+       }},
+      {"two program disks",
+       [] {
+         return Join({ProgramDisk(10).Build(), ProgramDisk(3).Build()});
+       }},
+      {"the second disk cut off", CutAfterSecondDisksTracks},
+      {"a sector not read",
+       [] {
+         Disk disk = ProgramDisk(10);
+         disk.tracks[9].resize(12);  // P2 stops at slot 9 R13
+         return disk.Build();
+       }},
+  };
+}
+
+class HashTest : public ::testing::TestWithParam<HashCase> {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) const {
+    return RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), args);
+  }
+  Scratch scratch;
+};
+
+// Each disk's digest is that of its bytes in the image, each file's that of
+// the file d88pick writes, in the JSON and in the summary alike.
+TEST_P(HashTest, DigestsAreThoseOfTheDisksAndOfTheFilesWritten) {
+  const Bytes image = GetParam().image();
+  ASSERT_TRUE(scratch.PutImage(image));
+  const RunResult pick =
+      RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
+  const Files written = RegularFilesIn(scratch.work);
+  ASSERT_FALSE(written.empty()) << pick.err;
+  for (const auto& [name, bytes] : written) fs::remove(scratch.work / name);
+
+  const RunResult report = Run({"--json", "--hash", "../image.d88"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  const json document = json::parse(report.out);
+  std::string diskDigests;
+  for (const json& disk : document.at("disks")) {
+    const std::string expected =
+        DiskDigest(image, disk.at("offset").get<size_t>(), disk.at("size").get<uint32_t>());
+    EXPECT_EQ(disk.at("sha256"), expected) << "disk " << disk.at("index");
+    diskDigests += (diskDigests.empty() ? "" : ",") + expected;
+    for (const json& file : disk.at("files")) {
+      const std::string name = file.at("name");
+      // A file written again by a later disk is on the folder as that one.
+      bool last = true;
+      for (const json& left : document.at("result").at("files")) {
+        if (left.at("name") == name) last = left.at("disk") == disk.at("index");
+      }
+      if (last) {
+        EXPECT_EQ(file.at("sha256"), DigestOf(written.at(name))) << name;
+      }
+    }
+  }
+  std::string fileDigests;
+  for (const json& file : document.at("result").at("files")) {
+    const std::string name = file.at("name");
+    EXPECT_EQ(file.at("sha256"), DigestOf(written.at(name))) << name;
+    fileDigests += (fileDigests.empty() ? "" : ",") + name + ":" + DigestOf(written.at(name));
+  }
+
+  const RunResult summary = Run({"--hash", "--summary", "../image.d88"});
+  EXPECT_EQ(summary.status, 0);
+  std::istringstream lines(summary.out);
+  std::string header, line;
+  std::getline(lines, header);
+  std::getline(lines, line);
+  EXPECT_EQ(header, std::string(kHeader, sizeof kHeader - 2) + "\tdisk_sha256\tfile_sha256");
+  const std::string columns = "\t" + diskDigests + "\t" + fileDigests;
+  ASSERT_GE(line.size(), columns.size());
+  EXPECT_EQ(line.substr(line.size() - columns.size()), columns);
+  EXPECT_TRUE(fs::is_empty(scratch.work)) << "d88info wrote a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(D88info, HashTest, ::testing::ValuesIn(HashCases()), CaseName());
+
+// Without --hash the reports hold no digest: the document of one image is
+// the one it has always been.
+TEST(InfoHash, NoDigestWithoutTheOption) {
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(ProgramDisk(10).Build()));
+  const RunResult result =
+      RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"--json", "../image.d88"});
+  EXPECT_EQ(result.out.find("sha256"), std::string::npos);
+  const RunResult summary = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH),
+                                  {"--summary", "../image.d88"});
+  EXPECT_EQ(summary.out, std::string(kHeader) + "../image.d88\t1\tprogram\tDEMO,P1,P2\t0\t0\t-\n");
+}
+
+}  // namespace
