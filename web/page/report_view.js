@@ -249,6 +249,10 @@ const ReportView = (() => {
       opened.forEach((node) => node.remove());
       opened = open ? run.flatMap(trackRows) : [];
       row.after(...opened);
+      // The map keeps one stop of the Tab key on a cell where it has one.
+      const grid = row.closest("table");
+      const first = grid.querySelector("td.cell");
+      if (first && !grid.querySelector("td.cell[tabindex='0']")) first.tabIndex = 0;
     });
     return row;
   }

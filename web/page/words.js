@@ -15,14 +15,16 @@ const Words = (() => {
   let cells = new Map();  // letter: {code, en, ja}
 
   const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-  // A template as a pattern whose groups are its values, in order.
-  function patternOf(template) {
+  // A template as a pattern whose groups are its values, in order. A
+  // phrase's values are single items, never a list ("a, b and c").
+  function patternOf(template, single) {
     const order = [];
-    const source = template.split(/(\{\d+\})/).map((part) => {
-      const slot = /^\{(\d+)\}$/.exec(part);
-      if (!slot) return escaped(part);
+    const value = single ? "((?:(?!, | and ).)+?)" : "(.+?)";
+    const source = template.split(/(\{\d+\})/).map((piece) => {
+      const slot = /^\{(\d+)\}$/.exec(piece);
+      if (!slot) return escaped(piece);
       order.push(Number(slot[1]));
-      return "(.+?)";
+      return value;
     }).join("");
     return { regex: new RegExp(`^${source}$`, "s"), order };
   }
@@ -37,7 +39,7 @@ const Words = (() => {
       }
       if (!templates.has(entry.key)) templates.set(entry.key, []);
       templates.get(entry.key).push({ english: entry.en, japanese: entry.ja,
-        pattern: patternOf(entry.en) });
+        pattern: patternOf(entry.en, entry.key === "phrase") });
     }
     cells = new Map(words.cells.map((cell) => [cell.letter, cell]));
   }
@@ -63,17 +65,30 @@ const Words = (() => {
     return null;
   }
 
-  // A value within a note: a phrase of the table, a list of them ("a, b and
-  // c"), or as it is (a number, a name, "slot 2 R5").
+  // A value within a note: a phrase of the table, a list of items ("a, b
+  // and c") each the longest phrase that fits or as it is, or as it is (a
+  // number, a name, "R6").
   function part(text) {
     const phrase = translated("phrase", text);
     if (phrase !== null) return phrase;
-    const items = text.split(/, | and /);
-    const parts = items.map((item) => translated("phrase", item));
-    if (items.length > 1 && parts.some((item) => item !== null)) {
-      return parts.map((item, i) => item ?? items[i]).join("、");
+    const pieces = text.split(/(, | and )/);
+    if (pieces.length === 1) return text;
+    const items = [];
+    let found = false;
+    for (let i = 0; i < pieces.length;) {
+      let j = pieces.length - 1;
+      for (; j > i; j -= 2) {
+        const item = translated("phrase", pieces.slice(i, j + 1).join(""));
+        if (item !== null) { items.push(item); found = true; break; }
+      }
+      if (j === i) {
+        const item = translated("phrase", pieces[i]);
+        found ||= item !== null;
+        items.push(item ?? pieces[i]);
+      }
+      i = j + 2;
     }
-    return text;
+    return found ? items.join("、") : text;
   }
 
   // A note of the report ({code, text}) in the page's language.
