@@ -524,7 +524,7 @@ const putLines = () => page.$$eval("#put-messages li",
 test("edited files put back through the page: chosen, then dropped and refused; the lines and " +
   "the new image are the native d88put's; screenshots", async () => {
   const path = imageNamed("views/marked-records.d88");
-  await page.setViewport({ width: 1100, height: 1000 });
+  await page.setViewport({ width: 1280, height: 1000 });
   assert.equal(await choose(path), "done");
   assert.equal(await page.$eval("#put", (section) => section.dataset.state), "empty");
   const { files } = await cutFiles(path);
@@ -553,7 +553,7 @@ test("edited files put back through the page: chosen, then dropped and refused; 
   // The whole page in the window, so that the tip of the hovered x cell
   // stays where it is put (a full-page screenshot resizes the window).
   const height = await page.evaluate(() => document.documentElement.scrollHeight);
-  await page.setViewport({ width: 1100, height });
+  await page.setViewport({ width: 1280, height });
   await page.hover("#report td.cell-marked-error");
   assert.match(await page.$eval("#cell-tip", (node) => (node.hidden ? "" : node.textContent)),
     /^slot 2, C1 H0 R1: the dump marks its record as an error .*; marked in the dump: ID CRC error$/);
@@ -568,7 +568,7 @@ test("edited files put back through the page: chosen, then dropped and refused; 
   assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide in ${widths[1]}`);
   await page.$eval("#put", (section) => section.scrollIntoView());
   await page.screenshot({ path: join(artefacts, "page-put-zoom-200.png") });
-  await page.setViewport({ width: 1100, height: 1000 });
+  await page.setViewport({ width: 1280, height: 1000 });
 
   // A file of the wrong length dropped on the put section: refused in words,
   // with no new image to download.
@@ -768,8 +768,7 @@ const visibleWords = () => page.evaluate(() => {
 // Latin words that a Japanese text of disk tools keeps: the commands' and
 // files' names, the formats and field names, and units.
 const kKeptWords = new Set(["d88pick", "d88info", "d88put", "DEMO", "D88", "ID", "CRC", "FM", "ZIP",
-  "zip", "gzip", "Shift_JIS", "GiB", "N", "C", "H", "R", "x", "d", "m", "PROGRAM", "USER",
-  "2D", "English"]);
+  "zip", "gzip", "Shift_JIS", "GiB", "N", "C", "H", "R", "x", "d", "m", "2D", "English"]);
 
 test("the two languages: the browser's chosen at first, the switch remembered; the Japanese " +
   "view has no English words but names and bytes", async () => {
@@ -791,10 +790,10 @@ test("the two languages: the browser's chosen at first, the switch remembered; t
   await page.click("#report .fold");
   for (const image of [path, imageNamed("web/user-blank-program.d88"), imageNamed("views/noise.d88")]) {
     assert.equal(await choose(image), "done");
-    const words = ((await visibleWords()).replaceAll(basename(image), " ")
+    const words = ((await visibleWords()).replaceAll(basename(image), " ").replace(/“[^”]*”/g, " ")
       .match(/[A-Za-z0-9_]+/g) || []).filter((word) => /[A-Za-z]/.test(word));
     const english = [...new Set(words.filter((word) => !kKeptWords.has(word) &&
-      !/^(0x[0-9a-f]+|[CHRN]\d+|M\d|P\d|R\d+|d\d+|[0-9a-f]{2})$/i.test(word)))];
+      !/^(0x[0-9a-f]+|[CHRN]\d+|M\d|P\d|R\d+|disk\d+|[0-9a-f]{2})$/i.test(word)))];
     assert.deepEqual(english, [], `English in the Japanese view of ${basename(image)}`);
   }
   assert.match(await page.$eval("#status", (node) => node.textContent), /^noise\.d88: \d+ バイト、下に表示しています。$/);
@@ -805,6 +804,16 @@ test("the two languages: the browser's chosen at first, the switch remembered; t
   assert.equal(await page.$eval("#files-heading", (node) => node.textContent), "Files");
   await page.reload({ waitUntil: "load" });
   await page.waitForFunction(() => document.querySelector("#files-heading").textContent === "Files");
+});
+
+test("a disk whose name field is all zeros is said to have no name", async () => {
+  const image = Buffer.from(readFileSync(imageNamed("sample.d88")));
+  image.fill(0, 0, 17);
+  const path = join(mkdtempSync(join(work, "nameless-")), "nameless.d88");
+  writeFileSync(path, image);
+  assert.equal(await choose(path), "done");
+  assert.deepEqual(await page.$$eval("#report .disk h3", (items) => items.map((h) => h.textContent)),
+    ["Disk 0: (no name)", "Disk 1: “USER”"]);
 });
 
 // Controls smaller than a finger's reach, by their ids or words.
