@@ -199,8 +199,8 @@ const ReportView = (() => {
   }
 
   // A row with nothing to say: all 16 sectors read as d88pick reads them.
-  const readLetter = () => Words.cellLetters().find((letter) => Words.cell(letter).code === "read");
-  const clean = (track) => track.cells === readLetter().repeat(kSectors) && !(track.odd_ids || []).length &&
+  let cleanCells = null;  // 16 times the letter of a sector read as d88pick reads it
+  const clean = (track) => track.cells === cleanCells && !(track.odd_ids || []).length &&
     !(track.marked || []).length && !(track.notes || []).length && !(track.odd_ids_unnamed > 0) &&
     !(track.marked_unnamed > 0);
 
@@ -414,13 +414,17 @@ const ReportView = (() => {
 
   // The legend lists the letters that the maps show, and only those.
   function renderLegend(report) {
-    const used = new Set();
+    const rows = new Set();
     for (const disk of report.disks || []) {
-      for (const track of disk.tracks || []) [...(track.cells || "")].forEach((c) => used.add(c));
+      for (const track of disk.tracks || []) rows.add(track.cells || "");
     }
+    const used = new Set([...rows].flatMap((cells) => [...cells]));
     if (!used.size) return null;
+    // The cells that say the dump or the image is at fault come first.
     const known = Words.cellLetters();
-    const letters = [...known.filter((c) => used.has(c)), ...[...used].filter((c) => !known.includes(c))];
+    const first = (c) => ["marked-error", "marked", "image-ends"].includes(Words.cell(c).code);
+    const letters = [...known.filter((c) => used.has(c) && first(c)),
+      ...known.filter((c) => used.has(c) && !first(c)), ...[...used].filter((c) => !known.includes(c))];
     const legend = element("ul", { class: "legend", "aria-label": t("page:legend") });
     for (const letter of letters) {
       legend.append(element("li", {}, element("span", { class: cellClass(letter), text: letter }),
@@ -528,6 +532,8 @@ const ReportView = (() => {
 
   function render(report, container, tip) {
     wire(container, tip);
+    const read = Words.cellLetters().find((letter) => Words.cell(letter).code === "read");
+    cleanCells = (read || "").repeat(kSectors);
     container.replaceChildren();
     if (!report) return;
     container.append(renderSummary(report));

@@ -877,12 +877,17 @@ test("axe-core finds no violation of WCAG 2.1 AA on the loaded page, in both sch
     await checked.click(`[data-language=${language}]`);
     for (const scheme of ["light", "dark"]) {
       await checked.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-      const violations = await checked.evaluate(async () => {
+      const { violations, passed } = await checked.evaluate(async () => {
         const found = await window.axe.run(document, {
           runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
-        return found.violations.map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target).join(" | ")}`);
+        return { passed: found.passes.map((rule) => rule.id),
+          violations: found.violations.map((rule) =>
+            `${rule.id}: ${rule.nodes.slice(0, 3).map((node) => node.target).join(" | ")}`) };
       });
       assert.deepEqual(violations, [], `${language}, ${scheme}`);
+      for (const rule of ["color-contrast", "label", "button-name", "html-lang-valid"]) {
+        assert.ok(passed.includes(rule), `axe-core checked ${rule}`);
+      }
     }
   }
   await checked.evaluate(() => localStorage.removeItem("d88pick-language"));
