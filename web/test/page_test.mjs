@@ -848,6 +848,7 @@ test("narrow windows: at 360, 768 and 1280 px the map's 16 sectors show without 
     await page.setViewport({ width, height: 900 });
     for (const language of ["en", "ja"]) {
       await page.click(`[data-language=${language}]`);
+      await page.click("#report .fold");
       for (const scheme of ["light", "dark"]) {
         await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
         await page.screenshot({ path: join(artefacts, `page-${width}-${language}-${scheme}.png`),
