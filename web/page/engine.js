@@ -81,7 +81,9 @@ const D88Engine = (() => {
   async function withImage(bytes, work) {
     checkBytes(bytes, "the image");
     const m = await load();
-    m.FS.writeFile(kImagePath, bytes);
+    // The file system reads the caller's bytes where they are, rather than a
+    // copy of them: nothing here writes to the image.
+    m.FS.writeFile(kImagePath, bytes, { canOwn: true });
     try {
       return work(m);
     } finally {

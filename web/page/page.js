@@ -314,6 +314,8 @@
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
+      // For the benchmark: the browser's own read of the file ends here.
+      performance.mark("d88pick-read");
     } catch (error) {
       setState("error", ["page:cannot-read", file.name, error.message || error], true);
       return;
