@@ -762,11 +762,14 @@ const visibleWords = () => page.evaluate(() => {
     if (!parent.getClientRects().length) continue;
     words.push(node.textContent);
   }
+  // And the words each cell of the map shows beside it.
+  for (const cell of document.querySelectorAll("#report td.cell")) words.push(cell.dataset.tip);
   return words.join(" ");
 });
 
 // Latin words that a Japanese text of disk tools keeps: the commands' and
-// files' names, the formats and field names, and units.
+// files' names, the formats and field names, and units; besides them the
+// map's letters, record IDs and bytes.
 const kKeptWords = new Set(["d88pick", "d88info", "d88put", "DEMO", "D88", "ID", "CRC", "FM", "ZIP",
   "zip", "gzip", "Shift_JIS", "GiB", "N", "C", "H", "R", "x", "d", "m", "2D", "English"]);
 
@@ -786,17 +789,18 @@ test("the two languages: the browser's chosen at first, the switch remembered; t
   await page.reload({ waitUntil: "load" });
   await page.waitForFunction(() => document.title.startsWith("d88pick: the files"));
   await page.click("[data-language=ja]");
-  assert.equal(await choose(path), "done");
-  await page.click("#report .fold");
-  for (const image of [path, imageNamed("web/user-blank-program.d88"), imageNamed("views/noise.d88")]) {
+  for (const image of [path, imageNamed("web/user-blank-program.d88"), imageNamed("views/noise.d88"),
+    imageNamed("views/odd-records.d88"), imageNamed("corpus/truncated-in-user-run.d88")]) {
     assert.equal(await choose(image), "done");
+    for (const fold of await page.$$("#report .fold")) await fold.click();
     const words = ((await visibleWords()).replaceAll(basename(image), " ").replace(/“[^”]*”/g, " ")
       .match(/[A-Za-z0-9_]+/g) || []).filter((word) => /[A-Za-z]/.test(word));
     const english = [...new Set(words.filter((word) => !kKeptWords.has(word) &&
-      !/^(0x[0-9a-f]+|[CHRN]\d+|M\d|P\d|R\d+|disk\d+|[0-9a-f]{2})$/i.test(word)))];
+      !/^(0x[0-9a-f]+|[CHRN]\d+|C\d+H\d+N\d+|M\d|P\d|R\d+|disk\d+|[0-9a-f]{2})$/i.test(word) &&
+      !/^[a-z]$/.test(word)))];
     assert.deepEqual(english, [], `English in the Japanese view of ${basename(image)}`);
   }
-  assert.match(await page.$eval("#status", (node) => node.textContent), /^noise\.d88: \d+ バイト、下に表示しています。$/);
+  assert.match(await page.$eval("#status", (node) => node.textContent), /^truncated-in-user-run\.d88: \d+ バイト、下に表示しています。$/);
   await page.reload({ waitUntil: "load" });
   await page.waitForFunction(() => document.querySelector("#files-heading").textContent === "ファイル");
   assert.equal(await page.evaluate(() => document.documentElement.lang), "ja");
