@@ -104,11 +104,12 @@ struct ReadCounter {
 void RunReads(benchmark::State& state, const std::function<Bytes()>& makeImage) {
   const ImageFile file(makeImage(), "run");
   ReadCounter counter;
+  auto loop = std::make_unique<DiskLoop>();
   int64_t walked = 0;
   for (auto _ : state) {
     auto image = file.Open();
     if (!image) return state.SkipWithError("cannot open image");
-    RunDisks(*image, counter);
+    RunDisks(*image, *loop, counter);
     walked += image->GetRecordsWalked();
   }
   const auto iterations = static_cast<double>(state.iterations());

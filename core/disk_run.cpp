@@ -1,26 +1,17 @@
 #include "core/disk_run.h"
 
-namespace {
-
-// Every read of a run goes into this buffer, and every file is written from it.
-uint8_t transferBuffer[kTransferBufferSize];
-// Where the sectors of the last read came from.
-SectorPlace sectorPlaces[kLongestFileSectors];
-
-}  // namespace
-
-DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
+DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDiskDone) {
   DiskStep disk{};
   disk.index = index;
   disk.selected = image.SelectDisk(index);
   image.SetSectorRange(kFirstSector, kLastSector);
   const RunResult identifying =
-      ReadRegion(image, kIdentifyingSector, transferBuffer, sectorPlaces, kLongestFileSectors);
+      ReadRegion(image, kIdentifyingSector, loop.transfer, loop.places, kLongestFileSectors);
   disk.identifyingRead = identifying.bytes == kSectorSize;
   const bool given = identifying.placeCount > 0;
-  disk.identifyingPosition = given ? sectorPlaces[0].position : -1;
-  disk.identifyingValue = given ? transferBuffer[0] : -1;
-  disk.kind = ClassifyByMark(transferBuffer[0], userDiskDone);
+  disk.identifyingPosition = given ? loop.places[0].position : -1;
+  disk.identifyingValue = given ? loop.transfer[0] : -1;
+  disk.kind = ClassifyByMark(loop.transfer[0], userDiskDone);
   disk.records = DiskRecords::kSome;
   disk.sizeWithinImage = true;
   // Only a disk whose identifying sector is not there in full can be
@@ -44,14 +35,14 @@ DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone) {
   return disk;
 }
 
-bool FirstIdentifyingSectorWhole(D88Image& image) {
+bool FirstIdentifyingSectorWhole(D88Image& image, DiskLoop& loop) {
   if (image.GetDiskCount() == 0 || !image.SelectDisk(0)) return false;
   image.SetSectorRange(kFirstSector, kLastSector);
-  return ReadRegion(image, kIdentifyingSector, transferBuffer).bytes == kSectorSize;
+  return ReadRegion(image, kIdentifyingSector, loop.transfer).bytes == kSectorSize;
 }
 
-FileStep ReadPlannedFile(D88Image& image, int32_t disk, const Region& region) {
+FileStep ReadPlannedFile(D88Image& image, DiskLoop& loop, int32_t disk, const Region& region) {
   const RunResult run =
-      ReadRegion(image, region, transferBuffer, sectorPlaces, kLongestFileSectors);
-  return {disk, region, transferBuffer, run.bytes, run, sectorPlaces};
+      ReadRegion(image, region, loop.transfer, loop.places, kLongestFileSectors);
+  return {disk, region, loop.transfer, run.bytes, run, loop.places};
 }

@@ -36,12 +36,21 @@ struct DiskStep {
   bool repeat;
 };
 
+// The buffers of one disk loop: every read of a run goes into transfer, and
+// each file is handed on from it; places says where each sector's bytes came
+// from. A caller keeps one beside its reader, and a step's pointers into it
+// hold until the loop's next read.
+struct DiskLoop {
+  uint8_t transfer[kTransferBufferSize];
+  SectorPlace places[kLongestFileSectors];
+};
+
 // One file of a disk, read.
 struct FileStep {
   int32_t disk;
   Region region;
-  // region.length bytes: the sectors read, then what a sector cut off by the
-  // end of the image held, then zeros.
+  // region.length bytes in the loop's transfer buffer: the sectors read,
+  // then what a sector cut off by the end of the image held, then zeros.
   const uint8_t* data;
   int32_t read;   // bytes of the whole sectors read
   RunResult run;  // where and why the run stopped, when it did
@@ -55,33 +64,33 @@ struct FileStep {
 // record at all is blank: it gives no file and is not the user disk. One
 // that the image's end cuts off before its identifying sector is whole, or
 // whose size field shuts out all its records, gives no file either.
-DiskStep StartDisk(D88Image& image, int32_t index, bool userDiskDone);
+DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDiskDone);
 
 // Whether the image has a first disk whose identifying sector is read in
 // full: an archive's bytes that happen to read as a header give none, while
 // a disk whose name merely starts like an archive's signature does.
-bool FirstIdentifyingSectorWhole(D88Image& image);
+bool FirstIdentifyingSectorWhole(D88Image& image, DiskLoop& loop);
 
-// Reads one planned file of the selected disk into the run's buffer.
-FileStep ReadPlannedFile(D88Image& image, int32_t disk, const Region& region);
+// Reads one planned file of the selected disk into the loop's buffer.
+FileStep ReadPlannedFile(D88Image& image, DiskLoop& loop, int32_t disk, const Region& region);
 
 // Walks the disks of an open image, calling handler.OnDisk(const DiskStep&)
 // for each disk and then handler.OnFile(const FileStep&) for each of its files,
 // in the order d88pick writes them. A disk that cannot be selected reads as
 // all zeros: a program disk whose files read nothing.
 template <typename Handler>
-void RunDisks(D88Image& image, Handler& handler) {
+void RunDisks(D88Image& image, DiskLoop& loop, Handler& handler) {
   bool userDiskDone = false;
   const int32_t diskCount = image.GetDiskCount();
   int32_t starts[kMaxDisks];
   for (int32_t j = 0; j < diskCount; ++j) {
-    DiskStep disk = StartDisk(image, j, userDiskDone);
+    DiskStep disk = StartDisk(image, loop, j, userDiskDone);
     starts[j] = image.GetDiskStart();
     disk.repeat = disk.selected && std::find(starts, starts + j, starts[j]) != starts + j;
     handler.OnDisk(disk);
     Region files[kMaxFilesPerDisk];
     const int32_t fileCount = PlanFiles(disk.kind, files);
-    for (int32_t i = 0; i < fileCount; ++i) handler.OnFile(ReadPlannedFile(image, j, files[i]));
+    for (int32_t i = 0; i < fileCount; ++i) handler.OnFile(ReadPlannedFile(image, loop, j, files[i]));
     if (disk.kind == DiskKind::kUser) userDiskDone = true;
   }
 }

@@ -110,15 +110,15 @@ struct CutOutcome {
 // gives nothing, disks lie past the ones read, or the image was not read in
 // full; an archive is refused whole, as nothing in it is a disk to read.
 template <typename Outlet>
-CutOutcome CutAllDisks(D88Image& image, Outlet& outlet) {
+CutOutcome CutAllDisks(D88Image& image, DiskLoop& loop, Outlet& outlet) {
   FileCutter<Outlet> cutter{outlet};
   const PackedFormat packed = image.RecognisePacked();
-  if (packed != PackedFormat::kNone && !FirstIdentifyingSectorWhole(image)) {
+  if (packed != PackedFormat::kNone && !FirstIdentifyingSectorWhole(image, loop)) {
     cutter.Say(CutStream::kError, "%s%s%s", msg::kPackedFile, PackedFormatShortName(packed),
                msg::kPackedFileEnd);
     return {ExitStatus::kNothingDone, 0};
   }
-  RunDisks(image, cutter);
+  RunDisks(image, loop, cutter);
   if (image.HasDiskPastIndex()) cutter.Complain(msg::kDisksPastIndex);
   if (image.HasReadError()) cutter.Complain(msg::kImageReadError);
   if (!cutter.saidAnything) cutter.Say(CutStream::kError, msg::kNothingToCut);

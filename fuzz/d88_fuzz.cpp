@@ -21,7 +21,7 @@
 #include "image/d88_image.h"
 #include "image/d88_layout.h"
 #include "info/report_views.h"
-#include "tests/support/round_trip.h"
+#include "support/round_trip.h"
 
 namespace {
 
@@ -199,6 +199,9 @@ void ExerciseReader(D88Image& image, const PlainReads& plain, Steering& steer) {
   }
 }
 
+// The disk loop's buffers, which every run on an input shares.
+DiskLoop loop;
+
 // d88info --json on the same bytes: names that do not decode, and whatever
 // else the input holds, must never make the JSON library give up, and what it
 // writes must be one valid JSON document. It goes into a file and is read
@@ -210,7 +213,7 @@ void ReportAsJson() {
   auto image = std::make_unique<D88Image>();
   Check(image->Open(kImageName), "an existing file opens");
   StreamSink sink(out);
-  PrintImageJson(*image, kImageName, sink);
+  PrintImageJson(*image, loop, kImageName, sink);
   if (std::fclose(out) != 0) std::abort();
   std::ifstream written(kReportName, std::ios::binary);
   Check(nlohmann::json::accept(written), "the JSON report parses");
@@ -272,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto image = std::make_unique<D88Image>();
     Check(image->Open(kImageName), "an existing file opens");
     FolderOutlet outlet{*image, {}};
-    CutAllDisks(*image, outlet);
+    CutAllDisks(*image, loop, outlet);
   }
   {
     static FILE* const nowhere = std::fopen("/dev/null", "w");
@@ -285,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.everyRow = size % 2 == 1;
     options.charset = "UTF-8";
     StreamSink sink(nowhere);
-    PrintImageReport(*image, options, sink);
+    PrintImageReport(*image, loop, options, sink);
   }
   ReportAsJson();
   Steering steer{data, size};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/command_line.h"
 #include "host/console.h"
 #include "host/file_writes.h"
 
@@ -60,10 +61,12 @@ void ShowFolderAndWait(const char*, const char*) {}
 
 #endif
 
-int RunInCurrentFolder(ExitStatus (*command)(int, char**), int argc, char** argv) {
+int RunCommand(const CommandStart& command, int argc, char** argv) {
   SetUpConsole();
-  const StartPlan start = PlanStart(ConsoleProcessCount(), nullptr);
-  const ExitStatus status = command(argc, argv);
-  if (start.ownWindow) ShowFolderAndWait(nullptr, "Press Enter to close this window.\n");
+  const bool imageAlone = command.besideImage && argc == 2 && !IsOption(argv[1]);
+  const StartPlan start = PlanStart(ConsoleProcessCount(), imageAlone ? argv[1] : nullptr);
+  bool showFolder = false;
+  const ExitStatus status = command.body(argc, argv, start, showFolder);
+  if (start.ownWindow) ShowFolderAndWait(showFolder ? command.folderLabel : nullptr, command.prompt);
   return ExitCode(status);
 }

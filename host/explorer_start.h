@@ -33,10 +33,29 @@ bool MoveToImageFolder(const char* imagePath, size_t folderLength);
 // end; nothing when label is nullptr. Then prompt, and a wait for Enter.
 void ShowFolderAndWait(const char* label, const char* prompt);
 
-// Runs a command that works in the current folder whatever its start, as
-// d88info and d88put do: the console set up, command(argc, argv), and, in a
-// window of the command's own, a wait for Enter (asked in English) before it
-// closes. Gives the process's exit code.
-int RunInCurrentFolder(ExitStatus (*command)(int, char**), int argc, char** argv);
+// A command's own work. It is told how the run started, and sets
+// showFolder when it wrote files whose folder a window of its own shows at
+// the end.
+using CommandBody = ExitStatus (*)(int argc, char** argv, const StartPlan& start,
+                                   bool& showFolder);
+
+// The wait for Enter of the commands that speak English.
+constexpr const char* kPressEnterToClose = "Press Enter to close this window.\n";
+
+// How the one runner starts a command.
+struct CommandStart {
+  CommandBody body;
+  // A run whose one argument is the image works, in a window of its own, in
+  // the image's folder (d88pick's, whose files then land beside the image).
+  bool besideImage;
+  const char* folderLabel;  // said before that folder at the end; nullptr for none
+  const char* prompt;       // the wait for Enter in a window of the run's own
+};
+
+// Runs every command: the console set up, the start planned, the body run,
+// and, in a window of the command's own, the folder shown where the body
+// asks and a wait for Enter before the window closes. Gives the process's
+// exit code.
+int RunCommand(const CommandStart& command, int argc, char** argv);
 
 #endif  // D88PICK_HOST_EXPLORER_START_H

@@ -317,8 +317,8 @@ class DiskWriter final : public DiskReceiver {
 
 }  // namespace
 
-bool PrintImageJson(D88Image& image, const char* path, ReportSink& out) {
-  const ImageReport head = ReportHead(image, path);
+bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out) {
+  const ImageReport head = ReportHead(image, loop, path);
   DocumentWriter document(out);
   document.Open('{');
   document.Member("schema", kSchema);
@@ -328,7 +328,7 @@ bool PrintImageJson(D88Image& image, const char* path, ReportSink& out) {
   document.Key("disks");
   document.Open('[');
   DiskWriter disks(document);
-  const ImageReport report = BuildImageReport(image, path, disks);
+  const ImageReport report = BuildImageReport(image, loop, path, disks);
   document.Close();
   document.Member("result", ResultJson(report));
   document.Close();

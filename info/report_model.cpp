@@ -1,6 +1,7 @@
 #include "info/report_model.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/disk_run.h"
 #include "core/text_format.h"
@@ -9,11 +10,11 @@
 
 namespace {
 
-void MapTracks(D88Image& image, DiskView& disk) {
+void MapTracks(D88Image& image, TrackBuffers& buffers, DiskView& disk) {
   Geometry geometry;
   disk.slots.reserve(static_cast<size_t>(disk.tableSlots));
   for (int32_t t = 0; t < disk.tableSlots; ++t) {
-    const Listing listing = ListTrack(image, t);
+    const Listing listing = ListTrack(image, buffers, t);
     disk.slots.push_back(ViewTrack(image, listing, t));
     Tally(geometry, listing, disk.slots.back());
   }
@@ -36,7 +37,8 @@ void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& d
   if (earlier != before.end()) disk.sameOffsetAs = static_cast<int32_t>(earlier - before.begin());
 }
 
-DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32_t>& before) {
+DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
+                  const std::vector<int32_t>& before) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -46,7 +48,7 @@ DiskView ViewDisk(D88Image& image, const DiskStep& step, const std::vector<int32
   disk.anyRecordWhole = step.records == DiskRecords::kSome || step.records == DiskRecords::kShutOut;
   disk.records = step.records;
   if (step.selected) ReadHeader(image, before, disk);
-  MapTracks(image, disk);
+  MapTracks(image, buffers, disk);
   disk.identifyingValue = step.identifyingValue;
   if (!disk.identifyingRead) {
     disk.identifyingReason = WhyUnread(disk, kIdentifyingSector.t, kIdentifyingSector.r);
@@ -120,7 +122,7 @@ class ReportRecorder {
 
   void OnDisk(const DiskStep& step) {
     Finish();
-    disk = ViewDisk(image, step, starts);
+    disk = ViewDisk(image, *trackBuffers, step, starts);
     started = true;
     ++report.diskCount;
     starts.push_back(disk.selected ? disk.offset : -1);
@@ -148,6 +150,8 @@ class ReportRecorder {
   D88Image& image;
   ImageReport& report;
   DiskReceiver& receiver;
+  // One set of buffers for every track that the report lists.
+  std::unique_ptr<TrackBuffers> trackBuffers = std::make_unique<TrackBuffers>();
   DiskView disk;
   bool started = false;
   std::vector<int32_t> starts;  // of the disks before, as ReadHeader takes them
@@ -202,10 +206,10 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
 
 // The file as a whole, after the disk loop, whose reads take a stream's copy
 // as far as it goes.
-void DescribeImage(D88Image& image, ImageReport& report) {
+void DescribeImage(D88Image& image, DiskLoop& loop, ImageReport& report) {
   const ImageFileFacts facts = image.DescribeFile();
   report.size = facts.size;
-  report.notes = FileNotes(facts, FirstIdentifyingSectorWhole(image));
+  report.notes = FileNotes(facts, FirstIdentifyingSectorWhole(image, loop));
   AddSetNotes(image, report);
 }
 
@@ -217,13 +221,14 @@ class NoDisks final : public DiskReceiver {
 
 }  // namespace
 
-ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks) {
+ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
+                             DiskReceiver& disks) {
   ImageReport report;
   report.path = path;
   ReportRecorder recorder(image, report, disks);
-  RunDisks(image, recorder);
+  RunDisks(image, loop, recorder);
   recorder.Finish();
-  DescribeImage(image, report);
+  DescribeImage(image, loop, report);
   // d88pick refuses an archive whose first disk gives no record, and reads
   // no disk past the index.
   if (image.RecognisePacked() != PackedFormat::kNone && !recorder.FirstIdentifyingRead()) {
@@ -236,14 +241,14 @@ ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& di
   return report;
 }
 
-ImageReport ReportHead(D88Image& image, const char* path) {
+ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
   if (image.DescribeFile().size < 0) {
     NoDisks none;
-    BuildImageReport(image, path, none);
+    BuildImageReport(image, loop, path, none);
   }
   ImageReport head;
   head.path = path;
-  DescribeImage(image, head);
+  DescribeImage(image, loop, head);
   return head;
 }
 

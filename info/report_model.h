@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/disk_plan.h"
+#include "core/disk_run.h"
 #include "core/exit_status.h"
 #include "image/d88_image.h"
 #include "info/report_note.h"
@@ -102,14 +103,15 @@ class DiskReceiver {
 
 // Runs the disk loop over an open image, named path, hands each disk's record
 // to disks, and returns the rest of the report.
-ImageReport BuildImageReport(D88Image& image, const char* path, DiskReceiver& disks);
+ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path,
+                             DiskReceiver& disks);
 
 // The file's facts as BuildImageReport gives them after its disk loop (path,
 // size and notes; no disk and no file), before any disk is reported. A
 // stream's size is known only once the loop's reads have taken its copy as
 // far as they go: while no read has reached a stream's end, the loop is run
 // here once, its disks let go, so that a view can give the size first.
-ImageReport ReportHead(D88Image& image, const char* path);
+ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path);
 
 const char* KindName(DiskKind kind);  // "program", "user" (second ones too), "blank"
 

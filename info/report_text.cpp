@@ -191,12 +191,13 @@ std::string FileLine(const ImageReport& report) {
 
 // The view's first lines need the whole image seen: the size of a stream and
 // the letters that the maps show. The body is made first, a disk at a time.
-void PrintImageReport(D88Image& image, const ViewOptions& options, ReportSink& out) {
+void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options,
+                      ReportSink& out) {
   NameSpeller names(options.charset);
   ViewText body;
   body.everyRow = options.everyRow;
   DiskBlocks blocks(names, body);
-  const ImageReport report = BuildImageReport(image, options.path, blocks);
+  const ImageReport report = BuildImageReport(image, loop, options.path, blocks);
   blocks.Finish();
   PutResult(report, body);
   std::string text = FileLine(report) + "\n";

@@ -9,6 +9,7 @@
 #include <string>
 
 class D88Image;
+struct DiskLoop;
 
 // Where a view goes, a piece at a time as it is written.
 class ReportSink {
@@ -51,14 +52,15 @@ struct ViewOptions {
 
 // Writes the report for every disk of an open image to out, as text in the
 // charset of options: the file's lines first, then its disks.
-void PrintImageReport(D88Image& image, const ViewOptions& options, ReportSink& out);
+void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options,
+                      ReportSink& out);
 
 // Writes the same report to out as one JSON document, in UTF-8, as it goes: a
 // disk's header and each of its tracks as soon as they are known, so that
 // what it holds at once is one disk's record, whatever the image. False when
 // a disk name could not be decoded because the system has no converter for
 // Shift_JIS (its name is null then, as for bytes that do not decode).
-bool PrintImageJson(D88Image& image, const char* path, ReportSink& out);
+bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out);
 
 // The words of the views (report_words.h) as one JSON object, for the page:
 // "cells" (letter, code, and the meaning in "en" and "ja", in the legend's

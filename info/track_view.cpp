@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr int32_t kLargestSectorData = 0xFFFF;
-
-TrackRecord listedRecords[kMaxListedRecords];
-uint8_t sectorBuffer[kLargestSectorData];
-
 bool LastRecordCutOff(const Listing& listing) {
   const int32_t count = listing.track.records;
   return count > 0 && !listing.records[count - 1].dataWhole;
@@ -80,7 +75,8 @@ Found Cell(D88Image& image, const Listing& listing, int32_t t, int32_t r) {
   if (first < 0) return {UnlistedCell(listing, numberListed), -1};
   if (first >= listing.track.searchStop) return {cell::kWalkEnds, -1};
   const int32_t got =
-      image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, sectorBuffer, kLargestSectorData);
+      image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, listing.buffers->sector,
+                       kLargestSectorData);
   if (got < kSectorSize && !listing.records[first].dataWhole) return {cell::kCutOff, first};
   if (got != kSectorSize) return {cell::kOddSize, first};
   return {again ? cell::kDuplicate : cell::kAsExpected, first};
@@ -199,10 +195,11 @@ bool TrackView::Clean() const {
          marked.empty() && notes.empty();
 }
 
-Listing ListTrack(D88Image& image, int32_t t) {
-  Listing listing{listedRecords, image.ListTrackRecords(t, listedRecords, kMaxListedRecords), 0};
+Listing ListTrack(D88Image& image, TrackBuffers& buffers, int32_t t) {
+  Listing listing{&buffers, buffers.records,
+                  image.ListTrackRecords(t, buffers.records, kMaxListedRecords), 0};
   for (int32_t i = 0; i < listing.track.records; ++i) {
-    listing.mostClaimed = std::max(listing.mostClaimed, listedRecords[i].count);
+    listing.mostClaimed = std::max(listing.mostClaimed, buffers.records[i].count);
   }
   return listing;
 }

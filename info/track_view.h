@@ -37,15 +37,26 @@ constexpr int32_t kMaxListedRecords = 512;
 // counted.
 constexpr int32_t kMaxNamedRecords = 32;
 
-// One track's records as the walk meets them. The records are the listing's
-// own buffer, valid until the next ListTrack.
+// The largest data that one record can give a sector.
+constexpr int32_t kLargestSectorData = 0xFFFF;
+
+// What the track views read into: the records of the track listed last, and
+// a sector's bytes as a search finds them. Whoever lists tracks keeps one.
+struct TrackBuffers {
+  TrackRecord records[kMaxListedRecords];
+  uint8_t sector[kLargestSectorData];
+};
+
+// One track's records as the walk meets them, in the buffers it was listed
+// into; valid until the next ListTrack into them.
 struct Listing {
+  TrackBuffers* buffers;
   const TrackRecord* records;
   TrackListing track;
   int32_t mostClaimed;  // the largest count that a record gives the track
 };
 
-Listing ListTrack(D88Image& image, int32_t t);
+Listing ListTrack(D88Image& image, TrackBuffers& buffers, int32_t t);
 
 struct RecordId {
   int32_t c = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/disk_run.h"
 #include "host/command_entry.h"
 #include "host/command_line.h"
 #include "host/console.h"
@@ -22,6 +23,7 @@ class ViewSink final : public ReportSink {
 };
 
 D88Image image;
+DiskLoop loop;
 // The reader's window: d88info walks every track of a disk, then reads its
 // files, and a window that holds several disks reads each byte of the image
 // about once.
@@ -64,7 +66,7 @@ void SayCannotOpen(const char* path) {
   Complain("d88info: cannot open %s: %s\n", path, SystemReason(image.GetSystemError()));
 }
 
-ExitStatus Report(int argc, char** argv) {
+ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
   Choices choices;
   const CommandOption options[] = {{"--json", nullptr, &choices.json, nullptr},
                                    {"--map", nullptr, &choices.everyRow, nullptr}};
@@ -88,9 +90,9 @@ ExitStatus Report(int argc, char** argv) {
     return ExitStatus::kNothingDone;
   }
   StreamSink json(stdout);
-  const bool namesDecoded = choices.json ? PrintImageJson(image, path, json) : true;
+  const bool namesDecoded = choices.json ? PrintImageJson(image, loop, path, json) : true;
   ViewSink text;
-  if (!choices.json) PrintImageReport(image, view, text);
+  if (!choices.json) PrintImageReport(image, loop, view, text);
   // The report is the whole of d88info's work: a report of an image that
   // could not be read in full, or one that was lost, is a failure.
   ExitStatus status = ExitStatus::kDone;
@@ -116,4 +118,6 @@ ExitStatus Report(int argc, char** argv) {
 
 }  // namespace
 
-int CommandMain(int argc, char** argv) { return RunInCurrentFolder(Report, argc, argv); }
+int CommandMain(int argc, char** argv) {
+  return RunCommand({Report, false, nullptr, kPressEnterToClose}, argc, argv);
+}

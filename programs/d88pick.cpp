@@ -17,8 +17,10 @@
 
 namespace {
 
-// The one reader of the run; its destructor closes the image at exit.
+// The one reader of the run, and the buffers of its disk loop; the reader's
+// destructor closes the image at exit.
 D88Image image;
+DiskLoop loop;
 
 // The console's side of a run: lines as the terminal or pipe reads them,
 // files into the current directory, never into the image.
@@ -50,9 +52,9 @@ constexpr CommandTexts kTexts = {
     "M1 to M9 out of its first user or scenario disk, into the current folder.\n",
     msg::kStdoutError};
 
-// The run itself; path is the image's, already spelt for Open. cut tells
-// whether any file was written, and so whether there is a folder to name.
-ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, bool& cut) {
+// The run itself. cut tells whether any file was written, and so whether
+// there is a folder to name.
+ExitStatus Cut(int argc, char** argv, const StartPlan& start, bool& cut) {
   // No option of its own, and the image's name alone, which path spells for
   // Open.
   CommandNames names;
@@ -62,6 +64,7 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
     PutText(kTexts.usage, stderr);
     return ExitStatus::kNothingDone;
   }
+  const char* path = names.names[0];
   if (!image.Open(path)) {
     PutText(msg::kOpenError, stderr);
     return ExitStatus::kNothingDone;
@@ -71,7 +74,7 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
   // says which folder it is either way.
   if (start.folderLength > 0) MoveToImageFolder(path, start.folderLength);
   ConsoleOutlet console{image, {}};
-  const CutOutcome outcome = CutAllDisks(image, console);
+  const CutOutcome outcome = CutAllDisks(image, loop, console);
   cut = outcome.filesKept > 0;
   if (!StandardOutputWritten()) {
     PutText(kTexts.outputLost, stderr);
@@ -83,11 +86,5 @@ ExitStatus Cut(int argc, char** argv, const char* path, const StartPlan& start, 
 }  // namespace
 
 int CommandMain(int argc, char** argv) {
-  SetUpConsole();
-  const char* path = argc == 2 && !IsOption(argv[1]) ? argv[1] : nullptr;
-  const StartPlan start = PlanStart(ConsoleProcessCount(), path);
-  bool cut = false;
-  const ExitStatus status = Cut(argc, argv, path, start, cut);
-  if (start.ownWindow) ShowFolderAndWait(cut ? msg::kOutputFolder : nullptr, msg::kPressEnter);
-  return ExitCode(status);
+  return RunCommand({Cut, true, msg::kOutputFolder, msg::kPressEnter}, argc, argv);
 }

@@ -31,6 +31,7 @@ namespace {
 // each disk, twice: the reader's own window serves it better than a larger
 // one, which would read far more than the plan needs at each refill.
 D88Image image;
+DiskLoop loop;
 PutPlan plan;
 
 constexpr char kUsage[] = "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n";
@@ -121,19 +122,19 @@ class ConsoleOutlet final : public FolderOutlet {
 // Where the edited files are: --from's folder; for an image dropped on the
 // command in Explorer, the image's folder, where d88pick's drop put them;
 // else the current folder.
-const char* FilesFolder(int argc, const CommandLine& line) {
+const char* FilesFolder(int argc, const StartPlan& start, const CommandLine& line) {
   if (line.folder != nullptr) return line.folder;
-  const bool dropped = argc == 2 && PlanStart(ConsoleProcessCount(), line.image).ownWindow;
+  const bool dropped = argc == 2 && start.ownWindow;
   return dropped ? FolderOf(line.image) : nullptr;
 }
 
-ExitStatus Put(int argc, char** argv) {
+ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   CommandLine line;
   ExitStatus answered = ExitStatus::kDone;
   if (!ReadLine(argc, argv, line, answered)) return answered;
   const PutRequest request = {line.image, line.newImage, line.dryRun, !line.dryRun};
-  ConsoleOutlet console(request, {line.folder, FilesFolder(argc, line), line.force});
-  ExitStatus status = RunPut(request, image, plan, console);
+  ConsoleOutlet console(request, {line.folder, FilesFolder(argc, start, line), line.force});
+  ExitStatus status = RunPut(request, image, loop, plan, console);
   if (status != ExitStatus::kNothingDone && !StandardOutputWritten()) {
     std::fputs(kTexts.outputLost, stderr);
     status = ExitStatus::kIncomplete;
@@ -143,4 +144,6 @@ ExitStatus Put(int argc, char** argv) {
 
 }  // namespace
 
-int CommandMain(int argc, char** argv) { return RunInCurrentFolder(Put, argc, argv); }
+int CommandMain(int argc, char** argv) {
+  return RunCommand({Put, false, nullptr, kPressEnterToClose}, argc, argv);
+}

@@ -158,9 +158,10 @@ void CheckSharedBytes(PutPlan& plan, const Parts& parts) {
   }
 }
 
-// The disk loop once more, with the reader telling of every structure it
-// reads; a changed byte inside one refuses its file. The refusal names the
-// disk whose step made the read, which the loop announces after its reads.
+// Every structure that the disk loop reads, as the log or a second loop
+// gives them; a changed byte inside one refuses its file. The refusal names
+// the disk whose step made the read, which the loop announces after its
+// reads.
 struct StructureCheck {
   PutPlan& plan;
   const Parts& parts;
@@ -227,12 +228,53 @@ void WatchStructure(void* context, StructureRead what, int64_t position, int32_t
   static_cast<StructureCheck*>(context)->Seen(what, position, length);
 }
 
-void CheckStructure(D88Image& image, PutPlan& plan, const Parts& parts) {
+void Log(StructureLog& log, const StructureLog::Entry& entry) {
+  if (log.count == StructureLog::kMostEntries) {
+    log.overflowed = true;
+    return;
+  }
+  log.entries[log.count++] = entry;
+}
+
+void LogStructure(void* context, StructureRead what, int64_t position, int32_t length) {
+  Log(*static_cast<StructureLog*>(context), {position, length, what});
+}
+
+// FileFinder's loop, its structure reads and steps logged as they come.
+struct LoggedFinder {
+  FileFinder finder;
+  StructureLog& log;
+
+  void OnDisk(const DiskStep& disk) {
+    Log(log, {disk.index, StructureLog::kStep, StructureRead::kDiskHeader});
+    finder.OnDisk(disk);
+  }
+  void OnFile(const FileStep& file) {
+    Log(log, {file.disk, StructureLog::kStep, StructureRead::kDiskHeader});
+    finder.OnFile(file);
+  }
+};
+
+// The loop's structure reads and steps once more, from the log, as a second
+// run of the loop over the same bytes would give them.
+void Replay(const StructureLog& log, StructureCheck& check) {
+  for (int32_t i = 0; i < log.count; ++i) {
+    const StructureLog::Entry& entry = log.entries[i];
+    if (entry.length == StructureLog::kStep) {
+      check.Attribute(static_cast<int32_t>(entry.position));
+    } else {
+      check.Seen(entry.what, entry.position, entry.length);
+    }
+  }
+}
+
+void CheckStructure(D88Image& image, DiskLoop& loop, PutPlan& plan, const Parts& parts) {
   StructureCheck check{plan, parts};
   check.CollectSpans();
   if (check.spanCount == 0) return;
+  if (!plan.structure.overflowed) return Replay(plan.structure, check);
   image.WatchStructure(WatchStructure, &check);
-  RunDisks(image, check);
+  RunDisks(image, loop, check);
   image.WatchStructure(nullptr, nullptr);
 }
 
@@ -253,11 +295,15 @@ int64_t CountChangedBytes(const PutPlan& plan, const Parts& parts) {
 
 }  // namespace
 
-bool FindPutFiles(D88Image& image, PutPlan& plan) {
+bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   plan.fileCount = 0;
   plan.identifyingCount = 0;
-  FileFinder finder{plan};
-  RunDisks(image, finder);
+  plan.structure.count = 0;
+  plan.structure.overflowed = false;
+  LoggedFinder finder{{plan}, plan.structure};
+  image.WatchStructure(LogStructure, &plan.structure);
+  RunDisks(image, loop, finder);
+  image.WatchStructure(nullptr, nullptr);
   return !image.HasReadError();
 }
 
@@ -303,12 +349,12 @@ uint8_t PutByte(const PutFile& file, int32_t offset) {
   return UsableEdit(file) ? file.edited[offset] : file.image[offset];
 }
 
-bool CheckPut(D88Image& image, PutPlan& plan) {
+bool CheckPut(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   for (int32_t i = 0; i < plan.fileCount; ++i) CompareEdit(plan.files[i]);
   checkedParts.Collect(plan);
   CheckIdentifyingBytes(plan, checkedParts);
   CheckSharedBytes(plan, checkedParts);
-  CheckStructure(image, plan, checkedParts);
+  CheckStructure(image, loop, plan, checkedParts);
   plan.bytesChanged = CountChangedBytes(plan, checkedParts);
   plan.refused = false;
   plan.unplacedBytes = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/disk_plan.h"
+#include "core/disk_run.h"
 #include "image/d88_image.h"
 
 // The most files that d88pick leaves: a program disk's and a user disk's.
@@ -68,11 +69,29 @@ struct IdentifyingByte {
   bool marksUserDisk;  // it holds the user-disk mark
 };
 
+// What the disk loop of FindPutFiles read as the image's structure, in
+// order, with the disks' and files' steps among the reads: CheckPut goes
+// through it rather than reading the image again. A loop that reads more
+// than it holds leaves it overflowed, and CheckPut runs the loop again.
+struct StructureLog {
+  static constexpr int32_t kMostEntries = 16384;
+  struct Entry {
+    int64_t position;  // of the read; for a step, the step's disk
+    int32_t length;    // of the read; kStep for a step
+    StructureRead what;
+  };
+  static constexpr int32_t kStep = -1;
+  Entry entries[kMostEntries];
+  int32_t count = 0;
+  bool overflowed = false;
+};
+
 struct PutPlan {
   PutFile files[kPutFileCount];  // in the order in which d88pick first writes them
   int32_t fileCount = 0;
   IdentifyingByte identifying[kMaxDisks] = {};  // of each disk whose byte the image holds
   int32_t identifyingCount = 0;
+  StructureLog structure;
 
   // What CheckPut finds.
   bool refused = false;
@@ -84,7 +103,7 @@ struct PutPlan {
 // DEMO, P1 and P2 of the last program disk, M1 to M9 of the first user or
 // scenario disk, each missing until the caller sets its edited bytes. False
 // when the image could not be read in full.
-bool FindPutFiles(D88Image& image, PutPlan& plan);
+bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan);
 
 // The names of the files that d88pick leaves, by index: DEMO, P1, P2 of a
 // program disk (0 to 2), M1 to M9 of a user disk (3 to 11); "" past them.
@@ -106,11 +125,12 @@ bool UsableEdit(const PutFile& file);
 uint8_t PutByte(const PutFile& file, int32_t offset);
 
 // Sets each file's edited bytes against the image: what changes, what has
-// no place, and what is refused; a put that changes bytes runs the disk loop
-// once more, watching every structure it reads. image is the one that
+// no place, and what is refused; a put that changes bytes goes through every
+// structure that FindPutFiles's loop read (and runs the loop once more,
+// watching, where there were more than its log holds). image is the one that
 // FindPutFiles was given. False when some file is refused or the image could
 // not be read in full.
-bool CheckPut(D88Image& image, PutPlan& plan);
+bool CheckPut(D88Image& image, DiskLoop& loop, PutPlan& plan);
 
 // One stretch of the new image that differs from the image: a sector's part
 // of an edited file, length bytes from data, to go at position.

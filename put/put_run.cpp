@@ -14,10 +14,11 @@ void Tell(PutOutlet& outlet, const char* format, Values... values) {
 
 // Every file that d88pick leaves, with its edited bytes, is set against the
 // image; false when anything stops the put, said.
-bool PlanPut(const PutRequest& request, D88Image& image, PutPlan& plan, PutOutlet& outlet) {
-  FindPutFiles(image, plan);
+bool PlanPut(const PutRequest& request, D88Image& image, DiskLoop& loop, PutPlan& plan,
+             PutOutlet& outlet) {
+  FindPutFiles(image, loop, plan);
   if (!outlet.SetEditedFiles(plan)) return false;
-  const bool passed = CheckPut(image, plan);
+  const bool passed = CheckPut(image, loop, plan);
   if (image.HasReadError()) {
     if (request.onCopy) {
       SayCopyUnreadable(request, image.GetSystemError(), outlet);
@@ -121,9 +122,10 @@ void SayCopyUnreadable(const PutRequest& request, int error, PutOutlet& outlet) 
                   ShownPath(request.newImage), SystemReason(error));
 }
 
-ExitStatus RunPut(const PutRequest& request, D88Image& image, PutPlan& plan, PutOutlet& outlet) {
+ExitStatus RunPut(const PutRequest& request, D88Image& image, DiskLoop& loop, PutPlan& plan,
+                  PutOutlet& outlet) {
   ExitStatus status = ExitStatus::kNothingDone;
-  if (outlet.OpenPlanned(image) && PlanPut(request, image, plan, outlet)) {
+  if (outlet.OpenPlanned(image) && PlanPut(request, image, loop, plan, outlet)) {
     status = Report(request, image, plan, outlet);
   } else {
     outlet.ClosePlanned(image);

@@ -80,7 +80,8 @@ class PutOutlet {
 // exit status it earns. Nothing is written for a put that is refused or an
 // image that could not be read in full; the run is incomplete when changed
 // bytes have no place in the image, or disks lie past the ones read.
-ExitStatus RunPut(const PutRequest& request, D88Image& image, PutPlan& plan, PutOutlet& outlet);
+ExitStatus RunPut(const PutRequest& request, D88Image& image, DiskLoop& loop, PutPlan& plan,
+                  PutOutlet& outlet);
 
 // What a failed step of NEW's making says, the image named as IMAGE.
 void SayNewImageFailed(const PutRequest& request, const NewImageOutcome& outcome,

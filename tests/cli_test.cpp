@@ -16,6 +16,7 @@
 
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
+#include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
@@ -49,47 +50,16 @@ const std::vector<std::string> kImageArg = {"../image.d88"};
 // One row of the table: an image, a command line and everything the run
 // must give. Each row names what it sets; the rest is as for an ordinary run
 // on ../image.d88 that prints nothing, leaves no file and ends with 0.
-struct CliCase {
-  std::string what;
-  std::function<Bytes()> image;               // written as ../image.d88; none when empty
-  std::vector<std::string> args = kImageArg;  // the command line
-  std::string out;                            // standard output, exactly
-  std::string err;                            // standard error, exactly
-  int status = 0;
-  std::function<Files()> files = NoFiles;        // regular files left in the folder
-  std::function<void(const fs::path&)> prepare;  // runs in the folder before
-  Streams streams = Streams::kSeparate;
-  std::string pipeFrom;     // standard input: this file through a pipe
-  std::string environment;  // assignments for the command's environment
-  bool nativeOnly = false;  // needs what only the native build has (pipes, FIFOs)
+struct CliCase : CommandRow<CliCase> {
+  std::function<Files()> files = NoFiles;  // regular files left in the folder
+  std::string environment;                 // assignments for the command's environment
 
-  CliCase& Image(std::function<Bytes()> value) { return Set(image, std::move(value)); }
-  CliCase& Args(std::vector<std::string> value) { return Set(args, std::move(value)); }
-  CliCase& Out(std::string value) { return Set(out, std::move(value)); }
-  CliCase& Err(std::string value) { return Set(err, std::move(value)); }
-  CliCase& Status(int value) { return Set(status, value); }
+  CliCase() { args = kImageArg; }
   CliCase& Leaves(std::function<Files()> value) { return Set(files, std::move(value)); }
-  CliCase& Prepare(std::function<void(const fs::path&)> value) {
-    return Set(prepare, std::move(value));
-  }
-  CliCase& With(Streams value) { return Set(streams, value); }
-  CliCase& PipeFrom(std::string value) { return Set(pipeFrom, std::move(value)); }
   CliCase& Environment(std::string value) { return Set(environment, std::move(value)); }
-  CliCase& NativeOnly() { return Set(nativeOnly, true); }
-
- private:
-  template <typename Field, typename Value>
-  CliCase& Set(Field& field, Value value) {
-    field = std::move(value);
-    return *this;
-  }
 };
 
-CliCase Row(std::string what) {
-  CliCase row;
-  row.what = std::move(what);
-  return row;
-}
+CliCase Row(std::string what) { return NamedRow<CliCase>(std::move(what)); }
 
 // What -h and --help print on standard output.
 const std::string kHelp = expected::kUsage +

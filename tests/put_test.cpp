@@ -17,6 +17,7 @@
 
 #include "builder/d88_builder.h"
 #include "support/case_name.h"
+#include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/expected_text.h"
 #include "support/put_images.h"
@@ -125,53 +126,25 @@ std::optional<Bytes> SameAsImage(const Bytes& image) { return image; }
 // that the run must give. Each row names what it sets; the rest is as for a
 // run on the program and user disk with no files, which prints nothing,
 // writes no NEW and ends with 1.
-struct PutCase {
-  std::string what;
-  std::function<Bytes()> image = TwoDisks;  // written as ../image.d88
-  std::function<Files()> files = NoFiles;   // put into the folder first
-  std::vector<std::string> args = {"../image.d88", "new.d88"};
-  std::string out;
-  std::string err;
-  int status = 0;
+struct PutCase : CommandRow<PutCase> {
+  std::function<Files()> files = NoFiles;                  // put into the folder first
   std::function<std::optional<Bytes>()> newImage = NoNew;  // what newPath holds after
   std::string newPath = "new.d88";                         // from the folder
-  std::function<void(const fs::path&)> prepare;            // runs in the folder first
-  Streams streams = Streams::kSeparate;
-  std::string pipeFrom;     // standard input: this file through a pipe
-  std::string wrapper;      // a command that runs d88put (a shell with limits)
-  bool nativeOnly = false;  // needs what only the native build has
+  std::string wrapper;  // a command that runs d88put (a shell with limits)
 
-  PutCase& Image(std::function<Bytes()> value) { return Set(image, std::move(value)); }
+  PutCase() {
+    image = TwoDisks;  // written as ../image.d88
+    args = {"../image.d88", "new.d88"};
+  }
   PutCase& Give(std::function<Files()> value) { return Set(files, std::move(value)); }
-  PutCase& Args(std::vector<std::string> value) { return Set(args, std::move(value)); }
-  PutCase& Out(std::string value) { return Set(out, std::move(value)); }
-  PutCase& Err(std::string value) { return Set(err, std::move(value)); }
-  PutCase& Status(int value) { return Set(status, value); }
   PutCase& New(std::function<std::optional<Bytes>()> value) {
     return Set(newImage, std::move(value));
   }
   PutCase& NewAt(std::string value) { return Set(newPath, std::move(value)); }
-  PutCase& Prepare(std::function<void(const fs::path&)> value) {
-    return Set(prepare, std::move(value));
-  }
-  PutCase& With(Streams value) { return Set(streams, value); }
-  PutCase& PipeFrom(std::string value) { return Set(pipeFrom, std::move(value)); }
   PutCase& Wrapped(std::string value) { return Set(wrapper, std::move(value)); }
-  PutCase& NativeOnly() { return Set(nativeOnly, true); }
-
- private:
-  template <typename Field, typename Value>
-  PutCase& Set(Field& field, Value value) {
-    field = std::move(value);
-    return *this;
-  }
 };
 
-PutCase Row(std::string what) {
-  PutCase row;
-  row.what = std::move(what);
-  return row;
-}
+PutCase Row(std::string what) { return NamedRow<PutCase>(std::move(what)); }
 
 // A refusal: its line, then that nothing was written.
 PutCase Refused(std::string what, std::string line) {

@@ -357,10 +357,21 @@ TEST(ReaderWithoutImage, ReadsNothing) {
 
 // ---- ReadSector: finding one sector --------------------------------------
 
+// What a row asks ReadSector for: the sector of that ID in track slot t, at
+// most maxLength bytes of it.
+struct SectorId {
+  int32_t c, h, r, n;
+};
+struct Ask {
+  int32_t t;
+  SectorId id;
+  int32_t maxLength;
+};
+
 struct SectorCase {
   const char* what;
   std::function<Disk()> disk;
-  int32_t t, c, h, r, n, maxLength;
+  Ask ask;
   int32_t expected;                        // bytes delivered
   std::function<Bytes(const Disk&)> data;  // what those bytes are
 };
@@ -386,9 +397,9 @@ SectorRecord Record(uint8_t r, size_t size, uint8_t fill, std::optional<uint16_t
 Bytes Sector(const Disk& disk, int t, int r) { return disk.SectorData(t, r); }
 
 const SectorCase kSectorCases[] = {
-    {"finds a sector by its ID", [] { return ProgramDisk(2); }, 1, 0, 1, 5, 1, 256, 256,
+    {"finds a sector by its ID", [] { return ProgramDisk(2); }, Ask{1, {0, 1, 5, 1}, 256}, 256,
      [](const Disk& d) { return Sector(d, 1, 5); }},
-    {"sector number not in the track", [] { return ProgramDisk(2); }, 1, 0, 1, 17, 1, 256, 0,
+    {"sector number not in the track", [] { return ProgramDisk(2); }, Ask{1, {0, 1, 17, 1}, 256}, 0,
      nullptr},
     {"absent track, even slot 0",
      [] {
@@ -396,14 +407,14 @@ const SectorCase kSectorCases[] = {
        d.tracks.erase(0);
        return d;
      },
-     0, 0, 0, 1, 1, 256, 0, nullptr},
-    {"slot below 0", [] { return ProgramDisk(2); }, -1, 0, 0, 1, 1, 256, 0, nullptr},
-    {"slot above 163", [] { return ProgramDisk(2); }, 164, 0, 0, 1, 1, 256, 0, nullptr},
-    {"ID values outside a byte never match", [] { return ProgramDisk(2); }, 0, 256, 0, 1, 1, 256, 0,
-     nullptr},
-    {"size code must match", [] { return ProgramDisk(2); }, 0, 0, 0, 1, 2, 256, 0, nullptr},
-    {"data larger than asked: only maxLength", [] { return ProgramDisk(2); }, 0, 0, 0, 3, 1, 100,
-     100,
+     Ask{0, {0, 0, 1, 1}, 256}, 0, nullptr},
+    {"slot below 0", [] { return ProgramDisk(2); }, Ask{-1, {0, 0, 1, 1}, 256}, 0, nullptr},
+    {"slot above 163", [] { return ProgramDisk(2); }, Ask{164, {0, 0, 1, 1}, 256}, 0, nullptr},
+    {"ID values outside a byte never match", [] { return ProgramDisk(2); },
+     Ask{0, {256, 0, 1, 1}, 256}, 0, nullptr},
+    {"size code must match", [] { return ProgramDisk(2); }, Ask{0, {0, 0, 1, 2}, 256}, 0, nullptr},
+    {"data larger than asked: only maxLength", [] { return ProgramDisk(2); },
+     Ask{0, {0, 0, 3, 1}, 100}, 100,
      [](const Disk& d) {
        const Bytes whole = Sector(d, 0, 3);
        return Bytes(whole.begin(), whole.begin() + 100);
@@ -412,40 +423,40 @@ const SectorCase kSectorCases[] = {
      [] {
        return WithTrack0({Record(1, 100, 0x11), Record(2, 300, 0x22), Record(3, 256, 0x33)});
      },
-     0, 0, 0, 3, 1, 256, 256, [](const Disk&) { return Filled(256, 0x33); }},
-    {"a short sector delivers what it holds", [] { return WithTrack0({Record(1, 100, 0x11)}); }, 0,
-     0, 0, 1, 1, 256, 100, [](const Disk&) { return Filled(100, 0x11); }},
+     Ask{0, {0, 0, 3, 1}, 256}, 256, [](const Disk&) { return Filled(256, 0x33); }},
+    {"a short sector delivers what it holds", [] { return WithTrack0({Record(1, 100, 0x11)}); },
+     Ask{0, {0, 0, 1, 1}, 256}, 100, [](const Disk&) { return Filled(100, 0x11); }},
     {"the first of two equal IDs wins",
      [] {
        return WithTrack0({Record(4, 256, 0xAA), Record(4, 256, 0xBB)});
      },
-     0, 0, 0, 4, 1, 256, 256, [](const Disk&) { return Filled(256, 0xAA); }},
-    {"a match with no data reads as not found", [] { return WithTrack0({Record(1, 0, 0)}); }, 0, 0,
-     0, 1, 1, 256, 0, nullptr},
+     Ask{0, {0, 0, 4, 1}, 256}, 256, [](const Disk&) { return Filled(256, 0xAA); }},
+    {"a match with no data reads as not found", [] { return WithTrack0({Record(1, 0, 0)}); },
+     Ask{0, {0, 0, 1, 1}, 256}, 0, nullptr},
     {"count 0 before the match ends the search",
      [] {
        return WithTrack0({Record(1, 256, 1, 0), Record(2, 256, 2, 2)});
      },
-     0, 0, 0, 2, 1, 256, 0, nullptr},
+     Ask{0, {0, 0, 2, 1}, 256}, 0, nullptr},
     {"count 0 on the match itself ends the search",
-     [] { return WithTrack0({Record(1, 256, 1, 0)}); }, 0, 0, 0, 1, 1, 256, 0, nullptr},
+     [] { return WithTrack0({Record(1, 256, 1, 0)}); }, Ask{0, {0, 0, 1, 1}, 256}, 0, nullptr},
     {"a record that calls itself the last ends the walk",
      [] {
        return WithTrack0({Record(1, 256, 1, 1), Record(2, 256, 2, 2)});
      },
-     0, 0, 0, 2, 1, 256, 0, nullptr},
+     Ask{0, {0, 0, 2, 1}, 256}, 0, nullptr},
     {"a count at most its position does not end the walk",
      [] {
        return WithTrack0({Record(1, 256, 1, 3), Record(2, 256, 2, 1), Record(3, 256, 3, 3)});
      },
-     0, 0, 0, 3, 1, 256, 256, [](const Disk&) { return Filled(256, 3); }},
+     Ask{0, {0, 0, 3, 1}, 256}, 256, [](const Disk&) { return Filled(256, 3); }},
     {"counts that never end the walk run on into the next track",
      [] {
        Disk d = ProgramDisk(2);
        for (SectorRecord& record : d.tracks[0]) record.count = 99;
        return d;
      },
-     0, 0, 1, 7, 1, 256, 256, [](const Disk& d) { return Sector(d, 1, 7); }},
+     Ask{0, {0, 1, 7, 1}, 256}, 256, [](const Disk& d) { return Sector(d, 1, 7); }},
     {"track offset equal to the disk size is usable",
      [] {
        Disk d = ProgramDisk(2);
@@ -454,7 +465,7 @@ const SectorCase kSectorCases[] = {
        d.sizeField = kDiskHeaderSize;
        return d;
      },
-     1, 0, 0, 2, 1, 256, 256, [](const Disk& d) { return Sector(d, 0, 2); }},
+     Ask{1, {0, 0, 2, 1}, 256}, 256, [](const Disk& d) { return Sector(d, 0, 2); }},
     {"track offset past the disk size is not",
      [] {
        Disk d = ProgramDisk(2);
@@ -462,14 +473,14 @@ const SectorCase kSectorCases[] = {
        d.sizeField = kDiskHeaderSize - 1;
        return d;
      },
-     1, 0, 0, 2, 1, 256, 0, nullptr},
+     Ask{1, {0, 0, 2, 1}, 256}, 0, nullptr},
     {"negative track position is not found",
      [] {
        Disk d = ProgramDisk(2);
        d.trackOffsetOverrides[0] = 0x80000000u;
        return d;
      },
-     0, 0, 0, 1, 1, 256, 0, nullptr},
+     Ask{0, {0, 0, 1, 1}, 256}, 0, nullptr},
     {"image ending inside the data delivers the bytes it has",
      [] {
        Disk d = WithTrack0({Record(1, 256, 1), Record(2, 256, 2)});
@@ -478,7 +489,7 @@ const SectorCase kSectorCases[] = {
        d.tracks.erase(1);
        return d;
      },
-     0, 0, 0, 2, 1, 256, 40, [](const Disk&) { return Filled(40, 2); }},
+     Ask{0, {0, 0, 2, 1}, 256}, 40, [](const Disk&) { return Filled(40, 2); }},
     {"image ending inside a record header finds nothing",
      [] {
        Disk d = WithTrack0({Record(1, 256, 1, 5)});
@@ -486,12 +497,15 @@ const SectorCase kSectorCases[] = {
        d.tail = Filled(10, 0);
        return d;
      },
-     0, 0, 0, 2, 1, 256, 0, nullptr},
+     Ask{0, {0, 0, 2, 1}, 256}, 0, nullptr},
 };
 
 void ExpectCaseRead(D88Image& image, const Disk& disk, const SectorCase& c) {
   Bytes buffer(512, 0xEE);
-  EXPECT_EQ(image.ReadSector(c.t, c.c, c.h, c.r, c.n, buffer.data(), c.maxLength), c.expected);
+  const Ask& ask = c.ask;
+  EXPECT_EQ(
+      image.ReadSector(ask.t, ask.id.c, ask.id.h, ask.id.r, ask.id.n, buffer.data(), ask.maxLength),
+      c.expected);
   const Bytes data = c.data ? c.data(disk) : Bytes();
   ASSERT_EQ(data.size(), static_cast<size_t>(c.expected));
   EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin())) << "delivered bytes differ";
@@ -513,7 +527,10 @@ TEST_P(ReadSectorTest, DeliversTheSameAfterOtherReadsOfTheTrack) {
   D88Image& image = OpenDisk(disk);
   const SectorCase& c = GetParam();
   static uint8_t scratch[0x10000];
-  for (int32_t r = 0; r <= 20; ++r) image.ReadSector(c.t, c.c, c.h, r, c.n, scratch, 0xFFFF);
+  const Ask& ask = c.ask;
+  for (int32_t r = 0; r <= 20; ++r) {
+    image.ReadSector(ask.t, ask.id.c, ask.id.h, r, ask.id.n, scratch, 0xFFFF);
+  }
   ExpectCaseRead(image, disk, c);
   ExpectCaseRead(image, disk, c);
 }

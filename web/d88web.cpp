@@ -30,6 +30,7 @@
 namespace {
 
 D88Image image;
+DiskLoop loop;
 
 struct KeptFile {
   const char* name;
@@ -205,7 +206,7 @@ EMSCRIPTEN_KEEPALIVE int d88web_cut(const char* path) {
     cut.Say(CutStream::kError, msg::kOpenError);
     return ExitCode(ExitStatus::kNothingDone);
   }
-  const CutOutcome outcome = CutAllDisks(image, cut);
+  const CutOutcome outcome = CutAllDisks(image, loop, cut);
   image.Close();
   return ExitCode(outcome.status);
 }
@@ -276,7 +277,7 @@ EMSCRIPTEN_KEEPALIVE const char* d88web_report(const char* path, const char* nam
   report.clear();
   if (!image.Open(path)) return report.c_str();
   StringSink json;
-  PrintImageJson(image, name, json);
+  PrintImageJson(image, loop, name, json);
   report = std::move(json.text);
   image.Close();
   return report.c_str();
@@ -302,7 +303,7 @@ EMSCRIPTEN_KEEPALIVE int d88web_put(const char* path, const char* imageName, con
   put.path = path;
   put.imageName = imageName;
   const PutRequest request = {imageName, newName, false, false};
-  return ExitCode(RunPut(request, image, plan, put));
+  return ExitCode(RunPut(request, image, loop, plan, put));
 }
 
 // The new image of the last put: its bytes and length, -1 when it made none.

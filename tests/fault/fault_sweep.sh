@@ -31,10 +31,9 @@ read_line=$(printf '%b' "$4")
 mode=$5
 name=$(basename "$tool")
 
-command -v strace >/dev/null || { echo "fault sweep: needs strace (apt-get install strace)"; exit 1; }
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/d88-fault-$name-$mode-XXXXXX")
-"$make_image" "$scratch/image.d88" || { echo "fault sweep: cannot write the image"; exit 1; }
-cp "$scratch/image.d88" "$scratch/pristine.d88"
+# shellcheck source-path=SCRIPTDIR source=sweep_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/sweep_lib.sh"
+sweep_scratch "fault sweep" "$name" "$mode" "$make_image"
 # The pipe's copy goes into a folder of the sweep's own, which must be empty
 # after every run.
 mkdir "$scratch/tmp"
@@ -71,11 +70,7 @@ run() {
   fi
 }
 
-prepare "$scratch/clean"
-run "$scratch/clean" -o ../trace
-clean_status=$?
-mv "$scratch/out" "$scratch/clean.out"
-mv "$scratch/err" "$scratch/clean.err"
+sweep_clean_run
 if [ "$clean_status" -ne 0 ] || [ -s "$scratch/clean.err" ]; then
   echo "fault sweep: the clean run of $name ended with $clean_status; see $scratch"
   exit 1
@@ -132,19 +127,8 @@ json_agrees() {
   [ "$read_error" = "$said" ] && [ "$status" = "$expected" ]
 }
 
-failures=0
-same=0
-reported=0
-run=0
-while read -r call ordinal kind; do
-  run=$((run + 1))
-  error=EIO
-  case $call in write | writev | pwrite64 | pwritev) error=ENOSPC ;; esac
-  dir="$scratch/run-$run"
-  prepare "$dir"
-  run "$dir" -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$ordinal"
-  status=$?
-  verdict=
+judge() {  # call kind status folder
+  local call=$1 kind=$2 status=$3 dir=$4
   if ! cmp -s "$scratch/image.d88" "$scratch/pristine.d88"; then
     verdict="the image changed"
   elif [ "$call" != unlink ] && [ -n "$(ls -A "$TMPDIR")" ]; then
@@ -173,20 +157,8 @@ while read -r call ordinal kind; do
     verdict="status $status (a signal, or no end within 20 s)"
   fi
   rm -f "$TMPDIR"/*
-  if [ -n "$verdict" ]; then
-    failures=$((failures + 1))
-    echo "FAIL: $call #$ordinal ($kind) made to fail with $error: $verdict (run folder $dir)"
-    cp "$scratch/out" "$dir.out"
-    cp "$scratch/err" "$dir.err"
-  else
-    rm -rf "$dir"
-  fi
-done <"$scratch/calls"
+}
 
-echo "fault sweep of $name ($mode): $run calls injected, $((same + reported)) runs passed" \
-  "($same as the clean run, $reported reported with status 1 or 2), $failures failed"
-if [ "$failures" -ne 0 ]; then
-  echo "scratch folder kept: $scratch"
-  exit 1
-fi
-rm -rf "$scratch"
+sweep_inject
+
+sweep_summary "fault sweep" "$name" "$mode"

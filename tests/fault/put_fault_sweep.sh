@@ -34,8 +34,8 @@ open_line=$3
 read_line=$4
 mode=$5
 
-# shellcheck source=put_sweep_setup.sh
-. "$(dirname "${BASH_SOURCE[0]}")/put_sweep_setup.sh"
+# shellcheck source-path=SCRIPTDIR source=sweep_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/sweep_lib.sh"
 put_sweep_setup "fault sweep" "$mode" "$make_image"
 
 # A run folder as the mode has it before the command runs: DEMO, P1 and M5
@@ -56,11 +56,7 @@ run() {  # folder, then strace's options
   (cd "$dir" && timeout 20 strace -qq "$@" "$tool" "${force[@]}" ../image.d88 new.d88 >../out 2>../err)
 }
 
-prepare "$scratch/clean"
-run "$scratch/clean" -o ../trace
-clean_status=$?
-mv "$scratch/out" "$scratch/clean.out"
-mv "$scratch/err" "$scratch/clean.err"
+sweep_clean_run
 if [ "$clean_status" -ne 0 ] || [ -s "$scratch/clean.err" ] || ! [ -f "$scratch/clean/new.d88" ]; then
   echo "fault sweep: the clean run of d88put ended with $clean_status; see $scratch"
   exit 1
@@ -117,19 +113,8 @@ new_untouched() {
   if [ "$mode" = existing ]; then cmp -s "$1/new.d88" "$scratch/older.d88"; else ! [ -e "$1/new.d88" ]; fi
 }
 
-failures=0
-same=0
-reported=0
-run=0
-while read -r call ordinal kind; do
-  run=$((run + 1))
-  error=EIO
-  case $call in write | writev | pwrite64 | pwritev) error=ENOSPC ;; esac
-  dir="$scratch/run-$run"
-  prepare "$dir"
-  run "$dir" -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$ordinal"
-  status=$?
-  verdict=
+judge() {  # call kind status folder
+  local kind=$2 status=$3 dir=$4
   if ! cmp -s "$scratch/image.d88" "$scratch/pristine.d88"; then
     verdict="the image changed"
   elif [ -n "$(find "$dir" -name '.d88put-*')" ]; then
@@ -163,20 +148,8 @@ while read -r call ordinal kind; do
   else
     verdict="status $status (a signal, or no end within 20 s)"
   fi
-  if [ -n "$verdict" ]; then
-    failures=$((failures + 1))
-    echo "FAIL: $call #$ordinal ($kind) made to fail with $error: $verdict (run folder $dir)"
-    cp "$scratch/out" "$dir.out"
-    cp "$scratch/err" "$dir.err"
-  else
-    rm -rf "$dir"
-  fi
-done <"$scratch/calls"
+}
 
-echo "fault sweep of d88put ($mode): $run calls injected, $((same + reported)) runs passed" \
-  "($same as the clean run, $reported reported with status 1 or 2), $failures failed"
-if [ "$failures" -ne 0 ]; then
-  echo "scratch folder kept: $scratch"
-  exit 1
-fi
-rm -rf "$scratch"
+sweep_inject
+
+sweep_summary "fault sweep" d88put "$mode"

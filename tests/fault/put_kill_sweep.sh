@@ -28,8 +28,8 @@ mode=$3
 measure=${4:-}
 signals=(KILL INT TERM HUP)
 
-# shellcheck source=put_sweep_setup.sh
-. "$(dirname "${BASH_SOURCE[0]}")/put_sweep_setup.sh"
+# shellcheck source-path=SCRIPTDIR source=sweep_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/sweep_lib.sh"
 put_sweep_setup "kill sweep" "$mode" "$make_image"
 named=()
 trace_also=

@@ -41,8 +41,9 @@ struct Collector {
 
 inline Files CutFiles(const std::string& path) {
   auto image = std::make_unique<D88Image>();
+  auto loop = std::make_unique<DiskLoop>();
   Collector collector;
-  if (image->Open(path.c_str())) RunDisks(*image, collector);
+  if (image->Open(path.c_str())) RunDisks(*image, *loop, collector);
   return collector.files;
 }
 
@@ -73,9 +74,10 @@ class Subject {
       : imagePath_(std::move(imagePath)),
         newPath_(std::move(newPath)),
         image_(std::make_unique<D88Image>()),
+        loop_(std::make_unique<DiskLoop>()),
         plan_(std::make_unique<PutPlan>()) {
     opened_ = image_->Open(imagePath_.c_str());
-    if (opened_) FindPutFiles(*image_, *plan_);
+    if (opened_) FindPutFiles(*image_, *loop_, *plan_);
     cut_ = CutFiles(imagePath_);
     original_ = ReadBytes(imagePath_);
   }
@@ -97,7 +99,15 @@ class Subject {
       file.edited = edited[name].data();
       file.editedLength = static_cast<int64_t>(edited[name].size());
     }
-    if (!CheckPut(*image_, *plan)) {
+    // The check goes through the structure that the plan's loop logged; a
+    // second loop over the image, watching, must find the same.
+    auto rerun = std::make_unique<PutPlan>(*plan);
+    rerun->structure.overflowed = true;
+    const bool rerunPassed = CheckPut(*image_, *loop_, *rerun);
+    const bool passed = CheckPut(*image_, *loop_, *plan);
+    outcome.broken = LogBroken(*plan, passed, *rerun, rerunPassed);
+    if (!outcome.broken.empty()) return outcome;
+    if (!passed) {
       outcome.refused = true;
       for (int32_t i = 0; i < plan->fileCount; ++i) outcome.why.insert(plan->files[i].refusal);
       outcome.why.erase(Refusal::kNone);
@@ -109,6 +119,22 @@ class Subject {
   }
 
  private:
+  // The structure log gives every refusal that a second run of the loop gives.
+  static std::string LogBroken(const PutPlan& logged, bool loggedPassed, const PutPlan& rerun,
+                               bool rerunPassed) {
+    if (loggedPassed != rerunPassed) return "the structure log and a second loop disagree";
+    for (int32_t i = 0; i < logged.fileCount; ++i) {
+      const PutFile& a = logged.files[i];
+      const PutFile& b = rerun.files[i];
+      if (a.refusal != b.refusal || a.refused.position != b.refused.position ||
+          a.refused.disk != b.refused.disk || a.refused.as != b.refused.as) {
+        return std::string("the structure log and a second loop refuse ") + a.region.name +
+               " differently";
+      }
+    }
+    return "";
+  }
+
   // A refusal is only ever for bytes that the trial changes, and only for
   // what those can touch: never for a length, or for an untouched image.
   std::string RefusalBroken(const PutPlan& plan, const Trial& trial) const {
@@ -188,6 +214,7 @@ class Subject {
   std::string imagePath_;
   std::string newPath_;
   std::unique_ptr<D88Image> image_;
+  std::unique_ptr<DiskLoop> loop_;
   std::unique_ptr<PutPlan> plan_;
   bool opened_ = false;
   Files cut_;
