@@ -168,7 +168,7 @@ const ReportView = (() => {
     }
     if (track.end && track.end.code !== "last-record") lines.push(t("page:listing-ends", textOf(track.end)));
     for (const [label, text] of otherFacts(track, kPlacedInTrack)) {
-      if (text !== "none") lines.push(`${label}: ${text}`);
+      if (text !== t("page:none-value")) lines.push(`${label}: ${text}`);
     }
     return lines;
   }
