@@ -298,6 +298,11 @@ const ViewWords kViewWords[] = {
     {"page:disk-files", "{1}", "{1}"},
     {"page:disk-replaced", "{1} (replaced by disk {2}'s; in the .zip as {3})",
      "{1} (ディスク {2} のものに替わった; .zip では {3})"},
+    {"page:disk-passed-over",
+     "the files of a user disk, which d88pick cuts from the first user disk only ({1} and so on "
+     "in the .zip)",
+     "ユーザーディスクのファイル (d88pick が切り出すのは最初のユーザーディスクだけ; .zip では "
+     "{1} など)"},
     {"page:put-heading", "Put edited files back", "編集したファイルを書き戻す"},
     {"page:choose-edited", "Choose edited files (one or several)",
      "編集したファイルを選ぶ (複数可)"},

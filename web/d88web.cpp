@@ -57,19 +57,16 @@ int StreamNumber(const Line* line) {
 
 // A run's lines in the order d88pick prints them, and the files it leaves:
 // in the order they are first written, a later disk's file of the same name
-// replacing the earlier one's bytes where it stood. Every file of every disk
-// is kept as well, in the order written, for the downloads of each disk.
+// replacing the earlier one's bytes where it stood.
 struct MemoryOutlet {
   std::vector<Line> lines;
   std::vector<KeptFile> files;
-  std::vector<KeptFile> every;
 
   void Say(CutStream stream, const char* text) { lines.push_back({stream, text}); }
 
   OutputResult Keep(const FileStep& file) {
     const Region& region = file.region;
     KeptFile kept{region.name, file.disk, {file.data, file.data + region.length}};
-    every.push_back(kept);
     for (KeptFile& earlier : files) {
       if (std::strcmp(earlier.name, region.name) == 0) {
         earlier = std::move(kept);
@@ -84,10 +81,8 @@ struct MemoryOutlet {
 MemoryOutlet cut;
 std::string report;
 
-// The files that the cut leaves (every false), or every file it wrote.
-const KeptFile* FileAt(int index, bool every = false) {
-  const std::vector<KeptFile>& files = every ? cut.every : cut.files;
-  return InRange(index, files.size()) ? &files[static_cast<size_t>(index)] : nullptr;
+const KeptFile* FileAt(int index) {
+  return InRange(index, cut.files.size()) ? &cut.files[static_cast<size_t>(index)] : nullptr;
 }
 
 // An edited file that the page hands over, under the name d88put would find
@@ -227,25 +222,6 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* d88web_file_data(int index) {
 }
 EMSCRIPTEN_KEEPALIVE int d88web_file_length(int index) {
   const KeptFile* file = FileAt(index);
-  return file != nullptr ? static_cast<int>(file->bytes.size()) : 0;
-}
-
-// Every file the last cut wrote, of each disk, replaced ones too.
-EMSCRIPTEN_KEEPALIVE int d88web_every_count() { return static_cast<int>(cut.every.size()); }
-EMSCRIPTEN_KEEPALIVE const char* d88web_every_name(int index) {
-  const KeptFile* file = FileAt(index, true);
-  return file != nullptr ? file->name : "";
-}
-EMSCRIPTEN_KEEPALIVE int d88web_every_disk(int index) {
-  const KeptFile* file = FileAt(index, true);
-  return file != nullptr ? file->disk : -1;
-}
-EMSCRIPTEN_KEEPALIVE const uint8_t* d88web_every_data(int index) {
-  const KeptFile* file = FileAt(index, true);
-  return file != nullptr ? file->bytes.data() : nullptr;
-}
-EMSCRIPTEN_KEEPALIVE int d88web_every_length(int index) {
-  const KeptFile* file = FileAt(index, true);
   return file != nullptr ? static_cast<int>(file->bytes.size()) : 0;
 }
 

@@ -41,17 +41,15 @@ const D88Engine = (() => {
   const shiftJis = new TextDecoder("shift_jis");
   const utf8 = new TextDecoder("utf-8");
 
-  // The files through their accessors: d88web_file_* for those the cut
-  // leaves, d88web_every_* for every one it wrote.
-  function collectFiles(m, prefix = "_d88web_file_") {
+  function collectFiles(m) {
     const files = [];
-    const count = m[`${prefix}count`]();
+    const count = m._d88web_file_count();
     for (let i = 0; i < count; ++i) {
-      const data = m[`${prefix}data`](i);
+      const data = m._d88web_file_data(i);
       files.push({
-        name: m.UTF8ToString(m[`${prefix}name`](i)),
-        disk: m[`${prefix}disk`](i),
-        bytes: m.HEAPU8.slice(data, data + m[`${prefix}length`](i)),
+        name: m.UTF8ToString(m._d88web_file_name(i)),
+        disk: m._d88web_file_disk(i),
+        bytes: m.HEAPU8.slice(data, data + m._d88web_file_length(i)),
       });
     }
     return files;
@@ -93,17 +91,15 @@ const D88Engine = (() => {
 
   // d88pick's run and d88info's report on the image bytes: the exit status,
   // the files that remain with the disk each comes from, every line with its
-  // stream, and the parsed report, which names the image by name; and every
-  // file it wrote, of each disk.
+  // stream, and the parsed report, which names the image by name.
   function run(bytes, name = kUnnamed) {
     return withImage(bytes, (m) => {
       const status = m.ccall("d88web_cut", "number", ["string"], [kImagePath]);
       const files = collectFiles(m);
-      const every = collectFiles(m, "_d88web_every_");
       const lines = collectLines(m, "_d88web_line_", shiftJis);
       const text = m.UTF8ToString(m.ccall("d88web_report", "number", ["string", "string"],
         [kImagePath, String(name)]));
-      return { status, files, every, lines, report: text ? JSON.parse(text) : null };
+      return { status, files, lines, report: text ? JSON.parse(text) : null };
     });
   }
 

@@ -123,36 +123,44 @@
     downloadAll.disabled = run.files.length === 0;
   }
 
-  // Each disk's files as d88pick writes them from that disk: those that a
-  // later disk replaces go into the disk's .zip under a name of their own,
-  // which the put section does not take for the surviving file.
-  function diskEntries(run) {
+  // The disks that give files when d88pick is run on each alone: those it
+  // cuts, and the user disks after the first, which it passes over here.
+  function disksWithFiles(report) {
+    return (report.disks || []).filter((disk) => disk.header_read &&
+      typeof disk.same_offset_as !== "number" &&
+      ((disk.files || []).length || (disk.d88pick_reason || {}).code === "second-user-disk"));
+  }
+
+  // What d88pick cuts from a disk alone, run on the disk's bytes: a file
+  // that another disk's replaces in the files d88pick leaves goes into the
+  // disk's .zip as diskN-NAME, which the put section does not take for
+  // the surviving file.
+  async function diskZip(disk) {
+    const { bytes, run } = shown;
+    const alone = bytes.subarray(disk.offset, Math.min(bytes.length, disk.offset + disk.size));
+    const cut = await D88Engine.run(alone, `disk${disk.index}.d88`);
     const survivors = new Map(run.files.map((file) => [file.name, file.disk]));
-    const disks = new Map();
-    for (const file of run.every) {
-      if (!disks.has(file.disk)) disks.set(file.disk, []);
-      const replacedBy = survivors.get(file.name) === file.disk ? null : survivors.get(file.name);
-      disks.get(file.disk).push({ ...file, replacedBy,
-        zipName: replacedBy === null ? file.name : `disk${file.disk}-${file.name}` });
-    }
-    return disks;
+    return fflate.zipSync(Object.fromEntries(cut.files.map((file) => [
+      survivors.get(file.name) === disk.index ? file.name : `disk${disk.index}-${file.name}`,
+      file.bytes])));
   }
 
   function renderDiskDownloads(run) {
-    const disks = diskEntries(run);
+    const disks = disksWithFiles(run.report);
+    const survivors = new Map(run.files.map((file) => [file.name, file.disk]));
     diskFiles.replaceChildren();
-    diskDownloads.hidden = disks.size < 2;
-    for (const [disk, files] of disks) {
-      const name = `disk${disk}.zip`;
+    diskDownloads.hidden = disks.length < 2;
+    for (const disk of disks) {
+      const name = `disk${disk.index}.zip`;
       const button = element("button", { type: "button", className: "disk-download",
-        textContent: t("page:disk-download", disk, name) });
-      button.addEventListener("click", () => save(name, fflate.zipSync(Object.fromEntries(
-        files.map((file) => [file.zipName, file.bytes]))), "application/zip"));
-      const names = files.map((file) => (file.replacedBy === null ? file.name
-        : t("page:disk-replaced", file.name, file.replacedBy, file.zipName)));
+        textContent: t("page:disk-download", disk.index, name) });
+      button.addEventListener("click", async () => save(name, await diskZip(disk), "application/zip"));
+      const files = (disk.files || []).map((file) => file.name);
+      const names = files.length ? files.map((file) => (survivors.get(file) === disk.index ? file
+        : t("page:disk-replaced", file, survivors.get(file), `disk${disk.index}-${file}`)))
+        : [t("page:disk-passed-over", `disk${disk.index}-M1`)];
       const item = element("li", {}, button, " ", names.join(", "));
-      item.dataset.disk = String(disk);
-      item.dataset.files = files.map((file) => file.zipName).join(" ");
+      item.dataset.disk = String(disk.index);
       diskFiles.append(item);
     }
   }

@@ -688,31 +688,38 @@ test("archives: a ZIP and a gzip file of an image are shown as the image; a ZIP 
 });
 
 test("each disk's files: a .zip of what d88pick cuts from that disk alone, replaced files " +
-  "under a name of their own", async () => {
-  const path = imageNamed("web/two-programs-user.d88");
-  const native = nativeRun(build, path);
-  assert.equal(await choose(path), "done");
-  const disks = await page.$$eval("#disk-files li", (items) => items.map((item) => item.dataset.disk));
-  assert.ok(disks.length >= 2, "a download for each disk with files");
-  const image = readFileSync(path);
-  let replaced = 0;
-  for (const disk of disks) {
-    const { offset, size } = native.report.disks[Number(disk)];
-    const alone = join(mkdtempSync(join(work, "alone-")), `disk${disk}.d88`);
-    writeFileSync(alone, image.subarray(offset, offset + size));
-    const expected = new Map([...nativeRun(build, alone).files].map(([name, bytes]) => {
-      const survivor = native.report.result.files.find((file) => file.name === name);
-      return [survivor.disk === Number(disk) ? name : `disk${disk}-${name}`, bytes];
-    }));
-    replaced += [...expected.keys()].filter((name) => name.startsWith("disk")).length;
-    const download = downloads();
-    await page.click(`#disk-files li[data-disk='${disk}'] button`);
-    const zip = await download;
-    assert.equal(zip.name, `disk${disk}.zip`);
-    sameFiles(new Map(Object.entries(unzipSync(new Uint8Array(zip.bytes)))), expected, zip.name);
+  "and those of a user disk passed over under names of their own", async (t) => {
+  for (const name of ["web/two-programs-user.d88", "views/several-disks.d88"]) {
+    await t.test(name, async () => {
+      const path = imageNamed(name);
+      const native = nativeRun(build, path);
+      assert.equal(await choose(path), "done");
+      const disks = await page.$$eval("#disk-files li", (items) => items.map((item) => item.dataset.disk));
+      assert.deepEqual(disks, native.report.disks.map((disk) => String(disk.index)),
+        "a download for each disk that gives files");
+      const image = readFileSync(path);
+      let renamed = 0;
+      for (const disk of disks) {
+        const { offset, size } = native.report.disks[Number(disk)];
+        const alone = join(mkdtempSync(join(work, "alone-")), `disk${disk}.d88`);
+        writeFileSync(alone, image.subarray(offset, offset + size));
+        const expected = new Map([...nativeRun(build, alone).files].map(([file, bytes]) => {
+          const survivor = native.report.result.files.find((entry) => entry.name === file);
+          return [survivor.disk === Number(disk) ? file : `disk${disk}-${file}`, bytes];
+        }));
+        assert.ok(expected.size > 0, `disk ${disk} alone gives files`);
+        renamed += [...expected.keys()].filter((file) => file.startsWith("disk")).length;
+        const download = downloads();
+        await page.click(`#disk-files li[data-disk='${disk}'] button`);
+        const zip = await download;
+        assert.equal(zip.name, `disk${disk}.zip`);
+        sameFiles(new Map(Object.entries(unzipSync(new Uint8Array(zip.bytes)))), expected, zip.name);
+      }
+      assert.ok(renamed > 0, "a file that another disk's replaces, or a disk passed over");
+    });
   }
-  assert.ok(replaced > 0, "a file that a later disk replaces");
-  assert.match(await page.$eval("#disk-files", (node) => node.textContent), /\(replaced by disk \d+'s; /);
+  assert.match(await page.$eval("#disk-files", (node) => node.textContent),
+    /the files of a user disk, which d88pick cuts from the first user disk only \(disk2-M1 /);
 });
 
 test("edited files under the names of a second download are put back as d88pick's, and said " +
