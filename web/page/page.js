@@ -294,7 +294,10 @@
     return null;
   }
 
+  let offered = null;  // the archive whose images are offered: its name and images
+
   function offerMembers(name, images) {
+    offered = { name, images };
     members.replaceChildren(element("p", { textContent: t("page:archive-choose", name, images.length) }));
     const list = element("ul", { className: "members" });
     for (const image of images) {
@@ -419,6 +422,7 @@
     status.textContent = t(...statusText);
     if (putText) putStatus.textContent = putText.map((words) => t(...words)).join(" ");
     if (shown) draw();
+    if (offered && !members.hidden) offerMembers(offered.name, offered.images);
     if (putResult) downloadNew.textContent = t("page:download", putResult.name);
   }
 
