@@ -365,22 +365,15 @@ std::string WordsJson() {
   Json cells = Json::array();
   for (size_t i = 0; i < kCellWordCount; ++i) {
     const CellWord& word = kCellWords[i];
-    cells.push_back(
-        {{"letter", std::string(1, word.letter)}, {"code", word.code}, {"meaning", word.meaning}});
+    cells.push_back({{"letter", std::string(1, word.letter)},
+                     {"code", word.code},
+                     {"en", word.meaning},
+                     {"ja", word.japanese}});
   }
-  Json kinds = Json::object();
-  for (const DiskKind kind : {DiskKind::kProgram, DiskKind::kUser, DiskKind::kBlank,
-                              DiskKind::kCutOff, DiskKind::kShutOut}) {
-    kinds[KindName(kind)] = KindWords(kind);
+  Json words = Json::array();
+  for (size_t i = 0; i < kViewWordCount; ++i) {
+    const ViewWords& entry = kViewWords[i];
+    words.push_back({{"key", entry.key}, {"en", entry.english}, {"ja", entry.japanese}});
   }
-  kinds["second-user"] = KindWords(DiskKind::kSecondUser);
-  Json cutStatus = Json::object();
-  Json putStatus = Json::object();
-  for (int status = 0; status < 3; ++status) {
-    cutStatus[std::to_string(status)] = CutStatusWords(status);
-    putStatus[std::to_string(status)] = PutStatusWords(status);
-  }
-  return Json{
-      {"cells", cells}, {"kinds", kinds}, {"cut_status", cutStatus}, {"put_status", putStatus}}
-      .dump();
+  return Json{{"cells", cells}, {"words", words}}.dump();
 }

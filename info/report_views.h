@@ -89,9 +89,9 @@ std::string UnopenedSummary(const char* path, bool hashed);
 std::string SummaryHeader(bool hashed);
 
 // The words of the views (report_words.h) as one JSON object, for the page:
-// "cells" (letter, code, meaning, in the legend's order), "kinds" (by the
-// JSON's kind names; "second-user" for a later user disk), "cut_status" and
-// "put_status" (the meaning of each exit status, by its number).
+// "cells" (letter, code, and the meaning in "en" and "ja", in the legend's
+// order) and "words" (key, "en" and "ja" of each text, in the table's order;
+// a note's key, its code, may come more than once).
 std::string WordsJson();
 
 #endif  // D88PICK_INFO_REPORT_VIEWS_H

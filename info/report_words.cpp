@@ -1,58 +1,453 @@
 #include "info/report_words.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "info/track_view.h"
 
 const CellWord kCellWords[] = {
-    {cell::kAsExpected, "read", "read as d88pick reads it"},
-    {cell::kDuplicate, "duplicate", "the same, but a later record has the same ID"},
+    {cell::kAsExpected, "read", "read as d88pick reads it", "d88pick の読むとおりに読める"},
+    {cell::kDuplicate, "duplicate", "the same, but a later record has the same ID",
+     "同じく読めるが、後のレコードにも同じ ID がある"},
     {cell::kMarkedError, "marked-error",
-     "the dump marks its record as an error (CRC, no address or data mark)"},
-    {cell::kMarked, "marked", "the dump marks its record as deleted data or with a control mark"},
-    {cell::kOddSize, "size", "data size not 256"},
-    {cell::kMissing, "missing", "no record with that number"},
-    {cell::kOtherId, "other-id", "that number only with another C/H/N"},
+     "the dump marks its record as an error (CRC, no address or data mark)",
+     "ダンプがそのレコードをエラーとしている (CRC、アドレスマークやデータマークなし)"},
+    {cell::kMarked, "marked", "the dump marks its record as deleted data or with a control mark",
+     "ダンプがそのレコードを削除データまたはコントロールマーク付きとしている"},
+    {cell::kOddSize, "size", "data size not 256", "データサイズが 256 でない"},
+    {cell::kMissing, "missing", "no record with that number", "その番号のレコードがない"},
+    {cell::kOtherId, "other-id", "that number only with another C/H/N",
+     "その番号は別の C/H/N でしかない"},
     {cell::kWalkEnds, "walk-ends",
-     "the walk ends before it (a count of 0 or an earlier record's count)"},
-    {cell::kCutOff, "image-ends", "the image ends before it is whole"},
-    {cell::kNotListed, "unlisted", "not listed (past the 512 records listed)"},
+     "the walk ends before it (a count of 0 or an earlier record's count)",
+     "その前で走査が終わる (セクタ数 0 か、前のレコードのセクタ数による)"},
+    {cell::kCutOff, "image-ends", "the image ends before it is whole",
+     "そのセクタがそろう前にイメージが終わる"},
+    {cell::kNotListed, "unlisted", "not listed (past the 512 records listed)",
+     "一覧にない (一覧に載る 512 レコードより後)"},
 };
 const size_t kCellWordCount = std::size(kCellWords);
 
-const char* KindWords(DiskKind kind) {
-  switch (kind) {
-    case DiskKind::kProgram: return "program disk";
-    case DiskKind::kUser: return "user or scenario disk";
-    case DiskKind::kSecondUser: return "second user or scenario disk";
-    case DiskKind::kBlank: return "blank disk";
-    case DiskKind::kCutOff: return "cut-off disk";
-    case DiskKind::kShutOut: return "unreadable disk";
+const ViewWords kViewWords[] = {
+    // The kinds of disk, by the report's names.
+    {"kind:program", "program disk", "プログラムディスク"},
+    {"kind:user", "user or scenario disk", "ユーザー／シナリオディスク"},
+    {"kind:second-user", "second user or scenario disk", "2 枚目のユーザー／シナリオディスク"},
+    {"kind:blank", "blank disk", "空のディスク"},
+    {"kind:cut-off", "cut-off disk", "途中で切れたディスク"},
+    {"kind:shut-out", "unreadable disk", "読めないディスク"},
+
+    // What each exit status means.
+    {"cut_status:0", "every file was read in full and written",
+     "すべてのファイルを最後まで読んで書き出しました"},
+    {"cut_status:1",
+     "nothing is done: the image cannot be opened, or it is an archive to unpack first",
+     "何もしていません: イメージを開けないか、先に展開するアーカイブです"},
+    {"cut_status:2",
+     "some file is incomplete or was not written, or a disk is damaged so that it gives nothing, "
+     "or the image could not be read in full",
+     "不完全なファイルか書き出せなかったファイルがあるか、"
+     "何も取り出せないほど傷んだディスクがあるか、イメージを最後まで読めませんでした"},
+    {"put_status:0", "every changed byte is put back into the new image",
+     "変更したバイトをすべて新しいイメージに書き戻しました"},
+    {"put_status:1", "the put is refused and nothing is written",
+     "書き戻しを断り、何も書いていません"},
+    {"put_status:2", "the new image is written, but some changed bytes have no place in it",
+     "新しいイメージはできましたが、変更したバイトの一部は入る場所がありません"},
+
+    // The notes and reasons of the report, by their codes.
+    {"note:no-header", "the disk's header cannot be read", "ディスクのヘッダを読めない"},
+    {"note:no-slot", "there is no slot {1}", "スロット {1} がない"},
+    {"note:slot-outside-disk", "slot {1} lies beyond the disk's size field",
+     "スロット {1} はディスクのサイズ欄より先にある"},
+    {"note:slot-past-image-end", "slot {1} lies past the end of the image",
+     "スロット {1} はイメージの終わりより先にある"},
+    {"note:slot-empty", "slot {1} holds no records", "スロット {1} にレコードがない"},
+    {"note:sector-out-of-range", "sector {1} is outside 1 to 16", "セクタ {1} は 1～16 の外"},
+    {"note:size-field-negative",
+     "its size field {1} reads as negative, which no slot's offset is within",
+     "サイズ欄 {1} は負の値と読まれ、どのスロットのオフセットもその内にない"},
+    {"note:start-near-2-gib",
+     "it starts at {1}, so near 2 GiB that every slot's position wraps below zero",
+     "{1} から始まり、2 GiB に近すぎてどのスロットの位置も 0 より下に回り込む"},
+    {"note:size-field-too-small",
+     "its size field ({1}) is smaller than the offset of every slot that leads to a record",
+     "サイズ欄 ({1}) が、レコードのあるどのスロットのオフセットよりも小さい"},
+    {"note:blank", "it holds no record", "レコードがない"},
+    {"note:cut-off-after-header", "the image ends after its header, before any record",
+     "ヘッダの後、レコードより前にイメージが終わる"},
+    {"note:cut-off", "the image ends inside it before its identifying sector is whole",
+     "識別セクタがそろう前に、ディスクの途中でイメージが終わる"},
+    {"note:identifying-sector-unread", "the identifying sector is not read in full",
+     "識別セクタを最後まで読めない"},
+    {"note:identifying-byte-not-2", "byte 0 of slot {1} R{2} is {3}; a user disk has {4}",
+     "スロット {1} R{2} の 0 バイト目が {3}; ユーザーディスクなら {4}"},
+    {"note:identifying-sector-short", "the identifying sector is short, but its first byte is '2'",
+     "識別セクタは短いが、先頭バイトは '2'"},
+    {"note:identifying-byte-2", "byte 0 of slot {1} R{2} is {3} ('2')",
+     "スロット {1} R{2} の 0 バイト目が {3} ('2')"},
+    {"note:second-user-disk", "only the first one is cut", "切り出すのは 1 枚目だけ"},
+    {"note:image-ends-inside-disk",
+     "the image ends where its records should be, which d88pick reports",
+     "レコードのあるはずの所でイメージが終わる (d88pick が知らせる)"},
+    {"note:image-ends-inside-disk",
+     "the image ends before its identifying sector is whole, which d88pick reports",
+     "識別セクタがそろう前にイメージが終わる (d88pick が知らせる)"},
+    {"note:blank-disk", "it holds no record", "レコードがない"},
+    {"note:size-field-shuts-out", "no record is within its size field, which d88pick reports",
+     "サイズ欄の内にレコードがない (d88pick が知らせる)"},
+    {"note:id-crc-error", "{1}: {2} is marked as an ID CRC error in the dump",
+     "{1}: {2} はダンプで ID CRC エラー"},
+    {"note:id-crc-error", "{1}: {2} are marked as ID CRC errors in the dump",
+     "{1}: {2} はダンプで ID CRC エラー"},
+    {"note:data-crc-error", "{1}: {2} is marked as a data CRC error in the dump",
+     "{1}: {2} はダンプでデータ CRC エラー"},
+    {"note:data-crc-error", "{1}: {2} are marked as data CRC errors in the dump",
+     "{1}: {2} はダンプでデータ CRC エラー"},
+    {"note:no-address-mark", "{1}: {2} is marked as having no address mark in the dump",
+     "{1}: {2} はダンプでアドレスマークなし"},
+    {"note:no-address-mark", "{1}: {2} are marked as having no address mark in the dump",
+     "{1}: {2} はダンプでアドレスマークなし"},
+    {"note:no-data-mark", "{1}: {2} is marked as having no data mark in the dump",
+     "{1}: {2} はダンプでデータマークなし"},
+    {"note:no-data-mark", "{1}: {2} are marked as having no data mark in the dump",
+     "{1}: {2} はダンプでデータマークなし"},
+    {"note:unknown-status", "{1}: {2} is marked with the unknown status {3} in the dump",
+     "{1}: {2} はダンプで不明なステータス {3}"},
+    {"note:unknown-status", "{1}: {2} are marked with the unknown status {3} in the dump",
+     "{1}: {2} はダンプで不明なステータス {3}"},
+    {"note:deleted-data", "{1}: {2} is marked as deleted data in the dump",
+     "{1}: {2} はダンプで削除データ"},
+    {"note:deleted-data", "{1}: {2} are marked as deleted data in the dump",
+     "{1}: {2} はダンプで削除データ"},
+    {"note:control-mark", "{1}: {2} is marked as read with a control mark in the dump",
+     "{1}: {2} はダンプでコントロールマーク付きで読まれた"},
+    {"note:control-mark", "{1}: {2} are marked as read with a control mark in the dump",
+     "{1}: {2} はダンプでコントロールマーク付きで読まれた"},
+    {"note:zip-archive", "the file is a ZIP archive, not a D88 image: unpack it first",
+     "このファイルは ZIP アーカイブで、D88 イメージではありません: 先に展開してください"},
+    {"note:gzip-file", "the file is a gzip file, not a D88 image: unpack it first",
+     "このファイルは gzip ファイルで、D88 イメージではありません: 先に展開してください"},
+    {"note:7z-archive", "the file is a 7z archive, not a D88 image: unpack it first",
+     "このファイルは 7z アーカイブで、D88 イメージではありません: 先に展開してください"},
+    {"note:lha-archive", "the file is an LHA archive, not a D88 image: unpack it first",
+     "このファイルは LHA アーカイブで、D88 イメージではありません: 先に展開してください"},
+    {"note:xz-file", "the file is an xz file, not a D88 image: unpack it first",
+     "このファイルは xz ファイルで、D88 イメージではありません: 先に展開してください"},
+    {"note:bzip2-file", "the file is a bzip2 file, not a D88 image: unpack it first",
+     "このファイルは bzip2 ファイルで、D88 イメージではありません: 先に展開してください"},
+    {"note:empty-file", "the file is empty", "ファイルが空"},
+    {"note:no-disk-header",
+     "the file is shorter than a D88 disk header ({1} bytes): it holds no disk",
+     "ファイルが D88 のディスクヘッダ ({1} バイト) より短く、ディスクがない"},
+    {"note:cut-off",
+     "the file ends before its first disk's {1} bytes: it is cut off, or it is not a D88 image",
+     "最初のディスクの {1} バイトより前にファイルが終わる: 途中で切れているか、D88 イメージでない"},
+    {"note:not-d88", "the file does not look like a D88 image: in the first disk header, {1}",
+     "D88 イメージに見えない: 最初のディスクヘッダで、{1}"},
+    {"note:older-table-form",
+     "the track table has the older form's {1} slots (its first track starts at offset {2}): "
+     "slots {3}-{4} would be the first record's bytes",
+     "トラック表は旧形式の {1} スロット (最初のトラックはオフセット {2} から): "
+     "スロット {3}-{4} は最初のレコードのバイトにあたる"},
+    {"note:other-size-code",
+     "sectors are {1} bytes (N={2}); d88pick reads 256-byte sectors numbered 1 to 16",
+     "セクタは {1} バイト (N={2}); d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
+    {"note:other-data-size",
+     "sectors hold {1} bytes of data; d88pick reads 256-byte sectors numbered 1 to 16",
+     "セクタのデータは {1} バイト; d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
+    {"note:numbered-beyond-16",
+     "sectors are numbered up to {1}; d88pick reads 256-byte sectors numbered 1 to 16",
+     "セクタ番号が {1} まである; d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
+    {"note:one-side",
+     "records on even slots only (one side); d88pick reads both sides, slot = 2 x cylinder + head",
+     "レコードは偶数スロットだけ (片面); d88pick は両面を読む (スロット = 2 × シリンダ + ヘッド)"},
+    {"note:one-side",
+     "records on odd slots only (one side); d88pick reads both sides, slot = 2 x cylinder + head",
+     "レコードは奇数スロットだけ (片面); d88pick は両面を読む (スロット = 2 × シリンダ + ヘッド)"},
+    {"note:single-density",
+     "slot {1}: every record is single density (FM); d88pick reads them as any other",
+     "スロット {1}: どのレコードも単密度 (FM); d88pick はほかと同じに読む"},
+    {"note:single-density",
+     "slots {1}: every record is single density (FM); d88pick reads them as any other",
+     "スロット {1}: どのレコードも単密度 (FM); d88pick はほかと同じに読む"},
+    {"note:disk-cut-off",
+     "the image ends inside disk {1}: its size field gives it {2} bytes, the image holds {3} of "
+     "them",
+     "ディスク {1} の途中でイメージが終わる: サイズ欄は {2} バイト、イメージにあるのはそのうち {3} "
+     "バイト"},
+    {"note:trailing-bytes", "1 byte follows the last disk, too few for another disk's header",
+     "最後のディスクの後に 1 バイトあるが、次のディスクのヘッダには足りない"},
+    {"note:trailing-bytes",
+     "1 byte follows the last disk, too few for another disk's header; it is zero",
+     "最後のディスクの後に 1 バイトあるが、次のディスクのヘッダには足りない (0)"},
+    {"note:trailing-bytes", "{1} bytes follow the last disk, too few for another disk's header",
+     "最後のディスクの後に {1} バイトあるが、次のディスクのヘッダには足りない"},
+    {"note:trailing-bytes",
+     "{1} bytes follow the last disk, too few for another disk's header; all are zero",
+     "最後のディスクの後に {1} バイトあるが、次のディスクのヘッダには足りない (すべて 0)"},
+    {"note:disks-past-64",
+     "more disks follow the first {1}, which no command reads; d88pick says so",
+     "最初の {1} 枚の後にもディスクが続くが、どのコマンドも読まない (d88pick が知らせる)"},
+    {"note:walk-runs-past", "the walk runs past the track's {1} records",
+     "走査がトラックの {1} レコードを越える"},
+    {"note:count-ends-walk-early", "record {1}'s count of {2} ends the walk early",
+     "レコード {1} のセクタ数 {2} で走査が早く終わる"},
+    {"note:walk-runs-past-to-image-end",
+     "the walk runs past the track's {1} records to the end of the image",
+     "走査がトラックの {1} レコードを越えてイメージの終わりまで続く"},
+    {"note:image-ends-before-records",
+     "the image ends after record {1}, before the {2} records the counts give",
+     "レコード {1} の後、セクタ数の示す {2} レコードより前にイメージが終わる"},
+    {"note:listing-limit", "only the first {1} records are listed",
+     "一覧に載るのは最初の {1} レコードだけ"},
+    {"note:image-ends-inside-record", "the image ends inside record {1}",
+     "レコード {1} の途中でイメージが終わる"},
+    {"note:walk-runs-to-image-end", "the walk runs on to the end of the image",
+     "走査がイメージの終わりまで続く"},
+    {"note:count-zero", "record {1} has count 0: d88pick's search ends there",
+     "レコード {1} のセクタ数が 0: d88pick の探索はそこで終わる"},
+    {"note:no-record", "no record has that number", "その番号のレコードがない"},
+    {"note:other-id", "that number is there only with another C/H/N",
+     "その番号は別の C/H/N でしかない"},
+    {"note:data-size-not-256", "its data size is not 256", "データサイズが 256 でない"},
+    {"note:walk-ends", "the walk of its track ends before it", "トラックの走査がその前で終わる"},
+    {"note:image-ends", "the image ends before it is whole", "そろう前にイメージが終わる"},
+    {"note:not-listed", "it is not among the records listed", "一覧に載ったレコードにない"},
+    {"note:not-read", "it cannot be read in full", "最後まで読めない"},
+    {"note:no-track", "the slot holds no records", "スロットにレコードがない"},
+    {"note:outside-disk", "the slot lies beyond the disk's size field",
+     "スロットはディスクのサイズ欄より先にある"},
+    {"note:last-record", "a record's count says that it is the track's last",
+     "レコードのセクタ数からトラックの最後"},
+    {"note:limit-reached", "the listing stops at the most records it lists",
+     "一覧に載せられる最大のレコード数で止まる"},
+    {"note:image-ends", "the image ends before the next record's header is whole",
+     "次のレコードのヘッダがそろう前にイメージが終わる"},
+
+    // Parts of notes: the doubts about a first header, and the words of a
+    // dump's marks.
+    {"phrase", "the size field is 0", "サイズ欄が 0"},
+    {"phrase", "the size field gives {1} bytes, more than 2 GiB",
+     "サイズ欄が {1} バイトで 2 GiB を超える"},
+    {"phrase", "the size field gives {1} bytes, more than the file holds",
+     "サイズ欄が {1} バイトでファイルより大きい"},
+    {"phrase", "the name field holds bytes that are neither text nor zero padding",
+     "名前欄に文字でも 0 の詰め物でもないバイトがある"},
+    {"phrase", "slot {1} R{2}", "スロット {1} R{2}"},
+    {"status:ID CRC error", "ID CRC error", "ID CRC エラー"},
+    {"status:data CRC error", "data CRC error", "データ CRC エラー"},
+    {"status:no address mark", "no address mark", "アドレスマークなし"},
+    {"status:no data mark", "no data mark", "データマークなし"},
+    {"status:control mark", "control mark", "コントロールマーク"},
+    {"status:unknown", "status {1}", "ステータス {1}"},
+    {"mark:deleted", "deleted data", "削除データ"},
+    {"mark:single", "single density", "単密度"},
+    {"mark:density-unknown", "density unknown", "密度不明"},
+    {"write_protect:off", "off", "なし"},
+    {"write_protect:on", "on", "あり"},
+
+    // The page's own words.
+    {"page:title", "d88pick: the files of a D88 image", "d88pick: D88 イメージのファイル"},
+    {"page:intro",
+     "Cuts the files `DEMO`, `P1`, `P2` and `M1` to `M9` out of a D88 floppy-disk image, shows "
+     "what is inside and why, and puts edited files back into a copy of the image, as the "
+     "commands `d88pick`, `d88info` and `d88put` do: this page runs their own code. The image "
+     "never leaves this computer: the page makes no network request.",
+     "D88 フロッピーディスクイメージから `DEMO`、`P1`、`P2`、`M1`～`M9` を切り出し、中身とその"
+     "わけを示し、編集したファイルをイメージのコピーに書き戻します。コマンド `d88pick`、"
+     "`d88info`、`d88put` と同じコードで動きます。イメージはこのコンピュータから出ません"
+     " (ネットワークには何も送りません)。"},
+    {"page:language", "Language", "言語"},
+    {"page:choose-image", "Choose a D88 image (or a ZIP or gzip of one)",
+     "D88 イメージを選ぶ (ZIP・gzip も可)"},
+    {"page:no-file", "No file chosen", "ファイル未選択"},
+    {"page:drop-help", "or drop one anywhere on this page. Another image can follow at any time.",
+     "このページのどこにでもドロップできます。いつでも別のイメージに替えられます。"},
+    {"page:no-image", "No image yet.", "イメージはまだありません。"},
+    {"page:reading", "Reading {1}…", "{1} を読んでいます…"},
+    {"page:cannot-read", "{1} cannot be read: {2}.", "{1} を読めません: {2}。"},
+    {"page:cannot-show", "{1} cannot be shown: {2}.", "{1} を表示できません: {2}。"},
+    {"page:cannot-open", "the image cannot be opened", "イメージを開けません"},
+    {"page:cannot-start", "The page cannot start: {1}.", "ページを開始できません: {1}。"},
+    {"page:shown", "{1}: {2} bytes, shown below.", "{1}: {2} バイト、下に表示しています。"},
+    {"page:shown-from", "{1} from {2}: {3} bytes, shown below.",
+     "{2} の {1}: {3} バイト、下に表示しています。"},
+    {"page:archive-choose", "{1} holds {2} images: choose one.",
+     "{1} には {2} 個のイメージがあります: 一つ選んでください。"},
+    {"page:archive-member", "Show {1} ({2} bytes)", "{1} を表示 ({2} バイト)"},
+    {"page:archive-empty", "{1} holds no D88 image (no name ending in .d88, .d77 or .d68).",
+     "{1} に D88 イメージがありません (.d88、.d77、.d68 で終わる名前がない)。"},
+    {"page:archive-broken", "{1} cannot be unpacked: {2}.", "{1} を展開できません: {2}。"},
+    {"page:files-heading", "Files", "ファイル"},
+    {"page:download-all", "Download all as .zip", "すべてを .zip でダウンロード"},
+    {"page:download", "Download {1}", "{1} をダウンロード"},
+    {"page:file-whole", "{1}: {2} bytes from disk {3}, read in full",
+     "{1}: {2} バイト、ディスク {3} から、最後まで読めた"},
+    {"page:file-short", "{1}: {2} bytes from disk {3}, {4} bytes read, the rest zeros",
+     "{1}: {2} バイト、ディスク {3} から、読めたのは {4} バイトで残りは 0"},
+    {"page:file-marked.1", "; 1 sector marked in the dump", "; ダンプに印のあるセクタ 1 個"},
+    {"page:file-marked.n", "; {1} sectors marked in the dump", "; ダンプに印のあるセクタ {1} 個"},
+    {"page:file-replaces.1", "; replaces the {1} of disk {2}", "; ディスク {2} の {1} に替わる"},
+    {"page:file-replaces.n", "; replaces the {1} of disks {2}", "; ディスク {2} の {1} に替わる"},
+    {"page:no-file-left", "d88pick leaves no file.", "d88pick はファイルを残しません。"},
+    {"page:cut-ends", "d88pick ends with status {1}: {2}.", "d88pick の終了ステータス {1}: {2}。"},
+    {"page:disk-downloads", "Each disk's files, as d88pick cuts them from that disk alone:",
+     "ディスクごとのファイル (そのディスクだけから d88pick が切り出すもの):"},
+    {"page:disk-download", "Disk {1}: download {2}", "ディスク {1}: {2} をダウンロード"},
+    {"page:disk-files", "{1}", "{1}"},
+    {"page:disk-replaced", "{1} (replaced by disk {2}'s; in the .zip as {3})",
+     "{1} (ディスク {2} のものに替わった; .zip では {3})"},
+    {"page:disk-passed-over",
+     "the files of a user disk, which d88pick cuts from the first user disk only ({1} and so on "
+     "in the .zip)",
+     "ユーザーディスクのファイル (d88pick が切り出すのは最初のユーザーディスクだけ; .zip では "
+     "{1} など)"},
+    {"page:put-heading", "Put edited files back", "編集したファイルを書き戻す"},
+    {"page:choose-edited", "Choose edited files (one or several)",
+     "編集したファイルを選ぶ (複数可)"},
+    {"page:put-help",
+     "or drop them here. Give the files the names d88pick gives them (`DEMO`, `P1`, `P2`, `M1` "
+     "to `M9`); the same code as the command `d88put` puts them into a copy of the image above. "
+     "A file left out keeps its sectors as they are; the image itself stays as it is.",
+     "ここにドロップもできます。ファイル名は d88pick の付けた名前 (`DEMO`、`P1`、`P2`、`M1`～"
+     "`M9`) のままにしてください。コマンド `d88put` と同じコードが上のイメージのコピーに書き戻し"
+     "ます。選ばなかったファイルのセクタはそのまま、元のイメージも変わりません。"},
+    {"page:put-messages", "d88put's messages", "d88put のメッセージ"},
+    {"page:putting.1", "Putting 1 file back…", "1 個のファイルを書き戻しています…"},
+    {"page:putting.n", "Putting {1} files back…", "{1} 個のファイルを書き戻しています…"},
+    {"page:put-ends", "d88put ends with status {1}: {2}.", "d88put の終了ステータス {1}: {2}。"},
+    {"page:put-none", "None of the chosen files is one that d88pick leaves here.",
+     "選んだファイルに、ここで d88pick の残すものはありません。"},
+    {"page:put-left-out", "Left out, as d88pick leaves no file of that name here: {1}.",
+     "ここで d88pick がその名前のファイルを残さないので除きました: {1}。"},
+    {"page:put-renamed", "{1} is taken for {2}.", "{1} を {2} として使います。"},
+    {"page:put-twice", "Both {1} and {2} are chosen: keep one of them. Nothing is put back.",
+     "{1} と {2} の両方が選ばれています: どちらか一つにしてください。何も書き戻していません。"},
+    {"page:put-error", "The files cannot be put back: {1}.", "ファイルを書き戻せません: {1}。"},
+    {"page:ready", "ready to download", "ダウンロードできます"},
+    {"page:download-new", "Download the new image", "新しいイメージをダウンロード"},
+    {"page:messages-heading", "d88pick's messages", "d88pick のメッセージ"},
+    {"page:none", "(none)", "(なし)"},
+    {"page:error", "error: ", "エラー: "},
+    {"page:disks-heading", "Disks", "ディスク"},
+    {"page:note", "Note: ", "注意: "},
+    {"page:about-file", "About this file", "このファイルについて"},
+    {"page:read-error",
+     "read error: the image could not be read in full; what is shown is what could be read",
+     "読み取りエラー: イメージを最後まで読めませんでした。表示は読めた分です"},
+    {"page:file-line", "{1}: {2} bytes, {3}", "{1}: {2} バイト、{3}"},
+    {"page:file-line-stream", "{1}: a stream not read to its end, {2}",
+     "{1}: 最後まで読んでいないストリーム、{2}"},
+    {"page:no-disk", "no disk", "ディスクなし"},
+    {"page:disks.1", "1 disk", "ディスク 1 枚"},
+    {"page:disks.n", "{1} disks", "ディスク {1} 枚"},
+    {"page:only-padding", "{1}, only zero padding", "{1}、0 の詰め物だけ"},
+    {"page:then-padding", "{1}, then zero padding", "{1}、その後は 0 の詰め物"},
+    {"page:legend", "What the map's cells mean", "マップのセルの意味"},
+    {"page:disk", "Disk {1}", "ディスク {1}"},
+    {"page:disk-named", "Disk {1}: {2}", "ディスク {1}: {2}"},
+    {"page:disks-run", "Disks {1}-{2}", "ディスク {1}-{2}"},
+    {"page:disks-run-named", "Disks {1}-{2}: {3}", "ディスク {1}-{2}: {3}"},
+    {"page:same-header", "the same header {1} times: a size field of 0 leads back to it",
+     "同じヘッダが {1} 回: サイズ欄の 0 がそこへ戻る"},
+    {"page:no-name", "(no name)", "(名前なし)"},
+    {"page:not-shift-jis", "{1} (does not decode as Shift_JIS)", "{1} (Shift_JIS として読めない)"},
+    {"page:header", "header", "ヘッダ"},
+    {"page:header-unread", "cannot be read", "読めない"},
+    {"page:offset", "offset", "オフセット"},
+    {"page:size-field", "size field", "サイズ欄"},
+    {"page:media", "media", "メディア"},
+    {"page:write-protect", "write-protect", "書き込み禁止"},
+    {"page:track-table", "track table", "トラック表"},
+    {"page:table-slots", "{1} slots", "{1} スロット"},
+    {"page:same-as", "same header as", "同じヘッダ"},
+    {"page:same-as-disk", "disk {1}: a size field of 0 leads back to it",
+     "ディスク {1}: サイズ欄の 0 がそこへ戻る"},
+    {"page:unknown-byte", "{1} (unknown)", "{1} (不明)"},
+    {"page:no-records", "No slot holds records.", "レコードのあるスロットがありません。"},
+    {"page:map-label", "Sector map of disk {1}: one row a slot, one cell a sector",
+     "ディスク {1} のセクタマップ: 1 行が 1 スロット、1 セルが 1 セクタ"},
+    {"page:slot", "slot", "スロット"},
+    {"page:records", "records", "レコード"},
+    {"page:cell", "slot {1}, C{2} H{3} R{4}: {5}", "スロット {1}、C{2} H{3} R{4}: {5}"},
+    {"page:cell-marked", "; marked in the dump: {1}", "; ダンプの印: {1}"},
+    {"page:cell-found", "; found as {1}", "; {1} としてある"},
+    {"page:other-records", "other records: {1}", "ほかのレコード: {1}"},
+    {"page:marked-records", "marked in the dump: {1}", "ダンプの印: {1}"},
+    {"page:listing-ends", "listing ends: {1}", "一覧の終わり: {1}"},
+    {"page:more", "{1} more", "ほか {1} 個"},
+    {"page:clean-run", "slots {1} (C {2}, H {3}): all 16 sectors read as d88pick reads them",
+     "スロット {1} (C {2}, H {3}): 16 セクタすべて d88pick の読むとおりに読める"},
+    {"page:clean-run-even",
+     "slots {1} even (C {2}, H {3}): all 16 sectors read as d88pick reads them",
+     "偶数スロット {1} (C {2}, H {3}): 16 セクタすべて d88pick の読むとおりに読める"},
+    {"page:clean-run-odd",
+     "slots {1} odd (C {2}, H {3}): all 16 sectors read as d88pick reads them",
+     "奇数スロット {1} (C {2}, H {3}): 16 セクタすべて d88pick の読むとおりに読める"},
+    {"page:slots-empty", "slots without records: {1}", "レコードのないスロット: {1}"},
+    {"page:slots-outside", "slots beyond the disk's size field: {1}",
+     "ディスクのサイズ欄より先のスロット: {1}"},
+    {"page:slots-past-end", "slots past the end of the image: {1}",
+     "イメージの終わりより先のスロット: {1}"},
+    {"page:verdict-who", "d88pick: ", "d88pick: "},
+    {"page:verdict-who-each", "d88pick, on each: ", "d88pick (各ディスク): "},
+    {"page:passed-over", "{1}, passed over: {2}", "{1}、切り出さない: {2}"},
+    {"page:kind-as", "{1}, as {2}", "{1} ({2} ため)"},
+    {"page:kind-because", "{1}: {2}", "{1}: {2}"},
+    {"page:identifying-byte", "identifying byte", "識別バイト"},
+    {"page:no-byte", "none: the image gives no byte of it, which d88pick reads as 0",
+     "なし: イメージにそのバイトがなく、d88pick は 0 と読む"},
+    {"page:identifying-sector", "identifying sector", "識別セクタ"},
+    {"page:read-in-full", "read in full", "最後まで読める"},
+    {"page:not-in-full", "not read in full: {1}", "最後まで読めない: {1}"},
+    {"page:reads-from", "What d88pick reads from disk {1}", "d88pick がディスク {1} から読むもの"},
+    {"page:col-file", "file", "ファイル"},
+    {"page:col-from", "from", "位置"},
+    {"page:col-length", "length", "長さ"},
+    {"page:col-read", "read", "読み取り"},
+    {"page:from", "slot {1} C{2} H{3} R{4}", "スロット {1} C{2} H{3} R{4}"},
+    {"page:bytes", "{1} bytes", "{1} バイト"},
+    {"page:read-short", "{1} bytes read; stops at {2}", "{1} バイト読めた; {2} で止まる"},
+    {"page:stop", "slot {1} R{2}: {3}", "スロット {1} R{2}: {3}"},
+    {"page:marked.1", "; 1 sector marked in the dump", "; ダンプに印のあるセクタ 1 個"},
+    {"page:marked.n", "; {1} sectors marked in the dump", "; ダンプに印のあるセクタ {1} 個"},
+    {"page:rows", "{1} rows", "{1} 行"},
+    {"page:none-value", "none", "なし"},
+    {"page:yes", "yes", "はい"},
+    {"page:no", "no", "いいえ"},
+};
+const size_t kViewWordCount = std::size(kViewWords);
+
+namespace {
+
+const char* English(const char* key) {
+  for (const ViewWords& words : kViewWords) {
+    if (std::strcmp(words.key, key) == 0) return words.english;
   }
   return "";
 }
 
-namespace {
-
-const char* Among(const char* const (&words)[3], int status) {
-  return status >= 0 && status < 3 ? words[status] : "";
-}
-
 }  // namespace
 
+const char* KindWords(DiskKind kind) {
+  switch (kind) {
+    case DiskKind::kProgram: return English("kind:program");
+    case DiskKind::kUser: return English("kind:user");
+    case DiskKind::kSecondUser: return English("kind:second-user");
+    case DiskKind::kBlank: return English("kind:blank");
+    case DiskKind::kCutOff: return English("kind:cut-off");
+    case DiskKind::kShutOut: return English("kind:shut-out");
+  }
+  return "";
+}
+
 const char* CutStatusWords(int status) {
-  static const char* const kWords[3] = {
-      "every file was read in full and written",
-      "nothing is done: the image cannot be opened, or it is an archive to unpack first",
-      ("some file is incomplete or was not written, or a disk is damaged so that it gives "
-       "nothing, or the image could not be read in full")};
-  return Among(kWords, status);
+  static const char* const kKeys[3] = {"cut_status:0", "cut_status:1", "cut_status:2"};
+  return status >= 0 && status < 3 ? English(kKeys[status]) : "";
 }
 
 const char* PutStatusWords(int status) {
-  static const char* const kWords[3] = {
-      "every changed byte is put back into the new image",
-      "the put is refused and nothing is written",
-      "the new image is written, but some changed bytes have no place in it"};
-  return Among(kWords, status);
+  static const char* const kKeys[3] = {"put_status:0", "put_status:1", "put_status:2"};
+  return status >= 0 && status < 3 ? English(kKeys[status]) : "";
 }

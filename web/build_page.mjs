@@ -26,6 +26,7 @@ const scripts = [
   read(join(here, "node_modules", "fflate", "umd", "index.js")),
   read(loaderPath),
   page("engine.js"),
+  page("words.js"),
   page("report_view.js"),
   page("page.js"),
 ];

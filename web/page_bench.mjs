@@ -2,6 +2,9 @@
 // file input to document.body.dataset.state = "done", measured in the page
 // (from the input's change event to the state's change). The first choice
 // after the page loads is shown apart from the median of the later ones.
+// Beside each choice, window.d88pick.cut runs on the same bytes, so that the
+// view's time is set against the cut's in the same run: their medians and
+// the ratio of the two.
 //
 //   node web/page_bench.mjs PAGE IMAGE...   (bench/run_web_bench.sh runs it)
 //   RUNS=N   choices of each image after the first (default 9)
@@ -28,7 +31,8 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-// One choice of the image: milliseconds from the change event to "done".
+// One choice of the image: milliseconds from the change event to "done",
+// and of them those until the browser has read the file.
 async function choose(page, path) {
   await page.evaluate(() => {
     document.body.dataset.state = "empty";
@@ -41,30 +45,54 @@ async function choose(page, path) {
         const state = document.body.dataset.state;
         if (state === "done" || state === "error") {
           observer.disconnect();
-          resolve({ state, ms: performance.now() - start });
+          const read = performance.getEntriesByName("d88pick-read").at(-1);
+          performance.clearMarks("d88pick-read");
+          resolve({ state, ms: performance.now() - start, read: read ? read.startTime - start : 0 });
         }
       }).observe(document.body, { attributes: true, attributeFilter: ["data-state"] });
     });
   });
   await (await page.$("#image")).uploadFile(path);
-  const { state, ms } = await page.evaluate(() => window.benchTime);
+  const { state, ms, read } = await page.evaluate(() => window.benchTime);
   if (state !== "done") throw new Error(`${path}: the page says ${state}`);
-  return ms;
+  return { ms, read };
+}
+
+// One run of window.d88pick.cut on the image's bytes, in milliseconds.
+async function cutOnce(page) {
+  return page.evaluate(async () => {
+    const start = performance.now();
+    await window.d88pick.cut(window.benchBytes, "image.d88");
+    return performance.now() - start;
+  });
 }
 
 try {
-  console.log(`time from choosing the image to state "done" (first after load; median of ${runs} more):`);
+  console.log(`time from choosing the image to state "done" (first after load; median of ${runs} more), ` +
+    "beside d88pick.cut on the same bytes (median), and their ratio, also without the browser's read of the file:");
   for (const path of imagePaths) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 900 });
     await page.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
     const first = await choose(page, path);
+    await page.evaluate((base64) => {
+      window.benchBytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    }, readFileSync(path).toString("base64"));
     const times = [];
-    for (let i = 0; i < runs; ++i) times.push(await choose(page, path));
-    const disks = await page.$$eval("#report .disk", (items) => items.length);
+    const reads = [];
+    const cuts = [];
+    for (let i = 0; i < runs; ++i) {
+      const { ms, read } = await choose(page, path);
+      times.push(ms);
+      reads.push(read);
+      cuts.push(await cutOnce(page));
+    }
+    const disks = await page.evaluate(async () => (await window.d88pick.cut(window.benchBytes)).report.disks.length);
     console.log(`  ${basename(path).padEnd(24)} ${(statSync(path).size / 1e6).toFixed(2).padStart(6)} MB, ` +
-      `${String(disks).padStart(2)} disks: ${first.toFixed(0).padStart(5)} ms first, ` +
-      `${median(times).toFixed(0).padStart(5)} ms median`);
+      `${String(disks).padStart(2)} disks: ${first.ms.toFixed(0).padStart(5)} ms first, ` +
+      `${median(times).toFixed(0).padStart(5)} ms median (reading the file ${median(reads).toFixed(0)} ms); ` +
+      `cut ${median(cuts).toFixed(0).padStart(4)} ms; ${(median(times) / median(cuts)).toFixed(2)}x, ` +
+      `${(median(times.map((ms, i) => ms - reads[i])) / median(cuts)).toFixed(2)}x after the read`);
     await page.close();
   }
 } finally {

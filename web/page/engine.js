@@ -79,7 +79,9 @@ const D88Engine = (() => {
   async function withImage(bytes, work) {
     checkBytes(bytes, "the image");
     const m = await load();
-    m.FS.writeFile(kImagePath, bytes);
+    // The file system reads the caller's bytes where they are, rather than a
+    // copy of them: nothing here writes to the image.
+    m.FS.writeFile(kImagePath, bytes, { canOwn: true });
     try {
       return work(m);
     } finally {
@@ -138,8 +140,8 @@ const D88Engine = (() => {
     });
   }
 
-  // The words of the views: the map's cells, the kinds of disk and what each
-  // exit status means, as the C++ gives them; null before load is done.
+  // The words of the views and the page in both languages, as the C++ gives
+  // them (Words.use); null before load is done.
   const viewWords = () => words;
 
   return { load, run, put, newImageName, viewWords };

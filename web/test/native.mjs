@@ -60,7 +60,9 @@ export function nativeRun(build, image) {
     }
     const apart = run(d88pick, [image], { cwd: folders[1] });
     const info = run(join(build, "d88info"), ["--json", image]);
+    const text = run(join(build, "d88info"), [image]);
     return {
+      view: viewBlocks(text.stdout.toString("utf8")),
       status: merged.status,
       messages: lines(merged.stdout),
       errors: lines(apart.stderr),
@@ -70,6 +72,28 @@ export function nativeRun(build, image) {
   } finally {
     for (const folder of folders) rmSync(folder, { recursive: true, force: true });
   }
+}
+
+// The blocks of d88info's text view and the rows of each one's map: a
+// block per disk, or per run of disks that repeat one header ("disks 2-63"),
+// and in it "row N" for a row of its own, "run A-B" for a run of clean rows
+// put in one line.
+function viewBlocks(text) {
+  const blocks = [];
+  for (const line of text.split("\n")) {
+    const heading = /^disks? (\d+(?:-\d+)?): /.exec(line);
+    if (heading) {
+      blocks.push({ disks: heading[1], rows: [] });
+      continue;
+    }
+    const block = blocks.at(-1);
+    if (!block) continue;
+    const run = /^  slots (\d+-\d+)(?: odd| even)? \(C /.exec(line);
+    const row = /^  +(\d+) +\d+ +\d+  (\S{16})  \d/.exec(line);
+    if (run) block.rows.push(`run ${run[1]}`);
+    else if (row) block.rows.push(`row ${row[1]}`);
+  }
+  return blocks;
 }
 
 // How many bytes of each file d88pick read, from its own lines: a file's

@@ -1,11 +1,14 @@
 // The page in a real browser (headless Chromium), loaded from file://, held
 // against the native commands on every image that the project's builders
 // write: the files it lists, the bytes of d88pick.cut and of the zip, the
-// messages and d88info's whole report. d88pick.put against the native
-// d88put: files put back as cut, edited, and refused. Then the policy (no
-// request after load, nothing blocked), the keyboard, a dropped image and an
-// unreadable one, edited files put back through the page's own controls, and
-// screenshots in the light and dark schemes and at 200 % zoom.
+// messages, d88info's whole report and its text view's folded rows. ZIP and
+// gzip files opened, one of three images chosen. d88pick.put against the
+// native d88put: files put back as cut, edited, and refused. Then the policy
+// (no request after load, nothing blocked), the keyboard, a dropped image and
+// an unreadable one, edited files put back through the page's own controls
+// (under the names of a second download too), the two languages, narrow
+// windows, axe-core's checks, and screenshots in the light and dark schemes,
+// both languages, at 360 and 1280 px and at 200 % zoom.
 //
 //   node --test web/test/   (scripts/web.sh runs it with these set)
 //   D88_PAGE       the built page (default build-web/d88pick.html)
@@ -17,7 +20,7 @@ import { tmpdir } from "node:os";
 import { basename, join, resolve } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { unzipSync } from "fflate";
+import { gunzipSync, gzipSync, unzipSync, zipSync } from "fflate";
 
 import { launchBrowser } from "./browser.mjs";
 import { nativePut, nativeRun, readCounts, writeImages } from "./native.mjs";
@@ -26,6 +29,7 @@ const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const pagePath = resolve(process.env.D88_PAGE || join(root, "build-web/d88pick.html"));
 const build = resolve(process.env.D88_NATIVE || join(root, "build"));
 const artefacts = resolve(process.env.D88_ARTEFACTS || join(root, "build-web/web-test"));
+const axePath = join(root, "web/node_modules/axe-core/axe.min.js");
 
 let browser;
 let closeBrowser;
@@ -134,8 +138,14 @@ function withoutPathAndNames(report) {
 // name of the file chosen, a legend of the letters the maps use and only
 // those, the dump's mark in the words of each x and m cell, and a notice
 // where the file as a whole has notes.
-async function sameView(report, name) {
+async function sameView(report, name, view) {
   const summary = await page.$eval("#report .summary", (node) => node.textContent);
+  const blocks = await page.$$eval("#report .disk", (disks) => disks.map((disk) => ({
+    disks: disk.dataset.disks,
+    rows: [...disk.querySelectorAll(".map tbody tr[data-slot], .map tbody tr[data-slots]")].map(
+      (row) => (row.dataset.slot !== undefined ? `row ${row.dataset.slot}` : `run ${row.dataset.slots}`)),
+  })));
+  assert.deepEqual(blocks, view, "the disks and the map's rows, folded as d88info's text view");
   assert.ok(summary.startsWith(`${name}: ${report.size} bytes, `), summary);
   const used = new Set(report.disks.flatMap((disk) => disk.tracks.flatMap((track) =>
     [...track.cells])));
@@ -154,6 +164,39 @@ async function sameView(report, name) {
   if (report.result.read_error) notes.push("read error");
   for (const note of notes) assert.ok(notice.includes(note), `the notice says ${note}`);
   if (!notes.length) assert.equal(notice, "");
+}
+
+// Every note of a report that the page words from the table: each is one of
+// the table's English templates with its values in place.
+async function unknownNotes(report) {
+  return page.evaluate((document) => {
+    const notes = [];
+    const walk = (value) => {
+      if (Array.isArray(value)) value.forEach(walk);
+      else if (value && typeof value === "object") {
+        if (typeof value.code === "string" && typeof value.text === "string") notes.push(value);
+        Object.values(value).forEach(walk);
+      }
+    };
+    walk(document);
+    return notes.filter((note) => !Words.knows(note)).map((note) => `${note.code}: ${note.text}`);
+  }, report);
+}
+
+// The image that the page shows of a ZIP or gzip file: its one member,
+// written beside it; null for any other file.
+function unpackedImage(path) {
+  const bytes = readFileSync(path);
+  let member = null;
+  if (bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4) {
+    member = Object.entries(unzipSync(new Uint8Array(bytes)))[0];
+  } else if (bytes[0] === 0x1f && bytes[1] === 0x8b) {
+    member = [basename(path), gunzipSync(new Uint8Array(bytes))];
+  }
+  if (!member) return null;
+  const folder = mkdtempSync(join(work, "unpacked-"));
+  writeFileSync(join(folder, member[0]), member[1]);
+  return join(folder, member[0]);
 }
 
 function sameFiles(actual, expected, what) {
@@ -182,12 +225,36 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
+// d88pick.cut against the native commands on the same bytes, and the files
+// it leaves against the page's list where listed is given.
+function sameCut(cut, native, listed) {
+  assert.equal(cut.status, native.status);
+  assert.deepEqual(cut.messages, native.messages);
+  assert.ok(cut.files.every((file) => file.isBytes), "files' bytes are Uint8Arrays");
+  if (listed) {
+    assert.deepEqual(cut.files.map((file) => [file.name, String(file.disk)]),
+      listed.map((item) => [item.name, item.disk]));
+  }
+  sameFiles(new Map(cut.files.map((file) => [file.name, file.bytes])), native.files, "d88pick.cut");
+  assert.deepEqual(withoutPathAndNames(cut.report), withoutPathAndNames(native.report));
+  native.report.disks.forEach((disk, i) => {
+    if (typeof disk.name === "string") assert.equal(cut.report.disks[i].name, disk.name);
+  });
+}
+
 test("every image: the page's files, bytes, zip, messages and report are the commands'",
   async (t) => {
     for (const image of images) {
       await t.test(image.name, async () => {
-        const native = nativeRun(build, image.path);
+        // An archive is shown as the image inside it, which the commands
+        // are held against then.
+        const shownPath = unpackedImage(image.path) || image.path;
+        const native = nativeRun(build, shownPath);
         assert.equal(await choose(image.path), "done");
+        if (shownPath !== image.path) {
+          assert.match(await page.$eval("#status", (node) => node.textContent),
+            new RegExp(`^${basename(shownPath)} from ${basename(image.path)}: `));
+        }
 
         // The list, against d88pick's files, its lines and d88info's disks.
         const listed = await page.$$eval("#files li", (items) => items.map((item) => ({
@@ -201,23 +268,17 @@ test("every image: the page's files, bytes, zip, messages and report are the com
         const shownErrors = await page.$$eval("#messages li.stderr",
           (items) => items.map((item) => item.textContent.replace(/^error: /, "")));
         assert.deepEqual(shownErrors, native.errors);
-        const disks = await page.$$eval("#report .disk", (items) => items.length);
-        assert.equal(disks, native.report.disks.length);
-        await sameView(native.report, basename(image.path));
+        await sameView(native.report, basename(shownPath), native.view);
+        assert.deepEqual(await unknownNotes(native.report), [], "notes the table has no words for");
+        const archive = shownPath !== image.path ? nativeRun(build, image.path) : native;
+        const notice = await page.$eval("#image-notice", (node) => node.textContent);
+        assert.equal(notice.includes("unpack it first"),
+          archive === native && archive.report.notes.some((note) => / unpack it first$/.test(note.text)),
+          "the note about archives, only where the page does not open one");
 
-        // d88pick.cut.
-        const cut = await cutInPage(image.path);
-        assert.equal(cut.status, native.status);
-        assert.deepEqual(cut.messages, native.messages);
-        assert.ok(cut.files.every((file) => file.isBytes), "files' bytes are Uint8Arrays");
-        assert.deepEqual(cut.files.map((file) => [file.name, String(file.disk)]),
-          listed.map((item) => [item.name, item.disk]));
-        sameFiles(new Map(cut.files.map((file) => [file.name, file.bytes])), native.files,
-          "d88pick.cut");
-        assert.deepEqual(withoutPathAndNames(cut.report), withoutPathAndNames(native.report));
-        native.report.disks.forEach((disk, i) => {
-          if (typeof disk.name === "string") assert.equal(cut.report.disks[i].name, disk.name);
-        });
+        // d88pick.cut, on the file's own bytes: an archive gives what the
+        // command gives.
+        sameCut(await cutInPage(image.path), archive, archive === native ? listed : null);
 
         // The zip.
         if (native.files.size > 0) {
@@ -370,27 +431,37 @@ test("by keyboard alone: choose an image, reach each download and the maps, read
     const native = nativeRun(build, sample);
     await page.reload({ waitUntil: "load" });
     await page.evaluate(() => document.activeElement.blur());
-    await page.keyboard.press("Tab");
-    assert.equal(await focused(), "#image");
+    const before = [];
+    for (let i = 0; i < 3; ++i) {
+      await page.keyboard.press("Tab");
+      before.push(await focused());
+    }
+    assert.deepEqual(before, ["日本語", "English", "#image"]);
     const chooser = await openChooserByKey("Space");
     await chooser.accept([sample]);
     assert.equal(await shownState(), "done");
+    assert.equal(await page.$eval("#image-name", (node) => node.textContent), "sample.d88");
 
     const stops = [];
-    for (let i = 0; i < 16; ++i) {
+    for (let i = 0; i < 18; ++i) {
       await page.keyboard.press("Tab");
       stops.push(await focused());
     }
+    const folded = "slots 0-79 (C 0-39, H 0-1): all 16 sectors read as d88pick reads them";
     assert.deepEqual(stops, ["#download-all",
       ...["DEMO", "P1", "P2", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"].map(
         (name) => `Download ${name}`),
-      "#edited", "cell slot 0, C0 H0 R1", "cell slot 0, C0 H0 R1"]);
+      "Disk 0: download disk0.zip", "Disk 1: download disk1.zip", "#edited", folded, folded]);
+
+    // A folded run opens by Enter; its cells are the map's stop then.
+    await page.focus("#report .disk .fold");
+    await page.keyboard.press("Enter");
+    assert.equal(await page.$eval("#report .disk .fold", (node) => node.getAttribute("aria-expanded")),
+      "true");
+    await page.keyboard.press("Tab");
+    assert.equal(await focused(), "cell slot 0, C0 H0 R1");
 
     // The arrows move within the map, and the cell's words show beside it.
-    await page.keyboard.down("Shift");
-    await page.keyboard.press("Tab");
-    await page.keyboard.up("Shift");
-    assert.equal(await focused(), "cell slot 0, C0 H0 R1");
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowDown");
     assert.equal(await focused(), "cell slot 1, C0 H1 R2");
@@ -442,13 +513,18 @@ async function putState() {
   return page.$eval("#put", (section) => section.dataset.state);
 }
 
+// d88put's lines as the page shows them: the new image is ready to download
+// rather than written.
+const asThePageSays = (messages, newName) => messages.map((line) =>
+  line.replace(new RegExp(`^${newName.replace(/\./g, "\\.")} written: `), `${newName} ready to download: `));
+
 const putLines = () => page.$$eval("#put-messages li",
   (items) => items.map((item) => item.textContent.replace(/^error: /, "")));
 
 test("edited files put back through the page: chosen, then dropped and refused; the lines and " +
   "the new image are the native d88put's; screenshots", async () => {
   const path = imageNamed("views/marked-records.d88");
-  await page.setViewport({ width: 1100, height: 1000 });
+  await page.setViewport({ width: 1280, height: 1000 });
   assert.equal(await choose(path), "done");
   assert.equal(await page.$eval("#put", (section) => section.dataset.state), "empty");
   const { files } = await cutFiles(path);
@@ -463,7 +539,7 @@ test("edited files put back through the page: chosen, then dropped and refused; 
 
   await (await page.$("#edited")).uploadFile(...["DEMO", "P2", "notes.txt"].map((name) => join(folder, name)));
   assert.equal(await putState(), "done");
-  assert.deepEqual(await putLines(), native.messages);
+  assert.deepEqual(await putLines(), asThePageSays(native.messages, "marked-records-new.d88"));
   const status = await page.$eval("#put-status", (node) => [node.getAttribute("role"), node.textContent]);
   assert.equal(status[0], "status");
   assert.match(status[1], /^d88put ends with status 0: /);
@@ -477,7 +553,7 @@ test("edited files put back through the page: chosen, then dropped and refused; 
   // The whole page in the window, so that the tip of the hovered x cell
   // stays where it is put (a full-page screenshot resizes the window).
   const height = await page.evaluate(() => document.documentElement.scrollHeight);
-  await page.setViewport({ width: 1100, height });
+  await page.setViewport({ width: 1280, height });
   await page.hover("#report td.cell-marked-error");
   assert.match(await page.$eval("#cell-tip", (node) => (node.hidden ? "" : node.textContent)),
     /^slot 2, C1 H0 R1: the dump marks its record as an error .*; marked in the dump: ID CRC error$/);
@@ -492,7 +568,7 @@ test("edited files put back through the page: chosen, then dropped and refused; 
   assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide in ${widths[1]}`);
   await page.$eval("#put", (section) => section.scrollIntoView());
   await page.screenshot({ path: join(artefacts, "page-put-zoom-200.png") });
-  await page.setViewport({ width: 1100, height: 1000 });
+  await page.setViewport({ width: 1280, height: 1000 });
 
   // A file of the wrong length dropped on the put section: refused in words,
   // with no new image to download.
@@ -536,3 +612,296 @@ test("light and dark schemes and 200 % zoom: screenshots, and nothing scrolls si
     assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide in ${widths[1]}`);
     await page.screenshot({ path: join(artefacts, "page-zoom-200.png") });
   });
+
+// A ZIP file whose members are named in Shift_JIS without ZIP's flag for
+// UTF-8, as archivers on Japanese systems write them: fflate names them in
+// ASCII of the same length, whose bytes are then replaced.
+function zipOf(members) {
+  const shiftJisBytes = { "ゲーム.d88": [0x83, 0x51, 0x81, 0x5b, 0x83, 0x80, 0x2e, 0x64, 0x38, 0x38] };
+  const entries = {};
+  const swaps = [];
+  for (const [name, bytes] of Object.entries(members)) {
+    const raw = shiftJisBytes[name];
+    const stand = raw ? `${"~".repeat(raw.length - 4)}.d88` : name;
+    if (raw) swaps.push([Buffer.from(stand), Buffer.from(raw)]);
+    entries[stand] = [new Uint8Array(bytes), { level: 6 }];
+  }
+  const zip = Buffer.from(zipSync(entries));
+  for (const [stand, raw] of swaps) {
+    for (let at = zip.indexOf(stand); at >= 0; at = zip.indexOf(stand, at + 1)) raw.copy(zip, at);
+  }
+  return zip;
+}
+
+// The page's list of files against the native d88pick's on the same image.
+async function sameList(path) {
+  const native = nativeRun(build, path);
+  const listed = await page.$$eval("#files li", (items) => items.map((item) => item.dataset.name));
+  assert.deepEqual(listed, native.report.result.files.map((file) => file.name));
+  const view = await page.$$eval("#report .disk", (disks) => disks.length);
+  assert.equal(view, native.view.length);
+}
+
+test("archives: a ZIP and a gzip file of an image are shown as the image; a ZIP of three lists " +
+  "them, one named in Shift_JIS", async () => {
+  const folder = mkdtempSync(join(work, "archives-"));
+  const sample = readFileSync(imageNamed("sample.d88"));
+  const japanese = readFileSync(imageNamed("web/japanese-names.d88"));
+  const multi = readFileSync(imageNamed("web/user-blank-program.d88"));
+  const write = (name, bytes) => { writeFileSync(join(folder, name), bytes); return join(folder, name); };
+  await page.setViewport({ width: 1100, height: 1000 });
+
+  assert.equal(await choose(write("sample.zip", zipOf({ "disks/Sample.D88": sample }))), "done");
+  assert.equal(await page.$eval("#status", (node) => node.textContent),
+    `Sample.D88 from sample.zip: ${sample.length} bytes, shown below.`);
+  await sameList(imageNamed("sample.d88"));
+  assert.equal(await page.$eval("#image-notice", (node) => node.textContent), "");
+
+  const gzip = Buffer.from(gzipSync(new Uint8Array(sample), { filename: "game.d88" }));
+  assert.equal(await choose(write("shared.gz", gzip)), "done");
+  assert.match(await page.$eval("#status", (node) => node.textContent), /^game\.d88 from shared\.gz: /);
+  await sameList(imageNamed("sample.d88"));
+
+  // Three images and a text file: the images are offered, in order.
+  const three = zipOf({ "readme.txt": Buffer.from("three disks\n"), "ゲーム.d88": japanese,
+    "Two.d77": multi, "SAMPLE.d68": sample });
+  assert.equal(await choose(write("three.zip", three)), "done");
+  assert.deepEqual(await page.$$eval("#members button", (buttons) => buttons.map((b) => b.dataset.member)),
+    ["ゲーム.d88", "Two.d77", "SAMPLE.d68"]);
+  assert.equal(await page.$eval("#status", (node) => node.textContent),
+    "three.zip holds 3 images: choose one.");
+  await page.evaluate(() => { document.body.dataset.state = "empty"; });
+  await page.click("#members button[data-member='ゲーム.d88']");
+  assert.equal(await shownState(), "done");
+  assert.match(await page.$eval("#status", (node) => node.textContent), /^ゲーム\.d88 from three\.zip: /);
+  await sameList(imageNamed("web/japanese-names.d88"));
+  await page.evaluate(() => { document.body.dataset.state = "empty"; });
+  await page.click("#members button[data-member='Two.d77']");
+  assert.equal(await shownState(), "done");
+  await sameList(imageNamed("web/user-blank-program.d88"));
+
+  // An archive without an image says so; the page's engine is given no archive.
+  assert.equal(await choose(write("notes.zip", zipOf({ "a.txt": Buffer.from("a"), "b.txt": Buffer.from("b") }))),
+    "error");
+  assert.equal(await page.$eval("#status", (node) => node.textContent),
+    "notes.zip holds no D88 image (no name ending in .d88, .d77 or .d68).");
+});
+
+test("each disk's files: a .zip of what d88pick cuts from that disk alone, replaced files " +
+  "and those of a user disk passed over under names of their own", async (t) => {
+  for (const name of ["web/two-programs-user.d88", "views/several-disks.d88"]) {
+    await t.test(name, async () => {
+      const path = imageNamed(name);
+      const native = nativeRun(build, path);
+      assert.equal(await choose(path), "done");
+      const disks = await page.$$eval("#disk-files li", (items) => items.map((item) => item.dataset.disk));
+      assert.deepEqual(disks, native.report.disks.map((disk) => String(disk.index)),
+        "a download for each disk that gives files");
+      const image = readFileSync(path);
+      let renamed = 0;
+      for (const disk of disks) {
+        const { offset, size } = native.report.disks[Number(disk)];
+        const alone = join(mkdtempSync(join(work, "alone-")), `disk${disk}.d88`);
+        writeFileSync(alone, image.subarray(offset, offset + size));
+        const expected = new Map([...nativeRun(build, alone).files].map(([file, bytes]) => {
+          const survivor = native.report.result.files.find((entry) => entry.name === file);
+          return [survivor.disk === Number(disk) ? file : `disk${disk}-${file}`, bytes];
+        }));
+        assert.ok(expected.size > 0, `disk ${disk} alone gives files`);
+        renamed += [...expected.keys()].filter((file) => file.startsWith("disk")).length;
+        const download = downloads();
+        await page.click(`#disk-files li[data-disk='${disk}'] button`);
+        const zip = await download;
+        assert.equal(zip.name, `disk${disk}.zip`);
+        sameFiles(new Map(Object.entries(unzipSync(new Uint8Array(zip.bytes)))), expected, zip.name);
+      }
+      assert.ok(renamed > 0, "a file that another disk's replaces, or a disk passed over");
+    });
+  }
+  assert.match(await page.$eval("#disk-files", (node) => node.textContent),
+    /the files of a user disk, which d88pick cuts from the first user disk only \(disk2-M1 /);
+});
+
+test("edited files under the names of a second download are put back as d88pick's, and said " +
+  "so; two files for one name are not put back", async () => {
+  const path = imageNamed("sample.d88");
+  assert.equal(await choose(path), "done");
+  const { files } = await cutFiles(path);
+  const m2 = changed(files.get("M2"), [5]);
+  const m6 = changed(files.get("M6"), [6]);
+  const p1 = changed(files.get("P1"), [7]);
+  const native = nativePut(build, path, new Map([["M2", m2], ["M6", m6], ["P1", p1]]),
+    "sample.d88", "sample-new.d88");
+  const folder = mkdtempSync(join(work, "again-"));
+  for (const [name, bytes] of [["M2 (1)", m2], ["M6(1)", m6], ["P1.bin", p1], ["M6 (1).txt", m6]]) {
+    writeFileSync(join(folder, name), bytes);
+  }
+  const chosen = ["M2 (1)", "M6(1)", "P1.bin", "M6 (1).txt"];
+  await (await page.$("#edited")).uploadFile(...chosen.map((name) => join(folder, name)));
+  assert.equal(await putState(), "done");
+  assert.deepEqual(await putLines(), asThePageSays(native.messages, "sample-new.d88"));
+  assert.deepEqual(await page.$$eval("#put-notes li", (items) => items.map((item) => item.textContent)),
+    ["M2 (1) is taken for M2.", "M6(1) is taken for M6.", "P1.bin is taken for P1."]);
+  assert.match(await page.$eval("#put-status", (node) => node.textContent),
+    /Left out, as d88pick leaves no file of that name here: M6 \(1\)\.txt\.$/);
+  assert.equal(await page.$eval("#edited-name", (node) => node.textContent), chosen.join(", "));
+
+  writeFileSync(join(folder, "M6"), m6);
+  await page.evaluate(() => { document.getElementById("put").dataset.state = "empty"; });
+  await (await page.$("#edited")).uploadFile(join(folder, "M6"), join(folder, "M6(1)"));
+  assert.equal(await putState(), "done");
+  assert.deepEqual(await putLines(), []);
+  assert.deepEqual(await page.$eval("#put-status", (node) => [node.getAttribute("role"), node.textContent]),
+    ["alert", "Both M6 and M6(1) are chosen: keep one of them. Nothing is put back."]);
+  assert.equal(await page.$eval("#download-new", (button) => button.hidden), true);
+});
+
+// The page's visible words but for what stays as it is in either language:
+// the commands' own lines, the names of files and disks, and the bytes.
+const visibleWords = () => page.evaluate(() => {
+  const skipped = (node) => node.closest("#messages, #put-messages, code, #image-name, #edited-name, " +
+    ".language button, #files li span, .disk-files th[scope=row]");
+  const words = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const parent = node.parentElement;
+    if (!parent || skipped(parent) || parent.closest("[hidden], script")) continue;
+    if (!parent.getClientRects().length) continue;
+    words.push(node.textContent);
+  }
+  // And the words each cell of the map shows beside it.
+  for (const cell of document.querySelectorAll("#report td.cell")) words.push(cell.dataset.tip);
+  return words.join(" ");
+});
+
+// Latin words that a Japanese text of disk tools keeps: the commands' and
+// files' names, the formats and field names, and units; besides them the
+// map's letters, record IDs and bytes.
+const kKeptWords = new Set(["d88pick", "d88info", "d88put", "DEMO", "D88", "ID", "CRC", "FM", "ZIP",
+  "zip", "gzip", "Shift_JIS", "GiB", "N", "C", "H", "R", "x", "d", "m", "2D", "English"]);
+
+test("the two languages: the browser's chosen at first, the switch remembered; the Japanese " +
+  "view has no English words but names and bytes", async () => {
+  const path = imageNamed("views/marked-records.d88");
+  const context = await browser.createBrowserContext();
+  const japanese = await context.newPage();
+  await japanese.evaluateOnNewDocument(() => {
+    Object.defineProperty(navigator, "languages", { get: () => ["ja-JP", "en-US"] });
+  });
+  await japanese.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
+  await japanese.waitForFunction(() => document.documentElement.lang === "ja" &&
+    document.querySelector("#files-heading").textContent === "ファイル");
+  await context.close();
+
+  await page.reload({ waitUntil: "load" });
+  await page.waitForFunction(() => document.title.startsWith("d88pick: the files"));
+  await page.click("[data-language=ja]");
+  for (const image of [path, imageNamed("web/user-blank-program.d88"), imageNamed("views/noise.d88"),
+    imageNamed("views/odd-records.d88"), imageNamed("corpus/truncated-in-user-run.d88")]) {
+    assert.equal(await choose(image), "done");
+    for (const fold of await page.$$("#report .fold")) await fold.click();
+    const words = ((await visibleWords()).replaceAll(basename(image), " ").replace(/“[^”]*”/g, " ")
+      .match(/[A-Za-z0-9_]+/g) || []).filter((word) => /[A-Za-z]/.test(word));
+    const english = [...new Set(words.filter((word) => !kKeptWords.has(word) &&
+      !/^(0x[0-9a-f]+|[CHRN]\d+|C\d+H\d+N\d+|M\d|P\d|R\d+|disk\d+|[0-9a-f]{2})$/i.test(word) &&
+      !/^[a-z]$/.test(word)))];
+    assert.deepEqual(english, [], `English in the Japanese view of ${basename(image)}`);
+  }
+  assert.match(await page.$eval("#status", (node) => node.textContent), /^truncated-in-user-run\.d88: \d+ バイト、下に表示しています。$/);
+  await page.reload({ waitUntil: "load" });
+  await page.waitForFunction(() => document.querySelector("#files-heading").textContent === "ファイル");
+  assert.equal(await page.evaluate(() => document.documentElement.lang), "ja");
+  await page.click("[data-language=en]");
+  assert.equal(await page.$eval("#files-heading", (node) => node.textContent), "Files");
+  await page.reload({ waitUntil: "load" });
+  await page.waitForFunction(() => document.querySelector("#files-heading").textContent === "Files");
+});
+
+test("a disk whose name field is all zeros is said to have no name", async () => {
+  const image = Buffer.from(readFileSync(imageNamed("sample.d88")));
+  image.fill(0, 0, 17);
+  const path = join(mkdtempSync(join(work, "nameless-")), "nameless.d88");
+  writeFileSync(path, image);
+  assert.equal(await choose(path), "done");
+  assert.deepEqual(await page.$$eval("#report .disk h3", (items) => items.map((h) => h.textContent)),
+    ["Disk 0: (no name)", "Disk 1: “USER”"]);
+});
+
+// Controls smaller than a finger's reach, by their ids or words.
+const smallControls = () => page.evaluate(() =>
+  [...document.querySelectorAll("button, .button")].filter((node) => node.getClientRects().length &&
+    node.getBoundingClientRect().height < 44).map((node) => node.id || node.textContent));
+
+test("narrow windows: at 360, 768 and 1280 px the map's 16 sectors show without side " +
+  "scrolling in columns of one width, every control 44 px high; screenshots in both " +
+  "languages and schemes", async () => {
+  const path = imageNamed("views/marked-records.d88");
+  await page.evaluate(() => localStorage.removeItem("d88pick-language"));
+  for (const width of [360, 768, 1280]) {
+    await page.setViewport({ width, height: 900 });
+    assert.equal(await choose(path), "done");
+    await page.click("#report .fold");
+    const fit = await page.evaluate(() => {
+      const map = document.querySelector("#report .map");
+      const row = map.querySelector("tr[data-slot]");
+      const cells = [...row.querySelectorAll("td.cell")].map((cell) => cell.getBoundingClientRect());
+      return { page: [document.documentElement.scrollWidth, document.documentElement.clientWidth],
+        right: Math.max(...cells.map((box) => box.right)), count: cells.length,
+        widths: [...new Set(cells.map((box) => Math.round(box.width * 10) / 10))] };
+    });
+    assert.ok(fit.page[0] <= fit.page[1], `the page is ${fit.page[0]} px wide in ${fit.page[1]}`);
+    assert.equal(fit.count, 16);
+    assert.ok(fit.right <= width, `the 16th cell ends at ${fit.right} px of ${width}`);
+    assert.equal(fit.widths.length, 1, `the cells' widths: ${fit.widths}`);
+    assert.deepEqual(await smallControls(), [], `controls under 44 px at ${width} px`);
+  }
+  for (const width of [360, 1280]) {
+    await page.setViewport({ width, height: 900 });
+    for (const language of ["en", "ja"]) {
+      await page.click(`[data-language=${language}]`);
+      await page.click("#report .fold");
+      for (const scheme of ["light", "dark"]) {
+        await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+        await page.screenshot({ path: join(artefacts, `page-${width}-${language}-${scheme}.png`),
+          fullPage: true });
+      }
+    }
+  }
+  await page.click("[data-language=en]");
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+  await page.setViewport({ width: 1100, height: 1000 });
+});
+
+test("axe-core finds no violation of WCAG 2.1 AA on the loaded page, in both schemes and " +
+  "languages", async () => {
+  // A load of its own, with the page's policy set aside for axe's script;
+  // the other tests keep a clean load under the policy.
+  const checked = await browser.newPage();
+  await checked.setBypassCSP(true);
+  await checked.setViewport({ width: 1100, height: 1000 });
+  await checked.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
+  await checked.waitForFunction(() => document.title.startsWith("d88pick"));
+  await (await checked.$("#image")).uploadFile(imageNamed("views/marked-records.d88"));
+  await checked.waitForFunction(() => document.body.dataset.state === "done");
+  await checked.click("#report .fold");
+  await checked.addScriptTag({ content: readFileSync(axePath, "utf8") });
+  for (const language of ["en", "ja"]) {
+    await checked.click(`[data-language=${language}]`);
+    for (const scheme of ["light", "dark"]) {
+      await checked.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      const { violations, passed } = await checked.evaluate(async () => {
+        const found = await window.axe.run(document, {
+          runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
+        return { passed: found.passes.map((rule) => rule.id),
+          violations: found.violations.map((rule) =>
+            `${rule.id}: ${rule.nodes.slice(0, 3).map((node) => node.target).join(" | ")}`) };
+      });
+      assert.deepEqual(violations, [], `${language}, ${scheme}`);
+      for (const rule of ["color-contrast", "label", "button-name", "html-lang-valid"]) {
+        assert.ok(passed.includes(rule), `axe-core checked ${rule}`);
+      }
+    }
+  }
+  await checked.evaluate(() => localStorage.removeItem("d88pick-language"));
+  await checked.close();
+});
