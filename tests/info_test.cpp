@@ -21,6 +21,7 @@
 #include "builder/d88_builder.h"
 #include "builder/heavy_report_image.h"
 #include "support/case_name.h"
+#include "support/command_row.h"
 #include "support/expected_text.h"
 #include "support/packed_images.h"
 #include "support/reason_images.h"
@@ -55,102 +56,83 @@ const std::string kOutputLost = "d88info: cannot write standard output\n";
 
 const std::string kHelp = kUsage + expected::kHelpOptions;
 
-struct InfoCase {
-  const char* what;
-  std::function<Bytes()> image;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-  Streams streams = Streams::kSeparate;
-};
+struct InfoCase : CommandRow<InfoCase> {};
+
+InfoCase Row(std::string what) { return NamedRow<InfoCase>(std::move(what)); }
 
 void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.what; }
 
 std::vector<InfoCase> Cases() {
   return {
-      {"help", nullptr, {"--help"}, kHelp, "", 0},
-      {"short help", nullptr, {"-h"}, kHelp, "", 0},
-      {"version", nullptr, {"--version"}, "d88info " PROJECT_VERSION "\n", "", 0},
-      {"help with standard output lost",
-       nullptr,
-       {"--help"},
-       "",
-       kOutputLost,
-       2,
-       Streams::kOutputLost},
-      {"report with standard output lost",
-       [] { return ProgramDisk(10).Build(); },
-       {"../image.d88"},
-       "",
-       kOutputLost,
-       2,
-       Streams::kOutputLost},
-      {"json with standard output lost",
-       [] { return ProgramDisk(10).Build(); },
-       {"--json", "../image.d88"},
-       "",
-       kOutputLost,
-       2,
-       Streams::kOutputLost},
-      {"version with an image: usage", nullptr, {"--version", "../image.d88"}, "", kUsage, 1},
-      {"unknown option: usage", nullptr, {"-x"}, "", kUsage, 1},
-      {"json of an image named like an option: usage", nullptr, {"--json", "-x"}, "", kUsage, 1},
-      {"no argument", nullptr, {}, "", kUsage, 1},
-      {"two images that do not exist",
-       nullptr,
-       {"a", "b"},
-       "",
-       "d88info: cannot open a: No such file or directory\n"
-       "d88info: cannot open b: No such file or directory\n",
-       1},
-      {"json and summary: usage", nullptr, {"--json", "--summary", "a.d88"}, "", kUsage, 1},
-      {"hash of the text view: usage", nullptr, {"--hash", "../image.d88"}, "", kUsage, 1},
-      {"summary without an image", nullptr, {"--summary", "--hash"}, "", kUsage, 1},
-      {"json without an image", nullptr, {"--json"}, "", kUsage, 1},
-      {"json twice", nullptr, {"--json", "--json", "../image.d88"}, "", kUsage, 1},
-      {"map twice", nullptr, {"--map", "../image.d88", "--map"}, "", kUsage, 1},
-      {"map without an image", nullptr, {"--map"}, "", kUsage, 1},
-      {"an option after the image", nullptr, {"../image.d88", "-x"}, "", kUsage, 1},
-      {"summary of an image that does not exist",
-       nullptr,
-       {"--summary", "missing.d88"},
-       "path\tdisks\tkinds\tfiles\tmarked\tstatus\tproblems\n"
-       "missing.d88\t-\t-\t-\t-\t1\tcannot-open\n",
-       "d88info: cannot open missing.d88: No such file or directory\n",
-       1},
-      {"a mistyped option beside an image: usage",
-       [] { return ProgramDisk(10).Build(); },
-       {"--jsn", "../image.d88"},
-       "",
-       kUsage,
-       1},
-      {"a mistyped option after the options: usage",
-       [] { return ProgramDisk(10).Build(); },
-       {"--json", "--map", "--mapp", "../image.d88"},
-       "",
-       kUsage,
-       1},
-      {"a lone dash beside an image: usage",
-       [] { return ProgramDisk(10).Build(); },
-       {"../image.d88", "-"},
-       "",
-       kUsage,
-       1},
-
-      {"image that does not exist",
-       nullptr,
-       {"missing.d88"},
-       "",
-       "d88info: cannot open missing.d88: No such file or directory\n",
-       1},
-      {"json of an image that does not exist",
-       nullptr,
-       {"--json", "missing.d88"},
-       "",
-       "d88info: cannot open missing.d88: No such file or directory\n",
-       1},
-
+      Row("help").Args({"--help"}).Out(kHelp),
+      Row("short help").Args({"-h"}).Out(kHelp),
+      Row("version").Args({"--version"}).Out("d88info " PROJECT_VERSION "\n"),
+      Row("help with standard output lost")
+          .Args({"--help"})
+          .Err(kOutputLost)
+          .Status(2)
+          .With(Streams::kOutputLost),
+      Row("report with standard output lost")
+          .Image([] { return ProgramDisk(10).Build(); })
+          .Args({"../image.d88"})
+          .Err(kOutputLost)
+          .Status(2)
+          .With(Streams::kOutputLost),
+      Row("json with standard output lost")
+          .Image([] { return ProgramDisk(10).Build(); })
+          .Args({"--json", "../image.d88"})
+          .Err(kOutputLost)
+          .Status(2)
+          .With(Streams::kOutputLost),
+      Row("version with an image: usage").Args({"--version", "../image.d88"}).Err(kUsage).Status(1),
+      Row("unknown option: usage").Args({"-x"}).Err(kUsage).Status(1),
+      Row("json of an image named like an option: usage")
+          .Args({"--json", "-x"})
+          .Err(kUsage)
+          .Status(1),
+      Row("no argument").Args({}).Err(kUsage).Status(1),
+      Row("two images that do not exist")
+          .Args({"a", "b"})
+          .Err("d88info: cannot open a: No such file or directory\n"
+               "d88info: cannot open b: No such file or directory\n")
+          .Status(1),
+      Row("json and summary: usage").Args({"--json", "--summary", "a.d88"}).Err(kUsage).Status(1),
+      Row("hash of the text view: usage").Args({"--hash", "../image.d88"}).Err(kUsage).Status(1),
+      Row("summary without an image").Args({"--summary", "--hash"}).Err(kUsage).Status(1),
+      Row("json without an image").Args({"--json"}).Err(kUsage).Status(1),
+      Row("json twice").Args({"--json", "--json", "../image.d88"}).Err(kUsage).Status(1),
+      Row("map twice").Args({"--map", "../image.d88", "--map"}).Err(kUsage).Status(1),
+      Row("map without an image").Args({"--map"}).Err(kUsage).Status(1),
+      Row("an option after the image").Args({"../image.d88", "-x"}).Err(kUsage).Status(1),
+      Row("summary of an image that does not exist")
+          .Args({"--summary", "missing.d88"})
+          .Out("path\tdisks\tkinds\tfiles\tmarked\tstatus\tproblems\n"
+               "missing.d88\t-\t-\t-\t-\t1\tcannot-open\n")
+          .Err("d88info: cannot open missing.d88: No such file or directory\n")
+          .Status(1),
+      Row("a mistyped option beside an image: usage")
+          .Image([] { return ProgramDisk(10).Build(); })
+          .Args({"--jsn", "../image.d88"})
+          .Err(kUsage)
+          .Status(1),
+      Row("a mistyped option after the options: usage")
+          .Image([] { return ProgramDisk(10).Build(); })
+          .Args({"--json", "--map", "--mapp", "../image.d88"})
+          .Err(kUsage)
+          .Status(1),
+      Row("a lone dash beside an image: usage")
+          .Image([] { return ProgramDisk(10).Build(); })
+          .Args({"../image.d88", "-"})
+          .Err(kUsage)
+          .Status(1),
+      Row("image that does not exist")
+          .Args({"missing.d88"})
+          .Err("d88info: cannot open missing.d88: No such file or directory\n")
+          .Status(1),
+      Row("json of an image that does not exist")
+          .Args({"--json", "missing.d88"})
+          .Err("d88info: cannot open missing.d88: No such file or directory\n")
+          .Status(1),
   };
 }
 
