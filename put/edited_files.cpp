@@ -8,14 +8,7 @@
 
 namespace {
 
-// Bytes read of an edited file beyond the length that d88pick cuts: a longer
-// file shows as one, and a line end that an editor added (LF, or CR LF) is
-// there whole.
-constexpr int32_t kReadBeyond = 2;
-
-// The edited files.
-uint8_t editedBytes[kPutFileCount][kLongestFileLength + kReadBeyond];
-char editedPath[kPathRoom];
+// Where FolderOf spells its answer.
 char folderPart[kPathRoom];
 
 // Reads file's bytes from path, or leaves it missing when path names no
@@ -46,7 +39,9 @@ bool ReadEdited(const char* path, PutFile& file, uint8_t* bytes) {
 
 }  // namespace
 
-EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan) {
+EditedFilesRead ReadEditedFiles(const char* folder, EditedBytes& room, PutPlan& plan) {
+  // The path of the file that could not be read outlives the call.
+  static char editedPath[kPathRoom];
   EditedFilesRead result;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     PutFile& file = plan.files[i];
@@ -56,7 +51,7 @@ EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan) {
       result = {false, folder == nullptr ? "" : folder, ENAMETOOLONG};
       return result;
     }
-    if (!ReadEdited(editedPath, file, editedBytes[i])) {
+    if (!ReadEdited(editedPath, file, room.files[i])) {
       result = {false, editedPath, errno};
       return result;
     }
@@ -67,6 +62,7 @@ EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan) {
 uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan) {
   const uint32_t names = NamesWithoutDisk(plan);
   uint32_t found = 0;
+  char editedPath[kPathRoom];
   for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
     const uint32_t mask = 1U << static_cast<uint32_t>(bit);
     if ((names & mask) == 0 || !JoinPath(folder, PutFileName(bit), editedPath)) continue;

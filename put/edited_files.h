@@ -15,12 +15,23 @@ struct EditedFilesRead {
   int error = 0;               // and the system's reason (0: it is no regular file)
 };
 
+// Bytes read of an edited file beyond the length that d88pick cuts: a longer
+// file shows as one, and a line end that an editor added (LF, or CR LF) is
+// there whole.
+constexpr int32_t kReadBeyond = 2;
+
+// Room for the bytes of every edited file of a put; whoever reads them keeps
+// it for as long as the plan points into it.
+struct EditedBytes {
+  uint8_t files[kPutFileCount][kLongestFileLength + kReadBeyond];
+};
+
 // Reads the edited file of each of plan's files from folder (nullptr for the
-// current folder) into storage of the run's own, and makes it the file's
-// edited bytes; a file that is not there stays missing. A file of another
-// length is read as far as its length is to be told, and two bytes beyond
-// the length d88pick cuts, where a line end that an editor added would lie.
-EditedFilesRead ReadEditedFiles(const char* folder, PutPlan& plan);
+// current folder) into room, and makes it the file's edited bytes; a file
+// that is not there stays missing. A file of another length is read as far
+// as its length is to be told, and two bytes beyond the length d88pick
+// cuts, where a line end that an editor added would lie.
+EditedFilesRead ReadEditedFiles(const char* folder, EditedBytes& room, PutPlan& plan);
 
 // The files of d88pick's names in folder (nullptr for the current one) whose
 // kind of disk the plan has none of: bit k for PutFileName(k).

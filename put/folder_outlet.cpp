@@ -102,7 +102,7 @@ bool FolderOutlet::SetEditedFiles(PutPlan& plan) {
   if (folder_.patchRole == PatchRole::kApply) {
     return SetPatchedFiles(request_, folder_.patchPath, *folder_.patch, plan, *this);
   }
-  const EditedFilesRead read = ReadEditedFiles(folder_.files, plan);
+  const EditedFilesRead read = ReadEditedFiles(folder_.files, edited_, plan);
   if (read.read) return true;
   if (read.error == 0) {
     Complain("d88put: %s is not a regular file", ShownPath(read.path));

@@ -11,6 +11,7 @@
 
 #include "image/host_file.h"
 #include "patch/patch.h"
+#include "put/edited_files.h"
 #include "put/put_run.h"
 
 // What a patch does in place of the folder's edited files or of NEW.
@@ -60,6 +61,7 @@ class FolderOutlet : public PutOutlet {
   bool replace_ = false;    // NEW is to be replaced: asked once, before any work
   FILE* stream_ = nullptr;  // IMAGE, open for reading,
   FileFacts facts_;         // and what it was when it was opened
+  EditedBytes edited_;      // the folder's edited files, which the plan points into
 };
 
 #endif  // D88PICK_PUT_FOLDER_OUTLET_H

@@ -110,9 +110,6 @@ struct Parts {
   }
 };
 
-// The parts of the plan that CheckPut works on.
-Parts checkedParts;
-
 // The file's byte that lies at position of the image, in part.
 int32_t OffsetAt(const Part& part, int64_t position) {
   return part.offset + static_cast<int32_t>(position - part.position);
@@ -360,11 +357,12 @@ uint8_t PutByte(const PutFile& file, int32_t offset) {
 
 bool CheckPut(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   for (int32_t i = 0; i < plan.fileCount; ++i) CompareEdit(plan.files[i]);
-  checkedParts.Collect(plan);
-  CheckIdentifyingBytes(plan, checkedParts);
-  CheckSharedBytes(plan, checkedParts);
-  CheckStructure(image, loop, plan, checkedParts);
-  plan.bytesChanged = CountChangedBytes(plan, checkedParts);
+  Parts parts;
+  parts.Collect(plan);
+  CheckIdentifyingBytes(plan, parts);
+  CheckSharedBytes(plan, parts);
+  CheckStructure(image, loop, plan, parts);
+  plan.bytesChanged = CountChangedBytes(plan, parts);
   plan.refused = false;
   plan.unplacedBytes = false;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
@@ -394,7 +392,7 @@ int32_t CollectPutWrites(const PutPlan& plan, PutWrite (&writes)[kMaxPutWrites])
 }
 
 void PatchStretch(const PutPlan& plan, int64_t start, uint8_t* bytes, int64_t length) {
-  static PutWrite writes[kMaxPutWrites];
+  PutWrite writes[kMaxPutWrites];
   const int32_t count = CollectPutWrites(plan, writes);
   const int64_t end = start + length;
   for (int32_t w = 0; w < count; ++w) {
