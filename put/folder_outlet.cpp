@@ -118,6 +118,20 @@ uint32_t FolderOutlet::FindFilesWithoutDisk(const PutPlan& plan) {
   return ::FindFilesWithoutDisk(folder_.files, plan);
 }
 
+void FolderOutlet::SayNoneFound() {
+  // A patch's files are the patch's, not the folder's.
+  if (folder_.patchRole == PatchRole::kApply) return;
+  const char* image = ShownPath(request_.image);
+  if (folder_.files == nullptr || folder_.files[0] == '\0') {
+    Complain("d88put: none of the files that d88pick cuts from %s is in the current folder: "
+             "nothing is put back (d88pick %s here cuts them; --from DIR names their folder)",
+             image, image);
+  } else {
+    Complain("d88put: none of the files that d88pick cuts from %s is in %s: nothing is put back",
+             image, ShownPath(folder_.files));
+  }
+}
+
 void FolderOutlet::ClosePlanned(D88Image& image) {
   image.Close();
   if (stream_ != nullptr) std::fclose(stream_);

@@ -39,6 +39,7 @@ class FolderOutlet : public PutOutlet {
   bool OpenPlanned(D88Image& image) override;
   bool SetEditedFiles(PutPlan& plan) override;
   uint32_t FindFilesWithoutDisk(const PutPlan& plan) override;
+  void SayNoneFound() override;
   void ClosePlanned(D88Image& image) override;
   NewImageOutcome MakeNew(const PutPlan& plan) override;
   void Discard() override;

@@ -73,6 +73,9 @@ ExitStatus Report(const PutRequest& request, D88Image& image, const PutPlan& pla
     outlet.Complain("d88put: %s", text);
     status = ExitStatus::kIncomplete;
   }
+  bool anyFound = false;
+  for (int32_t i = 0; i < plan.fileCount; ++i) anyFound = anyFound || plan.files[i].edited != nullptr;
+  if (plan.fileCount > 0 && !anyFound && withoutDisk == 0) outlet.SayNoneFound();
   PutLine lines[kProgramFileCount + 1];
   const int32_t count = DescribeFilesWithoutDisk(withoutDisk, lines);
   // Each is one PutLine: the precision says so where the index cannot.

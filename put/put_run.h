@@ -55,6 +55,11 @@ class PutOutlet {
   // none of: bit k for PutFileName(k).
   virtual uint32_t FindFilesWithoutDisk(const PutPlan& plan) = 0;
 
+  // Said when none of the plan's files was found where the outlet looked
+  // for them, so that a put run in the wrong folder is not taken for one
+  // that changed nothing; the outlet says where it looked.
+  virtual void SayNoneFound() {}
+
   // The reader closed, and what it was opened on.
   virtual void ClosePlanned(D88Image& image) = 0;
 

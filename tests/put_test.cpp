@@ -95,6 +95,10 @@ std::string Written(const std::string& differ, const std::string& newPath = "new
 }
 
 const std::string kNothingWritten = "d88put: nothing written\n";
+// A put in a folder that holds none of the image's files.
+const std::string kNoneFound =
+    "d88put: none of the files that d88pick cuts from ../image.d88 is in the current folder: "
+    "nothing is put back (d88pick ../image.d88 here cuts them; --from DIR names their folder)\n";
 const std::string kUsage =
     "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
     "       d88put [--dry-run] [-f] --patch PATCH IMAGE [NEW]\n"
@@ -422,7 +426,23 @@ void AddPutCases(std::vector<PutCase>& cases) {
                                    return states;
                                  }()) +
                            Written("0 bytes differ"))
+                      .Err(kNoneFound)
                       .New([] { return SameAsImage(TwoDisks()); }));
+  cases.push_back(Row("no file in --from's folder: said with that folder")
+                      .Prepare([](const fs::path& dir) { fs::create_directory(dir / "edits"); })
+                      .Args({"--from", "edits", "--dry-run", "../image.d88", "new.d88"})
+                      .Out(Lines(0, 1,
+                                 [] {
+                                   States states;
+                                   for (const auto& run : kRuns) {
+                                     states[run.first] = ": missing: its sectors stay as they are";
+                                   }
+                                   return states;
+                                 }()) +
+                           "new.d88 not written (--dry-run): 0 bytes would differ from "
+                           "../image.d88\n")
+                      .Err("d88put: none of the files that d88pick cuts from ../image.d88 is in "
+                           "edits: nothing is put back\n"));
   cases.push_back(Row("--dry-run writes nothing")
                       .Give([] { return Edited(TwoDiskFiles(), "DEMO", 0, 0x55); })
                       .Args({"--dry-run", "../image.d88", "new.d88"})
@@ -974,7 +994,7 @@ TEST(PutOnTerminal, AnExistingNewIsAskedAbout) {
     const RunResult result = RunAnswering(scratch.work, {"../image.d88", "new.d88"}, answer.typed);
     const std::string question = "new.d88 exists; replace it? [y/N] ";
     EXPECT_EQ(result.status, answer.replaced ? 0 : 1);
-    EXPECT_EQ(result.err, answer.replaced ? question : question + kNothingWritten);
+    EXPECT_EQ(result.err, answer.replaced ? question + kNoneFound : question + kNothingWritten);
     EXPECT_EQ(result.out, answer.replaced ? Lines(0, 1,
                                                   [] {
                                                     States states;
