@@ -105,6 +105,13 @@ void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchCo
 // with outcome said by the caller, when one is not.
 bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
                   const FileIdentity& image, NewImageOutcome& outcome) {
+  // The folder must be there, and be one, before anything is written.
+  char inFolder[kPathRoom];
+  FileFacts facts;
+  if (!JoinPath(ipsFolder, ".", inFolder) || !DescribePath(inFolder, facts)) {
+    outcome = {NewImageResult::kCannotWrite, errno, ipsFolder};
+    return false;
+  }
   for (int32_t i = 0; i < patch.fileCount; ++i) {
     char name[kPatchNameRoom + 4];
     FormatInto(name, "%s.ips", patch.files[i].name);
@@ -222,20 +229,30 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
   if (ipsFolder != nullptr && !PlanIpsPaths(patch, ipsFolder, replace, imageIdentity, outcome)) {
     return outcome;
   }
-  TextSink text;
-  if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
-  outcome = WriteText(patchPath, text.used, replace);
-  outcome.path = nullptr;
-  for (int32_t p = 0; ipsFolder != nullptr && Written(outcome) && p < patch.fileCount; ++p) {
+  // The IPS files go first and the patch last, so that a folder that takes
+  // no file leaves PATCH as it was. Each text is made into the one buffer
+  // just before it is written; that the patch's fits is known first.
+  {
+    TextSink fits;
+    if (!WritePatchJson(patch, fits.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
+  }
+  for (int32_t p = 0; ipsFolder != nullptr && p < patch.fileCount; ++p) {
     const int32_t i = FindPutFile(plan, patch.files[p].name);
     const PutFile& file = plan.files[i];
     TextSink ips;
     WriteIps(file.image, file.edited, file.region.length, ips.Sink());
     outcome = WriteText(ipsPaths[p], ips.used, replace);
-    if (!Written(outcome)) break;
+    if (!Written(outcome)) {
+      outcome.path = ipsPaths[p];
+      return outcome;
+    }
     PutMessage line;
     FormatInto(line, "%s written", ShownPath(ipsPaths[p]));
     outlet.Say(PutStream::kOutput, line);
   }
+  TextSink text;
+  if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
+  outcome = WriteText(patchPath, text.used, replace);
+  outcome.path = nullptr;
   return outcome;
 }

@@ -331,6 +331,13 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
        true,
        false,
        true},
+      // A folder for the IPS files that is not there, or is a file: the patch
+      // is kept as it was, and the line names the folder.
+      {"IPS files into a missing folder, forced", with({"-f", "--export-ips", "../nowhere"}), 1,
+       "d88put: cannot write ../nowhere: No such file or directory\nd88put: nothing written\n",
+       true},
+      {"IPS files into a file, forced", with({"-f", "--export-ips", "../image.d88"}), 1,
+       "d88put: cannot write ../image.d88: Not a directory\nd88put: nothing written\n", true},
       {"--patch with --make-patch", with({"--patch", "../patch.json"}), 1, usage, true},
       {"--make-patch with NEW", with({"new.d88"}), 1, usage, true},
       {"--make-patch with --dry-run", with({"--dry-run"}), 1, usage, true},
