@@ -1,6 +1,7 @@
 #include "put/put_run.h"
 
 #include "host/path_text.h"
+#include "image/image_facts.h"
 #include "put/put_text.h"
 
 namespace {
@@ -16,6 +17,13 @@ void Tell(PutOutlet& outlet, const char* format, Values... values) {
 // image; false when anything stops the put, said.
 bool PlanPut(const PutRequest& request, D88Image& image, DiskLoop& loop, PutPlan& plan,
              PutOutlet& outlet) {
+  // An archive is refused whole, as d88pick cuts nothing from it.
+  const PackedFormat packed = image.RecognisePacked();
+  if (packed != PackedFormat::kNone && !FirstIdentifyingSectorWhole(image, loop)) {
+    outlet.Complain("d88put: %s is %s, not a D88 image: unpack it first",
+                    ShownPath(request.image), PackedFormatName(packed));
+    return false;
+  }
   FindPutFiles(image, loop, plan);
   if (!outlet.SetEditedFiles(plan)) return false;
   const bool passed = CheckPut(image, loop, plan);

@@ -20,6 +20,7 @@
 #include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/expected_text.h"
+#include "support/packed_images.h"
 #include "support/put_images.h"
 #include "support/run_command.h"
 #include "support/run_on_terminal.h"
@@ -279,6 +280,16 @@ void AddExistingNewCases(std::vector<PutCase>& cases) {
 // Files whose disk the image lacks have no place: a line each, M1 to M9 in
 // one, status 2; NEW is written all the same.
 void AddFilesWithoutDiskCases(std::vector<PutCase>& cases) {
+  // An archive holds no disk to put into: refused whole, whatever the folder
+  // holds, as d88pick refuses it.
+  cases.push_back(Refused("a ZIP of the image: refused",
+                          "../image.d88 is a ZIP archive, not a D88 image: unpack it first")
+                      .Image([] { return packed::Zip("game.d88", TwoDisks()); })
+                      .Give(TwoDiskFiles));
+  cases.push_back(Refused("a gzip of the image, by IMAGE alone: refused",
+                          "../image.d88 is a gzip file, not a D88 image: unpack it first")
+                      .Image([] { return packed::Gzip(TwoDisks()); })
+                      .Args({"../image.d88"}));
   const auto programOnly = [] { return ProgramDisk(10).Build(); };
   cases.push_back(
       Row("M files without a user disk: one line for them, status 2")
