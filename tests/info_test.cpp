@@ -44,7 +44,8 @@ std::string Format(const char* format, Values... values) {
 }
 
 const std::string kUsage =
-    "Usage: d88info [--json | --summary] [--hash] [--map] IMAGE...\n"
+    "Usage: d88info [--map] IMAGE...\n"
+    "       d88info (--json | --summary) [--hash] IMAGE...\n"
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
     "tracks take one line each; --map shows every track. --json gives the\n"
