@@ -899,6 +899,7 @@ class CliCharsetTest : public ::testing::TestWithParam<CharsetCase> {};
 
 TEST_P(CliCharsetTest, MessagesArriveInTheStreamsCharset) {
   if (UnderEmulator()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
+  if (!TerminalsAvailable()) GTEST_SKIP() << kNoTerminals;
   const CharsetCase& c = GetParam();
   std::string environment = c.environment;
   std::unique_ptr<ScratchLocale> locale;
@@ -961,6 +962,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliTerminal, AnOpenErrorArrivesInTheTerminalsCharset) {
   if (UnderEmulator()) GTEST_SKIP() << "a pseudo-terminal is no Windows console";
+  if (!TerminalsAvailable()) GTEST_SKIP() << kNoTerminals;
   const Scratch scratch;
   const RunResult result = RunOnTerminal(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH),
                                          {"missing.d88"}, "LANG=C.UTF-8");

@@ -1315,6 +1315,7 @@ const Reader kReaders[] = {
 class TextNameTest : public ::testing::TestWithParam<SpellingCase> {};
 
 TEST_P(TextNameTest, NamesArriveInTheReadersCharsetOrEscaped) {
+  if (!UnderEmulator() && !TerminalsAvailable()) GTEST_SKIP() << kNoTerminals;
   const spelling::Case& c = GetParam().spelt;
   Disk disk = ProgramDisk(3);
   disk.name = c.raw;

@@ -992,6 +992,7 @@ RunResult RunAnswering(const fs::path& work, const std::vector<std::string>& arg
 // else leaves it as it was.
 TEST(PutOnTerminal, AnExistingNewIsAskedAbout) {
   if (UnderEmulator()) GTEST_SKIP() << "needs a POSIX terminal";
+  if (!TerminalsAvailable()) GTEST_SKIP() << kNoTerminals;
   struct Answer {
     const char* typed;
     bool replaced;

@@ -49,6 +49,18 @@ struct Endpoint {
   }
 };
 
+// Whether this machine gives pseudo-terminals at all: a chroot without
+// /dev/pts gives none, and a test that needs one is skipped there with that
+// reason rather than failed on a harness it cannot set up.
+inline bool TerminalsAvailable() {
+  static const bool available = [] {
+    Endpoint probe;
+    return probe.Open(true);
+  }();
+  return available;
+}
+constexpr const char* kNoTerminals = "no pseudo-terminal here (is /dev/pts mounted?)";
+
 // Which of the streams are terminals; the others are pipes.
 struct OnTerminal {
   bool out = true;
