@@ -29,7 +29,18 @@ install_compressed(man/d88diff.1 ${CMAKE_INSTALL_MANDIR}/man1)
 # changelog.gz.
 install_compressed(cmake/changelog ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(compressed_files ALL DEPENDS ${compressed_files})
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The copyright file: the project's licence, then the library that d88info
+# links statically for --hash on Linux, with its own.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+file(WRITE ${PROJECT_BINARY_DIR}/copyright "${license_text}
+d88info links the SHA-256 code of Nettle statically (on Linux; the Windows
+build uses the system's own). Nettle is Copyright (C) Niels Moller and others,
+and is free software under the GNU Lesser General Public License version 3
+or later, or the GNU General Public License version 2 or later; its source
+is that of Debian's nettle package. The source of d88info, from which it can
+be built again against another Nettle, is this project's own.
+")
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME d88pick)
 set(CPACK_PACKAGE_VENDOR "d88pick developers")
