@@ -243,13 +243,13 @@ void CompareHeaders(D88Image& a, D88Image& b, int32_t index,
 
 }  // namespace
 
-DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, bool sectors,
+DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, Presence presence, bool sectors,
                       std::vector<ContainerLine>& container) {
   DiskDiff disk;
   disk.index = index;
-  const bool inA = index < a.GetDiskCount();
-  const bool inB = index < b.GetDiskCount();
-  disk.presence = inA && inB ? Presence::kBoth : inA ? Presence::kOnlyInA : Presence::kOnlyInB;
+  disk.presence = presence;
+  const bool inA = presence != Presence::kOnlyInB;
+  const bool inB = presence != Presence::kOnlyInA;
   const DiskSide sideA = SelectSide(a, index, inA);
   const DiskSide sideB = SelectSide(b, index, inB);
   const bool bothSelected = sideA.image != nullptr && sideB.image != nullptr;

@@ -459,12 +459,93 @@ void AddPatchCases(std::vector<DiffCase>& cases) {
   }
 }
 
+// A side that d88pick finds no disk in is said, each such side on a line of
+// its own, and nothing is compared: an archive, an empty file, text, zeros.
+void AddNotAnImageCases(std::vector<DiffCase>& cases) {
+  const auto zip = [] { return packed::Zip("game.d88", TwoDisks()); };
+  const std::string zipA = "d88diff: ../a.d88 is a ZIP archive, not a D88 image: unpack it first\n";
+  cases.push_back(
+      Row("two ZIP archives of images that differ")
+          .A(zip)
+          .B([] {
+            return packed::Zip("game.d88",
+                               Changed([](Disk& d) { d.tracks[2][0].data[5] ^= 0xFF; }));
+          })
+          .Out("")
+          .Err(zipA + "d88diff: ../b.d88 is a ZIP archive, not a D88 image: unpack it first\n")
+          .Status(2));
+  cases.push_back(
+      Row("a ZIP archive against a gzip file")
+          .A(zip)
+          .B([] { return packed::Gzip(TwoDisks()); })
+          .Out("")
+          .Err(zipA + "d88diff: ../b.d88 is a gzip file, not a D88 image: unpack it first\n")
+          .Status(2));
+  cases.push_back(Row("text against an empty file")
+                      .A(packed::Text)
+                      .B([] { return Bytes(); })
+                      .Out("")
+                      .Err("d88diff: ../a.d88 holds no D88 disk\n"
+                           "d88diff: ../b.d88 holds no D88 disk\n")
+                      .Status(2));
+  cases.push_back(Row("zeros against an image, with --patch: no patch either")
+                      .A([] { return Bytes(2 << 20, 0); })
+                      .Args({"--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out("")
+                      .Err("d88diff: ../a.d88 holds no D88 disk\n")
+                      .Status(2));
+}
+
+// An image that ends inside a disk is compared as far as it goes, and said.
+void AddCutOffCases(std::vector<DiffCase>& cases) {
+  cases.push_back(Row("B ends inside its second disk's first track")
+                      .B([] {
+                        Bytes image = TwoDisks();
+                        image.resize(Program().Build().size() + kDiskHeaderSize + 100);
+                        return image;
+                      })
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("content differs: 9 of 12 files\n"
+                           "file M1: only in A\nfile M2: only in A\nfile M3: only in A\n"
+                           "file M4: only in A\nfile M5: only in A\nfile M6: only in A\n"
+                           "file M7: only in A\nfile M8: only in A\nfile M9: only in A\n"
+                           "container: image size 66656 / 44996 bytes\n")
+                      .Err("d88diff: ../b.d88 ends inside disk 1\n")
+                      .Status(2));
+}
+
+// The disks are counted as d88info counts them: neither a header that a size
+// field of 0 leads back to nor the zero padding after the last disk is a
+// disk of its own.
+void AddDiskCountCases(std::vector<DiffCase>& cases) {
+  cases.push_back(Row("zero padding after the disks")
+                      .A([] {
+                        return Join({TwoDisks(), Bytes(3 * kDiskHeaderSize, 0)});
+                      })
+                      .Out(kSame + "container: image size 68720 / 66656 bytes\n"));
+  cases.push_back(Row("a size field of 0, indexed again and again: one disk")
+                      .A([] { return reason::SizeFieldZero().Build(); })
+                      .B([] { return reason::SizeFieldZero().Build(); })
+                      .Out("same content: 1 disk, 0 files and 0 sectors\n"));
+  cases.push_back(Row("a size field of 0 against one disk: the counts alike")
+                      .A([] { return reason::SizeFieldZero().Build(); })
+                      .B([] { return ProgramDisk(3).Build(); })
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("content differs: 3 of 3 files\n"
+                           "file DEMO: only in B\nfile P1: only in B\nfile P2: only in B\n"
+                           "container: disk 0: size field 0 / 13744\n")
+                      .Status(1));
+}
+
 std::vector<DiffCase> AllCases() {
   std::vector<DiffCase> cases;
   AddContentCases(cases);
   AddContainerCases(cases);
   AddCommandLineCases(cases);
   AddPatchCases(cases);
+  AddNotAnImageCases(cases);
+  AddCutOffCases(cases);
+  AddDiskCountCases(cases);
   return cases;
 }
 
