@@ -205,7 +205,8 @@ DiffStatus Compare(int argc, char** argv) {
   choices.sectorWindowB = windowB;
   choices.sectorWindowSize = kReadWindowSize;
   const ImageDiff diff = CompareImages(imageA, imageB, loop, choices, surveyA, surveyB);
-  const std::string view = line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff);
+  const std::string view =
+      line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff, ViewCharset(stdout));
   PutViewText(view.data(), view.size(), stdout);
   status = diff.SameContent() ? DiffStatus::kSame : DiffStatus::kDiffers;
   // A comparison of bytes that could not all be read says nothing sure.

@@ -24,6 +24,7 @@
 #include "support/expected_text.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
+#include "support/spelling_cases.h"
 
 namespace fs = std::filesystem;
 
@@ -208,13 +209,12 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
   cases.push_back(Row("another name, write-protect on, another media byte")
                       .B([] {
                         return Changed([](Disk& d) {
-                          d.name = "\x83\x51\x81\x5b\x83\x80\"\\";
+                          d.name = "GAME\"\\";
                           d.writeProtect = 0x10;
                           d.mediaType = 0x10;
                         });
                       })
-                      .Out(kSame + "container: disk 0: name \"PROGRAM\" / "
-                                   "\"\\x83Q\\x81[\\x83\\x80\\x22\\x5c\"\n"
+                      .Out(kSame + "container: disk 0: name \"PROGRAM\" / \"GAME\\\"\\\\\"\n"
                                    "container: disk 0: write-protect off / on\n"
                                    "container: disk 0: media 2D / 2DD\n"));
   cases.push_back(Row("the older table of 160 slots")
@@ -765,6 +765,39 @@ TEST(DiffPatch, AppliesWithD88putToAnotherCopyOfA) {
                                {"--files", "../new.d88", "../b.d88"});
   EXPECT_EQ(same.status, 0) << same.out;
   EXPECT_EQ(same.out.substr(0, same.out.find('\n') + 1), "same content: 12 files\n");
+}
+
+// Disk names as d88info spells them: in the text view, each character in the
+// reader's charset or escaped, as d88info's text view has them; in the
+// document, decoded into UTF-8 as d88info's document has them.
+TEST(DiffNames, AreSpeltAsD88infoSpellsThem) {
+  const std::string command = CommandFor("D88DIFF_COMMAND", D88DIFF_PATH);
+  for (const spelling::Case& c : spelling::Cases()) {
+    SCOPED_TRACE(c.what);
+    const Scratch scratch;
+    const Bytes a = Changed([&c](Disk& d) { d.name = c.raw; });
+    ASSERT_TRUE(WriteBytes(scratch.root.File("a.d88"), a));
+    ASSERT_TRUE(WriteBytes(scratch.root.File("b.d88"), TwoDisks()));
+    for (const bool utf8Locale : {true, false}) {
+      const RunResult result = RunIn(scratch.work, command, {"../a.d88", "../b.d88"},
+                                     Streams::kSeparate, "", utf8Locale ? "LC_ALL=C.UTF-8" : "");
+      // Windows gives a pipe its names in UTF-8 in every locale.
+      const bool utf8 = utf8Locale || UnderEmulator();
+      const std::string line =
+          "container: disk 0: name \"" + (utf8 ? c.utf8 : c.ascii) + "\" / \"PROGRAM\"\n";
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+  }
+  const Scratch scratch;
+  ASSERT_TRUE(WriteBytes(scratch.root.File("a.d88"),
+                         Changed([](Disk& d) { d.name = "\x83\x51\x81\x5b\x83\x80"; })));
+  ASSERT_TRUE(WriteBytes(scratch.root.File("b.d88"), TwoDisks()));
+  const RunResult json = RunIn(scratch.work, command, {"--json", "../a.d88", "../b.d88"});
+  const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << json.out;
+  EXPECT_EQ(document.at("container").at(0).at("a"), "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0");
+  EXPECT_EQ(document.at("container").at(0).at("b"), "PROGRAM");
 }
 
 }  // namespace
