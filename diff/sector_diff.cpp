@@ -178,6 +178,9 @@ class SlotComparer {
   }
 
   void Both(int32_t t, const TrackRecord& recordA, const TrackRecord& recordB) {
+    // A side without its disk lists no record, so both are here; said for
+    // the analyser, which cannot follow the listings.
+    if (a.image == nullptr || b.image == nullptr) return;
     SectorDiff sector = SectorOf(t, recordA, Presence::kBoth);
     sector.sizeA = recordA.dataSize;
     sector.sizeB = recordB.dataSize;
