@@ -71,6 +71,14 @@ DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDisk
 // a disk whose name merely starts like an archive's signature does.
 bool FirstIdentifyingSectorWhole(D88Image& image, DiskLoop& loop);
 
+// Whether the disk is a first disk that reaches past the image's end without
+// a record at all: such an image may be none, text say, whose bytes read as
+// a header.
+inline bool ReadsAsNoImage(const DiskStep& disk) {
+  return disk.index == 0 && disk.kind == DiskKind::kCutOff &&
+         disk.records == DiskRecords::kImageEnds && !disk.sizeWithinImage;
+}
+
 // Reads one planned file of the selected disk into the loop's buffer.
 FileStep ReadPlannedFile(D88Image& image, DiskLoop& loop, int32_t disk, const Region& region);
 

@@ -57,9 +57,7 @@ struct FileCutter {
       case DiskKind::kBlank: break;
       case DiskKind::kCutOff:
         if (disk.repeat) break;
-        // A first disk that reaches past the end without a record at all may
-        // be no image: text, say, whose bytes read as a header.
-        if (disk.index == 0 && disk.records == DiskRecords::kImageEnds && !disk.sizeWithinImage) {
+        if (ReadsAsNoImage(disk)) {
           Complain(msg::kNoImageOrCutOff);
         } else {
           Complain("%s%d%s", msg::kImageEndsInDisk, disk.index, msg::kImageEndsInDiskEnd);

@@ -1,7 +1,7 @@
 // d88diff --json: the comparison as one JSON document for scripts. Built
 // without exceptions, so nothing here may make the library fail: every
-// string is ASCII but the paths, and the serializer replaces, rather than
-// rejects, the bytes of a path that make no UTF-8.
+// string is ASCII but the paths and the decoded names, and the serializer
+// replaces, rather than rejects, the bytes of a path that make no UTF-8.
 #ifndef JSON_NOEXCEPTION
 #define JSON_NOEXCEPTION
 #endif
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diff/diff_views.h"
+#include "host/shift_jis.h"
 
 namespace {
 
@@ -105,12 +106,19 @@ Json DiskJson(const DiskDiff& disk) {
               {"differences_unnamed", disk.sectorsUnnamed}};
 }
 
+// A disk name in UTF-8, or null when its bytes make no code page 932 text.
+Json DecodedName(const std::string& raw) {
+  std::string decoded;
+  if (!DecodeShiftJis(raw, decoded)) return nullptr;
+  return decoded;
+}
+
 Json ContainerJson(const ContainerLine& line) {
   const bool named = line.fact == ContainerFact::kName;
   const bool bySlots =
       line.fact == ContainerFact::kRecordOrder || line.fact == ContainerFact::kRecordPositions;
-  Json a = named ? Json(SpellName(line.nameA)) : bySlots ? Json(nullptr) : Json(line.a);
-  Json b = named ? Json(SpellName(line.nameB)) : bySlots ? Json(nullptr) : Json(line.b);
+  Json a = named ? DecodedName(line.nameA) : bySlots ? Json(nullptr) : Json(line.a);
+  Json b = named ? DecodedName(line.nameB) : bySlots ? Json(nullptr) : Json(line.b);
   return Json{{"disk", line.disk < 0 ? Json(nullptr) : Json(line.disk)},
               {"fact", FactName(line.fact)},
               {"a", a},

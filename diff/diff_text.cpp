@@ -6,6 +6,7 @@
 
 #include "core/text_format.h"
 #include "diff/diff_views.h"
+#include "host/shift_jis.h"
 
 namespace {
 
@@ -116,13 +117,13 @@ std::string Named(int64_t value, const char* (*name)(int32_t)) {
   return std::string(spelt) == "unknown" ? Format("0x%02x", static_cast<int>(value)) : spelt;
 }
 
-std::string ContainerText(const ContainerLine& line) {
+std::string ContainerText(const ContainerLine& line, NameSpeller& names) {
   const long long a = line.a;
   const long long b = line.b;
   switch (line.fact) {
     case ContainerFact::kImageSize: return Format("image size %lld / %lld bytes", a, b);
     case ContainerFact::kName:
-      return "name \"" + SpellName(line.nameA) + "\" / \"" + SpellName(line.nameB) + "\"";
+      return "name \"" + names.Spell(line.nameA) + "\" / \"" + names.Spell(line.nameB) + "\"";
     case ContainerFact::kWriteProtect:
       return "write-protect " + Named(a, WriteProtectName) + " / " + Named(b, WriteProtectName);
     case ContainerFact::kMedia: return "media " + Named(a, MediaName) + " / " + Named(b, MediaName);
@@ -139,20 +140,8 @@ std::string ContainerText(const ContainerLine& line) {
 
 }  // namespace
 
-std::string SpellName(const std::string& raw) {
-  std::string spelt;
-  for (const char ch : raw) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      spelt += ch;
-    } else {
-      spelt += Format("\\x%02x", byte);
-    }
-  }
-  return spelt;
-}
-
-std::string DiffText(const ImageDiff& diff) {
+std::string DiffText(const ImageDiff& diff, const char* charset) {
+  NameSpeller names(charset);
   std::string text;
   if (diff.disksA != diff.disksB) {
     text += Format("disk counts differ: %d in A, %d in B\n", diff.disksA, diff.disksB);
@@ -168,7 +157,7 @@ std::string DiffText(const ImageDiff& diff) {
   }
   for (const ContainerLine& line : diff.container) {
     text += line.disk < 0 ? "container: " : Format("container: disk %d: ", line.disk);
-    text += ContainerText(line) + "\n";
+    text += ContainerText(line, names) + "\n";
   }
   return text;
 }

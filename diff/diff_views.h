@@ -12,15 +12,13 @@ constexpr int kDiffSchema = 1;
 
 // The text view, each line ended by "\n": the disk counts first when they
 // differ, the verdict, the files and sectors that differ, then the
-// container's lines.
-std::string DiffText(const ImageDiff& diff);
+// container's lines. Disk names are spelt as d88info's text view spells
+// them in charset (as NameSpeller takes it: nullptr for escapes beyond ASCII).
+std::string DiffText(const ImageDiff& diff, const char* charset);
 
 // The JSON document, in UTF-8 (a path that is not is given with its bad
-// bytes replaced), ended by "\n".
+// bytes replaced), ended by "\n". A disk name is decoded from Shift_JIS, as
+// d88info's document gives it, or null when its bytes do not decode.
 std::string DiffJson(const ImageDiff& diff, const char* pathA, const char* pathB);
-
-// A disk name's raw bytes as both views spell them: printable ASCII as it
-// is but for the quote and the backslash, every other byte as \xNN.
-std::string SpellName(const std::string& raw);
 
 #endif  // D88PICK_DIFF_DIFF_VIEWS_H

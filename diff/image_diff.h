@@ -12,6 +12,7 @@
 
 #include "core/disk_run.h"
 #include "image/d88_image.h"
+#include "image/image_facts.h"
 #include "patch/patch.h"
 
 // Which of the two images something is found in.
@@ -136,6 +137,28 @@ struct DiffChoices {
   int32_t sectorWindowSize = 0;
 };
 
+// What one image holds to compare, as d88pick and d88info see it, found
+// before anything is compared.
+struct ImageSurvey {
+  // An archive that d88pick refuses whole (kNone otherwise).
+  PackedFormat packed = PackedFormat::kNone;
+  // No disk to compare: an empty file, one too short for a header, zero
+  // padding alone, or bytes whose first header leads past the end to no
+  // record (text, say).
+  bool noDisk = false;
+  // The disks as d88info counts them: a header that the index leads back
+  // to (after a size field of 0) is no disk of its own, nor is the zero
+  // padding after the last disk. They are the index's first disks.
+  int32_t disks = 0;
+  std::vector<int32_t> cutOff;  // the disks that the image's end cuts into
+
+  bool Refused() const { return packed != PackedFormat::kNone || noDisk; }
+};
+
+// Runs the disk loop's first step over each disk of the open image, as
+// d88pick's run meets them, without reading files.
+ImageSurvey SurveyImage(D88Image& image, DiskLoop& loop);
+
 struct ImageDiff {
   DiffChoices choices;
   int32_t disksA = 0;
@@ -152,10 +175,12 @@ struct ImageDiff {
   bool SameContent() const;
 };
 
-// Compares the two open images, cutting their files through loop. Both
-// readers are left with some disk selected; their read errors are theirs
-// to tell.
-ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoices& choices);
+// Compares the two open images, surveyed as given, cutting their files
+// through loop: disk i of one against disk i of the other for each disk
+// that either survey counts. Both readers are left with some disk selected;
+// their read errors are theirs to tell.
+ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoices& choices,
+                        const ImageSurvey& surveyA, const ImageSurvey& surveyB);
 
 // The files of each run, then compared (file_diff.cpp).
 std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b, DiskLoop& loop);
@@ -165,9 +190,9 @@ std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b, DiskLoop& loop);
 // and size the caller gives (file_diff.cpp).
 MakeOutcome MakeFilesPatch(PatchContext& context, Patch& patch);
 
-// Disk index of each against the other, both indexed there; its container
-// facts are added to container (sector_diff.cpp).
-DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, bool sectors,
+// Disk index of each against the other, on the sides that presence gives;
+// its container facts are added to container (sector_diff.cpp).
+DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, Presence presence, bool sectors,
                       std::vector<ContainerLine>& container);
 
 #endif  // D88PICK_DIFF_IMAGE_DIFF_H

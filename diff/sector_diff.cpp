@@ -178,6 +178,9 @@ class SlotComparer {
   }
 
   void Both(int32_t t, const TrackRecord& recordA, const TrackRecord& recordB) {
+    // A side without its disk lists no record, so both are here; said for
+    // the analyser, which cannot follow the listings.
+    if (a.image == nullptr || b.image == nullptr) return;
     SectorDiff sector = SectorOf(t, recordA, Presence::kBoth);
     sector.sizeA = recordA.dataSize;
     sector.sizeB = recordB.dataSize;
@@ -243,13 +246,13 @@ void CompareHeaders(D88Image& a, D88Image& b, int32_t index,
 
 }  // namespace
 
-DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, bool sectors,
+DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, Presence presence, bool sectors,
                       std::vector<ContainerLine>& container) {
   DiskDiff disk;
   disk.index = index;
-  const bool inA = index < a.GetDiskCount();
-  const bool inB = index < b.GetDiskCount();
-  disk.presence = inA && inB ? Presence::kBoth : inA ? Presence::kOnlyInA : Presence::kOnlyInB;
+  disk.presence = presence;
+  const bool inA = presence != Presence::kOnlyInB;
+  const bool inB = presence != Presence::kOnlyInA;
   const DiskSide sideA = SelectSide(a, index, inA);
   const DiskSide sideB = SelectSide(b, index, inB);
   const bool bothSelected = sideA.image != nullptr && sideB.image != nullptr;

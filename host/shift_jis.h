@@ -84,4 +84,26 @@ inline bool DecodeShiftJis(const std::string& bytes, std::string& utf8) {
   return ConvertShiftJis(bytes, "UTF-8", utf8);
 }
 
+// Disk names as the commands' text views spell them: each character of code
+// page 932 in the view's charset where that charset can hold it, printable
+// ASCII as it is, and every other byte escaped as \xNN, so that a name never
+// breaks the line it stands in and no byte of it is lost (shift_jis_names.cpp).
+class NameSpeller {
+ public:
+  // charset: the view's, as the platform's converter names it ("UTF-8",
+  // "EUC-JP", "CP932"), or nullptr for escapes beyond ASCII. A charset that
+  // the platform cannot convert to gets escapes too.
+  explicit NameSpeller(const char* charset);
+
+  // The name's raw bytes as the view shows them; the view puts them between
+  // quotes, so quotes and backslashes are escaped too.
+  std::string Spell(const std::string& raw);
+
+ private:
+  size_t CharacterLength(const std::string& raw, size_t at);
+
+  ShiftJisConverter toView;
+  ShiftJisConverter toUtf8;  // tells where a character ends
+};
+
 #endif  // D88PICK_HOST_SHIFT_JIS_H

@@ -16,6 +16,7 @@
 #include "host/explorer_start.h"
 #include "host/path_text.h"
 #include "image/d88_image.h"
+#include "image/image_facts.h"
 
 namespace {
 
@@ -103,12 +104,32 @@ bool OpenImage(D88Image& image, const char* path) {
   return false;
 }
 
-// Whether the image was read in full; said when it was not.
-bool ReadInFull(const D88Image& image, const char* path) {
-  if (!image.HasReadError()) return true;
+// Whether the image is one to compare: a D88 image that holds a disk;
+// said when it is not.
+bool Comparable(const ImageSurvey& survey, const char* path) {
+  if (survey.packed != PackedFormat::kNone) {
+    PrintUtf8Text(stderr, "d88diff: %s is %s, not a D88 image: unpack it first\n", ShownPath(path),
+                  PackedFormatName(survey.packed));
+    return false;
+  }
+  if (survey.noDisk) {
+    PrintUtf8Text(stderr, "d88diff: %s holds no D88 disk\n", ShownPath(path));
+    return false;
+  }
+  return true;
+}
+
+// Whether the image was read in full: to its disks' ends, without a read
+// error; said, each way it was not, when it was not.
+bool ReadInFull(const D88Image& image, const ImageSurvey& survey, const char* path) {
   std::fflush(stdout);
-  PrintUtf8Text(stderr, "d88diff: %s could not be read in full\n", ShownPath(path));
-  return false;
+  for (const int32_t disk : survey.cutOff) {
+    PrintUtf8Text(stderr, "d88diff: %s ends inside disk %d\n", ShownPath(path), disk);
+  }
+  if (image.HasReadError()) {
+    PrintUtf8Text(stderr, "d88diff: %s could not be read in full\n", ShownPath(path));
+  }
+  return survey.cutOff.empty() && !image.HasReadError();
 }
 
 // Whether the patch may go where the command line says, said when not.
@@ -169,6 +190,12 @@ DiffStatus Compare(int argc, char** argv) {
   if (!OpenImage(imageA, line.pathA) || !OpenImage(imageB, line.pathB)) {
     return DiffStatus::kTrouble;
   }
+  // Each side that is no image to compare is said, and nothing is compared.
+  const ImageSurvey surveyA = SurveyImage(imageA, loop);
+  const ImageSurvey surveyB = SurveyImage(imageB, loop);
+  const bool comparableA = Comparable(surveyA, line.pathA);
+  const bool comparableB = Comparable(surveyB, line.pathB);
+  if (!comparableA || !comparableB) return DiffStatus::kTrouble;
   if (line.patch != nullptr && !PatchPathFree(line)) return DiffStatus::kTrouble;
   DiffChoices choices;
   // Both, or one of them alone.
@@ -177,13 +204,14 @@ DiffStatus Compare(int argc, char** argv) {
   choices.sectorWindowA = windowA;
   choices.sectorWindowB = windowB;
   choices.sectorWindowSize = kReadWindowSize;
-  const ImageDiff diff = CompareImages(imageA, imageB, loop, choices);
-  const std::string view = line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff);
+  const ImageDiff diff = CompareImages(imageA, imageB, loop, choices, surveyA, surveyB);
+  const std::string view =
+      line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff, ViewCharset(stdout));
   PutViewText(view.data(), view.size(), stdout);
   status = diff.SameContent() ? DiffStatus::kSame : DiffStatus::kDiffers;
   // A comparison of bytes that could not all be read says nothing sure.
-  const bool readA = ReadInFull(imageA, line.pathA);
-  const bool readB = ReadInFull(imageB, line.pathB);
+  const bool readA = ReadInFull(imageA, surveyA, line.pathA);
+  const bool readB = ReadInFull(imageB, surveyB, line.pathB);
   if (!readA || !readB) {
     status = DiffStatus::kTrouble;
     // Nor does a patch of such bytes: none is written.

@@ -123,9 +123,10 @@ void FolderOutlet::SayNoneFound() {
   if (folder_.patchRole == PatchRole::kApply) return;
   const char* image = ShownPath(request_.image);
   if (folder_.files == nullptr || folder_.files[0] == '\0') {
-    Complain("d88put: none of the files that d88pick cuts from %s is in the current folder: "
-             "nothing is put back (d88pick %s here cuts them; --from DIR names their folder)",
-             image, image);
+    Complain(
+        "d88put: none of the files that d88pick cuts from %s is in the current folder: "
+        "nothing is put back (d88pick %s here cuts them; --from DIR names their folder)",
+        image, image);
   } else {
     Complain("d88put: none of the files that d88pick cuts from %s is in %s: nothing is put back",
              image, ShownPath(folder_.files));

@@ -33,6 +33,9 @@ struct FolderPut {
 
 class FolderOutlet : public PutOutlet {
  public:
+  // The edited files' room is left as it is: only what a read puts there is
+  // read, and zeroing it for every put would cost more than the reads.
+  // cppcheck-suppress uninitMemberVar
   FolderOutlet(const PutRequest& request, const FolderPut& folder)
       : request_(request), folder_(folder) {}
 

@@ -82,7 +82,8 @@ ExitStatus Report(const PutRequest& request, D88Image& image, const PutPlan& pla
     status = ExitStatus::kIncomplete;
   }
   bool anyFound = false;
-  for (int32_t i = 0; i < plan.fileCount; ++i) anyFound = anyFound || plan.files[i].edited != nullptr;
+  for (int32_t i = 0; i < plan.fileCount; ++i)
+    anyFound = anyFound || plan.files[i].edited != nullptr;
   if (plan.fileCount > 0 && !anyFound && withoutDisk == 0) outlet.SayNoneFound();
   PutLine lines[kProgramFileCount + 1];
   const int32_t count = DescribeFilesWithoutDisk(withoutDisk, lines);

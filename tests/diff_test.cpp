@@ -24,6 +24,7 @@
 #include "support/expected_text.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
+#include "support/spelling_cases.h"
 
 namespace fs = std::filesystem;
 
@@ -208,13 +209,12 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
   cases.push_back(Row("another name, write-protect on, another media byte")
                       .B([] {
                         return Changed([](Disk& d) {
-                          d.name = "\x83\x51\x81\x5b\x83\x80\"\\";
+                          d.name = "GAME\"\\";
                           d.writeProtect = 0x10;
                           d.mediaType = 0x10;
                         });
                       })
-                      .Out(kSame + "container: disk 0: name \"PROGRAM\" / "
-                                   "\"\\x83Q\\x81[\\x83\\x80\\x22\\x5c\"\n"
+                      .Out(kSame + "container: disk 0: name \"PROGRAM\" / \"GAME\\\"\\\\\"\n"
                                    "container: disk 0: write-protect off / on\n"
                                    "container: disk 0: media 2D / 2DD\n"));
   cases.push_back(Row("the older table of 160 slots")
@@ -459,12 +459,93 @@ void AddPatchCases(std::vector<DiffCase>& cases) {
   }
 }
 
+// A side that d88pick finds no disk in is said, each such side on a line of
+// its own, and nothing is compared: an archive, an empty file, text, zeros.
+void AddNotAnImageCases(std::vector<DiffCase>& cases) {
+  const auto zip = [] { return packed::Zip("game.d88", TwoDisks()); };
+  const std::string zipA = "d88diff: ../a.d88 is a ZIP archive, not a D88 image: unpack it first\n";
+  cases.push_back(
+      Row("two ZIP archives of images that differ")
+          .A(zip)
+          .B([] {
+            return packed::Zip("game.d88",
+                               Changed([](Disk& d) { d.tracks[2][0].data[5] ^= 0xFF; }));
+          })
+          .Out("")
+          .Err(zipA + "d88diff: ../b.d88 is a ZIP archive, not a D88 image: unpack it first\n")
+          .Status(2));
+  cases.push_back(
+      Row("a ZIP archive against a gzip file")
+          .A(zip)
+          .B([] { return packed::Gzip(TwoDisks()); })
+          .Out("")
+          .Err(zipA + "d88diff: ../b.d88 is a gzip file, not a D88 image: unpack it first\n")
+          .Status(2));
+  cases.push_back(Row("text against an empty file")
+                      .A(packed::Text)
+                      .B([] { return Bytes(); })
+                      .Out("")
+                      .Err("d88diff: ../a.d88 holds no D88 disk\n"
+                           "d88diff: ../b.d88 holds no D88 disk\n")
+                      .Status(2));
+  cases.push_back(Row("zeros against an image, with --patch: no patch either")
+                      .A([] { return Bytes(2 << 20, 0); })
+                      .Args({"--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out("")
+                      .Err("d88diff: ../a.d88 holds no D88 disk\n")
+                      .Status(2));
+}
+
+// An image that ends inside a disk is compared as far as it goes, and said.
+void AddCutOffCases(std::vector<DiffCase>& cases) {
+  cases.push_back(Row("B ends inside its second disk's first track")
+                      .B([] {
+                        Bytes image = TwoDisks();
+                        image.resize(Program().Build().size() + kDiskHeaderSize + 100);
+                        return image;
+                      })
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("content differs: 9 of 12 files\n"
+                           "file M1: only in A\nfile M2: only in A\nfile M3: only in A\n"
+                           "file M4: only in A\nfile M5: only in A\nfile M6: only in A\n"
+                           "file M7: only in A\nfile M8: only in A\nfile M9: only in A\n"
+                           "container: image size 66656 / 44996 bytes\n")
+                      .Err("d88diff: ../b.d88 ends inside disk 1\n")
+                      .Status(2));
+}
+
+// The disks are counted as d88info counts them: neither a header that a size
+// field of 0 leads back to nor the zero padding after the last disk is a
+// disk of its own.
+void AddDiskCountCases(std::vector<DiffCase>& cases) {
+  cases.push_back(Row("zero padding after the disks")
+                      .A([] {
+                        return Join({TwoDisks(), Bytes(3 * kDiskHeaderSize, 0)});
+                      })
+                      .Out(kSame + "container: image size 68720 / 66656 bytes\n"));
+  cases.push_back(Row("a size field of 0, indexed again and again: one disk")
+                      .A([] { return reason::SizeFieldZero().Build(); })
+                      .B([] { return reason::SizeFieldZero().Build(); })
+                      .Out("same content: 1 disk, 0 files and 0 sectors\n"));
+  cases.push_back(Row("a size field of 0 against one disk: the counts alike")
+                      .A([] { return reason::SizeFieldZero().Build(); })
+                      .B([] { return ProgramDisk(3).Build(); })
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("content differs: 3 of 3 files\n"
+                           "file DEMO: only in B\nfile P1: only in B\nfile P2: only in B\n"
+                           "container: disk 0: size field 0 / 13744\n")
+                      .Status(1));
+}
+
 std::vector<DiffCase> AllCases() {
   std::vector<DiffCase> cases;
   AddContentCases(cases);
   AddContainerCases(cases);
   AddCommandLineCases(cases);
   AddPatchCases(cases);
+  AddNotAnImageCases(cases);
+  AddCutOffCases(cases);
+  AddDiskCountCases(cases);
   return cases;
 }
 
@@ -684,6 +765,39 @@ TEST(DiffPatch, AppliesWithD88putToAnotherCopyOfA) {
                                {"--files", "../new.d88", "../b.d88"});
   EXPECT_EQ(same.status, 0) << same.out;
   EXPECT_EQ(same.out.substr(0, same.out.find('\n') + 1), "same content: 12 files\n");
+}
+
+// Disk names as d88info spells them: in the text view, each character in the
+// reader's charset or escaped, as d88info's text view has them; in the
+// document, decoded into UTF-8 as d88info's document has them.
+TEST(DiffNames, AreSpeltAsD88infoSpellsThem) {
+  const std::string command = CommandFor("D88DIFF_COMMAND", D88DIFF_PATH);
+  for (const spelling::Case& c : spelling::Cases()) {
+    SCOPED_TRACE(c.what);
+    const Scratch scratch;
+    const Bytes a = Changed([&c](Disk& d) { d.name = c.raw; });
+    ASSERT_TRUE(WriteBytes(scratch.root.File("a.d88"), a));
+    ASSERT_TRUE(WriteBytes(scratch.root.File("b.d88"), TwoDisks()));
+    for (const bool utf8Locale : {true, false}) {
+      const RunResult result = RunIn(scratch.work, command, {"../a.d88", "../b.d88"},
+                                     Streams::kSeparate, "", utf8Locale ? "LC_ALL=C.UTF-8" : "");
+      // Windows gives a pipe its names in UTF-8 in every locale.
+      const bool utf8 = utf8Locale || UnderEmulator();
+      const std::string line =
+          "container: disk 0: name \"" + (utf8 ? c.utf8 : c.ascii) + "\" / \"PROGRAM\"\n";
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+  }
+  const Scratch scratch;
+  ASSERT_TRUE(WriteBytes(scratch.root.File("a.d88"),
+                         Changed([](Disk& d) { d.name = "\x83\x51\x81\x5b\x83\x80"; })));
+  ASSERT_TRUE(WriteBytes(scratch.root.File("b.d88"), TwoDisks()));
+  const RunResult json = RunIn(scratch.work, command, {"--json", "../a.d88", "../b.d88"});
+  const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << json.out;
+  EXPECT_EQ(document.at("container").at(0).at("a"), "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0");
+  EXPECT_EQ(document.at("container").at(0).at("b"), "PROGRAM");
 }
 
 }  // namespace
