@@ -20,8 +20,8 @@ bool PlanPut(const PutRequest& request, D88Image& image, DiskLoop& loop, PutPlan
   // An archive is refused whole, as d88pick cuts nothing from it.
   const PackedFormat packed = image.RecognisePacked();
   if (packed != PackedFormat::kNone && !FirstIdentifyingSectorWhole(image, loop)) {
-    outlet.Complain("d88put: %s is %s, not a D88 image: unpack it first",
-                    ShownPath(request.image), PackedFormatName(packed));
+    outlet.Complain("d88put: %s is %s, not a D88 image: unpack it first", ShownPath(request.image),
+                    PackedFormatName(packed));
     return false;
   }
   FindPutFiles(image, loop, plan);
