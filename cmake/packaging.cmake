@@ -36,8 +36,10 @@ file(WRITE ${PROJECT_BINARY_DIR}/copyright "${license_text}
 d88info links the SHA-256 code of Nettle statically (on Linux; the Windows
 build uses the system's own). Nettle is Copyright (C) Niels Moller and others,
 and is free software under the GNU Lesser General Public License version 3
-or later, or the GNU General Public License version 2 or later; its source
-is that of Debian's nettle package. The source of d88info, from which it can
+or later, or the GNU General Public License version 2 or later; on Debian
+their texts are /usr/share/common-licenses/LGPL-3 and
+/usr/share/common-licenses/GPL-2. Its source is that of Debian's nettle
+package. The source of d88info, from which it can
 be built again against another Nettle, is this project's own.
 ")
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
