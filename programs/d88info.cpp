@@ -59,10 +59,21 @@ struct Choices {
 class SystemDigest final : public ReportDigest {
  public:
   void Add(const uint8_t* bytes, size_t length) override { digest.Add(bytes, length); }
-  bool Finish(uint8_t (&out)[kDigestSize]) override { return digest.Finish(out); }
+  bool Finish(uint8_t (&out)[kDigestSize]) override {
+    const bool made = digest.Finish(out);
+    failed = failed || !made;
+    return made;
+  }
+  // Whether a digest could not be made since the last ask.
+  bool TakeFailure() {
+    const bool was = failed;
+    failed = false;
+    return was;
+  }
 
  private:
   Sha256 digest;
+  bool failed = false;
 };
 static_assert(kDigestSize == kSha256Size, "the report's digests are SHA-256");
 
@@ -125,7 +136,7 @@ int reportsShown = 0;
 // would be, but for standard output, which the run checks once at its end.
 // The report is the whole of d88info's work: a report of an image that
 // could not be read in full is a failure.
-ExitStatus ReportImage(const char* path, const Choices& choices, ReportDigest* digest) {
+ExitStatus ReportImage(const char* path, const Choices& choices, SystemDigest* digest) {
   ViewSink text;
   // The charset is settled before the image is opened, so that what the
   // locale takes is not among the image's reads.
@@ -152,7 +163,13 @@ ExitStatus ReportImage(const char* path, const Choices& choices, ReportDigest* d
   } else {
     PrintImageReport(image, loop, view, text);
   }
-  return SayTrouble(path, namesDecoded);
+  ExitStatus status = SayTrouble(path, namesDecoded);
+  // A digest the system could not make is left out: the run says so.
+  if (digest != nullptr && digest->TakeFailure()) {
+    Complain("d88info: %s: the system could not make a SHA-256 digest\n", path);
+    status = ExitStatus::kIncomplete;
+  }
+  return status;
 }
 
 // Of the images' statuses: done when every image's report was, nothing done
