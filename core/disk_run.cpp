@@ -41,6 +41,14 @@ bool FirstIdentifyingSectorWhole(D88Image& image, DiskLoop& loop) {
   return ReadRegion(image, kIdentifyingSector, loop.transfer).bytes == kSectorSize;
 }
 
+PackedFormat RefusedArchive(D88Image& image, DiskLoop& loop) {
+  const PackedFormat packed = image.RecognisePacked();
+  if (packed == PackedFormat::kNone || FirstIdentifyingSectorWhole(image, loop)) {
+    return PackedFormat::kNone;
+  }
+  return packed;
+}
+
 FileStep ReadPlannedFile(D88Image& image, DiskLoop& loop, int32_t disk, const Region& region) {
   const RunResult run = ReadRegion(image, region, loop.transfer, loop.places, kLongestFileSectors);
   return {disk, region, loop.transfer, run.bytes, run, loop.places};

@@ -71,6 +71,11 @@ DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDisk
 // a disk whose name merely starts like an archive's signature does.
 bool FirstIdentifyingSectorWhole(D88Image& image, DiskLoop& loop);
 
+// The packed format that every command refuses the image as, as d88pick
+// does: the file starts with an archive's signature and has no such first
+// disk. kNone for an image to read.
+PackedFormat RefusedArchive(D88Image& image, DiskLoop& loop);
+
 // Whether the disk is a first disk that reaches past the image's end without
 // a record at all: such an image may be none, text say, whose bytes read as
 // a header.

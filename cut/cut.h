@@ -110,8 +110,8 @@ struct CutOutcome {
 template <typename Outlet>
 CutOutcome CutAllDisks(D88Image& image, DiskLoop& loop, Outlet& outlet) {
   FileCutter<Outlet> cutter{outlet};
-  const PackedFormat packed = image.RecognisePacked();
-  if (packed != PackedFormat::kNone && !FirstIdentifyingSectorWhole(image, loop)) {
+  const PackedFormat packed = RefusedArchive(image, loop);
+  if (packed != PackedFormat::kNone) {
     cutter.Say(CutStream::kError, "%s%s%s", msg::kPackedFile, PackedFormatShortName(packed),
                msg::kPackedFileEnd);
     return {ExitStatus::kNothingDone, 0};

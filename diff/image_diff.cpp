@@ -55,8 +55,8 @@ bool IsZeroPadding(const D88Image& image, const DiskStep& disk) {
 ImageSurvey SurveyImage(D88Image& image, DiskLoop& loop) {
   ImageSurvey survey;
   // d88pick refuses an archive whose first disk gives no record.
-  const PackedFormat packed = image.RecognisePacked();
-  if (packed != PackedFormat::kNone && !FirstIdentifyingSectorWhole(image, loop)) {
+  const PackedFormat packed = RefusedArchive(image, loop);
+  if (packed != PackedFormat::kNone) {
     survey.packed = packed;
     return survey;
   }

@@ -18,8 +18,8 @@ void Tell(PutOutlet& outlet, const char* format, Values... values) {
 bool PlanPut(const PutRequest& request, D88Image& image, DiskLoop& loop, PutPlan& plan,
              PutOutlet& outlet) {
   // An archive is refused whole, as d88pick cuts nothing from it.
-  const PackedFormat packed = image.RecognisePacked();
-  if (packed != PackedFormat::kNone && !FirstIdentifyingSectorWhole(image, loop)) {
+  const PackedFormat packed = RefusedArchive(image, loop);
+  if (packed != PackedFormat::kNone) {
     outlet.Complain("d88put: %s is %s, not a D88 image: unpack it first", ShownPath(request.image),
                     PackedFormatName(packed));
     return false;
