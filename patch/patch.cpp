@@ -211,16 +211,9 @@ PatchCheck CheckPatch(const Patch& patch, const FileBytes files[], int32_t count
   }
   if (fromRuns > 0 && toRuns > 0) {
     partly.fit = PatchFit::kPartlyApplied;
-    partly.appliedRuns = 0;
-    // A run half at its to bytes counts as applied: it is not at its from.
-    for (int32_t i = 0; i < patch.fileCount; ++i) {
-      const PatchFile& file = patch.files[i];
-      const uint8_t* bytes = FindFile(files, count, file.name)->bytes;
-      for (int32_t r = 0; r < file.runCount; ++r) {
-        const RunState state = LookAtRun(file, file.runs[r], bytes).state;
-        if (state == RunState::kTo || state == RunState::kMixed) ++partly.appliedRuns;
-      }
-    }
+    // The runs at their to bytes, a run half at them among them: it is not
+    // at its from.
+    partly.appliedRuns = toRuns;
     return partly;
   }
   check = PatchCheck();
