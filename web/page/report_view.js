@@ -363,10 +363,12 @@ const ReportView = (() => {
   }
 
   // Whether two disks gave d88pick the same verdict and the same reads.
+  // As the text view tells them (SameOutcome in info/report_text.cpp): the
+  // kind, whether the identifying sector is read in full, and how each file
+  // is read.
   function sameOutcome(a, b) {
-    const code = (disk) => disk.d88pick_reason && disk.d88pick_reason.code;
     const reads = (disk) => (disk.files || []).map((file) => file.read).join(",");
-    return a.kind === b.kind && code(a) === code(b) && a.identifying_sector === b.identifying_sector &&
+    return a.kind === b.kind && a.identifying_sector === b.identifying_sector &&
       reads(a) === reads(b);
   }
 

@@ -330,8 +330,7 @@ async function samePut(path, edited, name) {
 test("d88pick.put: the files as cut put back give the image itself, as the native d88put does",
   async (t) => {
     for (const name of ["sample.d88", "views/marked-records.d88", "web/user-blank-program.d88",
-      "web/set-of-16.d88", "corpus/truncated-in-user-run.d88", "views/zip-of-an-image.d88",
-      "views/empty-file.d88"]) {
+      "web/set-of-16.d88", "corpus/truncated-in-user-run.d88", "views/empty-file.d88"]) {
       await t.test(name, async () => {
         const path = imageNamed(name);
         const put = await samePut(path, (await cutFiles(path)).files, "image.d88");
@@ -339,6 +338,14 @@ test("d88pick.put: the files as cut put back give the image itself, as the nativ
         assert.ok(put.image.equals(readFileSync(path)), "the new image is the image");
       });
     }
+    // An archive is no image to put into: refused whole, as the command
+    // refuses it.
+    await t.test("views/zip-of-an-image.d88", async () => {
+      const path = imageNamed("views/zip-of-an-image.d88");
+      const put = await samePut(path, new Map(), "image.d88");
+      assert.equal(put.status, 1);
+      assert.equal(put.image, null);
+    });
   });
 
 // Edits of the files d88pick cuts, each held against the native d88put:
