@@ -8,21 +8,26 @@
 
 namespace {
 
-// The patch's text, read or to be written, and one IPS patch at a time:
-// no patch of d88pick's files comes near the longest that is read.
+// The patch's text, read or to be written: no patch of d88pick's files
+// comes near the longest that is read.
 char patchText[kLongestPatchJson + 1];
+// One IPS patch at a time: its head and end, and at most a record of six
+// bytes for each byte of the longest file.
+char ipsText[8 + 6 * kLongestFileLength];
 // The edited files that a patch makes of the image's.
 uint8_t patchedBytes[kPutFileCount][kLongestFileLength];
 char ipsPaths[kPatchFileCount][kPathRoom];
 
-// A sink that fills patchText: false once it is full.
+// A sink that fills one of those texts: false once it is full.
 struct TextSink {
+  char* text;
+  size_t room;
   size_t used = 0;
 
   static bool Write(void* context, const char* bytes, size_t length) {
     auto& sink = *static_cast<TextSink*>(context);
-    if (length > sizeof patchText - sink.used) return false;
-    std::memcpy(patchText + sink.used, bytes, length);
+    if (length > sink.room - sink.used) return false;
+    std::memcpy(sink.text + sink.used, bytes, length);
     sink.used += length;
     return true;
   }
@@ -136,9 +141,9 @@ bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
   return true;
 }
 
-NewImageOutcome WriteText(const char* path, size_t length, bool replace) {
-  return WriteWholeFile(path, reinterpret_cast<const uint8_t*>(patchText),
-                        static_cast<int32_t>(length), replace);
+NewImageOutcome WriteText(const char* path, const TextSink& text, bool replace) {
+  return WriteWholeFile(path, reinterpret_cast<const uint8_t*>(text.text),
+                        static_cast<int32_t>(text.used), replace);
 }
 
 bool Written(const NewImageOutcome& outcome) { return outcome.result == NewImageResult::kWritten; }
@@ -229,19 +234,18 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
   if (ipsFolder != nullptr && !PlanIpsPaths(patch, ipsFolder, replace, imageIdentity, outcome)) {
     return outcome;
   }
-  // The IPS files go first and the patch last, so that a folder that takes
-  // no file leaves PATCH as it was. Each text is made into the one buffer
-  // just before it is written; that the patch's fits is known first.
-  {
-    TextSink fits;
-    if (!WritePatchJson(patch, fits.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
-  }
+  // The patch is made first and written last, after the IPS files, so that
+  // a folder that takes no file leaves PATCH as it was.
+  TextSink text{patchText, sizeof patchText};
+  if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
   for (int32_t p = 0; ipsFolder != nullptr && p < patch.fileCount; ++p) {
     const int32_t i = FindPutFile(plan, patch.files[p].name);
     const PutFile& file = plan.files[i];
-    TextSink ips;
-    WriteIps(file.image, file.edited, file.region.length, ips.Sink());
-    outcome = WriteText(ipsPaths[p], ips.used, replace);
+    TextSink ips{ipsText, sizeof ipsText};
+    if (!WriteIps(file.image, file.edited, file.region.length, ips.Sink())) {
+      return {NewImageResult::kCannotWrite, EFBIG, ipsPaths[p]};
+    }
+    outcome = WriteText(ipsPaths[p], ips, replace);
     if (!Written(outcome)) {
       outcome.path = ipsPaths[p];
       return outcome;
@@ -250,9 +254,7 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
     FormatInto(line, "%s written", ShownPath(ipsPaths[p]));
     outlet.Say(PutStream::kOutput, line);
   }
-  TextSink text;
-  if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
-  outcome = WriteText(patchPath, text.used, replace);
+  outcome = WriteText(patchPath, text, replace);
   outcome.path = nullptr;
   return outcome;
 }
