@@ -20,8 +20,8 @@ bool DescribeHandle(HANDLE handle, FileFacts& facts) {
   facts.identity.volume = info.dwVolumeSerialNumber;
   facts.identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   facts.identity.known = true;
-  facts.regular = GetFileType(handle) == FILE_TYPE_DISK &&
-                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  facts.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.regular = GetFileType(handle) == FILE_TYPE_DISK && !facts.folder;
   facts.size =
       static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
   return true;
@@ -194,6 +194,7 @@ void FactsOf(const struct stat& status, FileFacts& facts) {
   facts.identity.index = static_cast<uint64_t>(status.st_ino);
   facts.identity.known = true;
   facts.regular = S_ISREG(status.st_mode);
+  facts.folder = S_ISDIR(status.st_mode);
   facts.size = static_cast<int64_t>(status.st_size);
   facts.permissions = static_cast<unsigned>(status.st_mode) & 0777U;
 }

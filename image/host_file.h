@@ -25,6 +25,7 @@ struct FileIdentity {
 struct FileFacts {
   FileIdentity identity;
   bool regular = false;  // an ordinary file on disk, not a pipe, device or folder
+  bool folder = false;   // a folder (a directory)
   int64_t size = 0;
   unsigned permissions = 0;  // the POSIX permission bits (0777); 0 on Windows, which has none
 };

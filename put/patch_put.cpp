@@ -111,10 +111,9 @@ void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchCo
 bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
                   const FileIdentity& image, NewImageOutcome& outcome) {
   // The folder must be there, and be one, before anything is written.
-  char inFolder[kPathRoom];
   FileFacts facts;
-  if (!JoinPath(ipsFolder, ".", inFolder) || !DescribePath(inFolder, facts)) {
-    outcome = {NewImageResult::kCannotWrite, errno, ipsFolder};
+  if (!DescribePath(ipsFolder, facts) || !facts.folder) {
+    outcome = {NewImageResult::kCannotWrite, facts.identity.known ? ENOTDIR : errno, ipsFolder};
     return false;
   }
   for (int32_t i = 0; i < patch.fileCount; ++i) {
