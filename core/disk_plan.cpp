@@ -41,6 +41,18 @@ RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer, Sec
                        places, maxPlaces);
 }
 
+const char* DiskKindName(DiskKind kind) {
+  switch (kind) {
+    case DiskKind::kProgram: return "program";
+    case DiskKind::kUser:
+    case DiskKind::kSecondUser: return "user";
+    case DiskKind::kBlank: return "blank";
+    case DiskKind::kCutOff: return "cut-off";
+    case DiskKind::kShutOut: return "shut-out";
+  }
+  return "";
+}
+
 DiskKind ClassifyByMark(uint8_t identifyingValue, bool userDiskDone) {
   if (identifyingValue != kUserDiskMark) return DiskKind::kProgram;
   return userDiskDone ? DiskKind::kSecondUser : DiskKind::kUser;

@@ -64,6 +64,10 @@ static_assert(kUserFileSectors <= kLongestFileSectors, "DEMO is the longest file
 // the longest run, DEMO's, fills 4,096 of them.
 constexpr int32_t kTransferBufferSize = 0x50000;
 
+// The word for a kind of disk, as the report and a patch spell it:
+// "program", "user" (either user disk), "blank", "cut-off", "shut-out".
+const char* DiskKindName(DiskKind kind);
+
 // The kind of a disk whose identifying sector starts with identifyingValue.
 // An unreadable sector reads as zeros: a program disk.
 DiskKind ClassifyByMark(uint8_t identifyingValue, bool userDiskDone);

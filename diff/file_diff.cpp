@@ -45,7 +45,7 @@ struct LeftFiles {
     if (diskCount >= kMaxDisks) return;
     PatchDisk& disk = disks[diskCount++];
     disk.index = step.index;
-    std::snprintf(disk.kind, sizeof disk.kind, "%s", PatchKindName(step.kind));
+    std::snprintf(disk.kind, sizeof disk.kind, "%s", DiskKindName(step.kind));
     const char* name = step.selected ? image->GetDiskName() : "";
     disk.nameLength = static_cast<int32_t>(strnlen(name, kPatchDiskNameBytes - 1));
     std::memcpy(disk.name, name, static_cast<size_t>(disk.nameLength));

@@ -180,7 +180,7 @@ Json DiskHeadJson(const DiskView& disk, NameDecoder& names, bool hashed) {
   Json json{{"index", disk.index}, {"header_read", disk.selected}};
   HeaderJson(disk, names, hashed, json);
   json["same_offset_as"] = disk.sameOffsetAs >= 0 ? Json(disk.sameOffsetAs) : Json(nullptr);
-  json["kind"] = KindName(disk.kind);
+  json["kind"] = DiskKindName(disk.kind);
   json["kind_reason"] = NoteJson(disk.kindReason);
   json["d88pick"] = disk.passedOver.Given() ? "passed-over" : "cut";
   json["d88pick_reason"] = NoteJson(disk.passedOver);

@@ -300,15 +300,3 @@ ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
 bool IsZeroPadding(const DiskView& disk) {
   return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
 }
-
-const char* KindName(DiskKind kind) {
-  switch (kind) {
-    case DiskKind::kProgram: return "program";
-    case DiskKind::kUser:
-    case DiskKind::kSecondUser: return "user";
-    case DiskKind::kBlank: return "blank";
-    case DiskKind::kCutOff: return "cut-off";
-    case DiskKind::kShutOut: return "shut-out";
-  }
-  return "";
-}

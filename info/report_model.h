@@ -126,6 +126,5 @@ ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path);
 // follows it.
 bool IsZeroPadding(const DiskView& disk);
 
-const char* KindName(DiskKind kind);  // "program", "user" (second ones too), "blank"
 
 #endif  // D88PICK_INFO_REPORT_MODEL_H

@@ -49,7 +49,7 @@ class SummaryDisks final : public DiskReceiver {
  public:
   void OnDisk(const DiskView& disk) override {
     if (disk.sameOffsetAs >= 0) return;
-    distinct.push_back({KindName(disk.kind), disk.sha256});
+    distinct.push_back({DiskKindName(disk.kind), disk.sha256});
     paddingAtEnd = IsZeroPadding(disk) ? paddingAtEnd + 1 : 0;
     AddCodes(disk.notes, diskCodes);
     for (const TrackView& track : disk.slots) AddCodes(track.notes, diskCodes);

@@ -129,18 +129,6 @@ int32_t PatchFileLength(const char* name) {
   return 0;
 }
 
-const char* PatchKindName(DiskKind kind) {
-  switch (kind) {
-    case DiskKind::kProgram: return "program";
-    case DiskKind::kUser:
-    case DiskKind::kSecondUser: return "user";
-    case DiskKind::kBlank: return "blank";
-    case DiskKind::kCutOff: return "cut-off";
-    case DiskKind::kShutOut: return "shut-out";
-  }
-  return "";
-}
-
 MakeOutcome MakePatch(const FileBytes before[], int32_t beforeCount, const FileBytes after[],
                       int32_t afterCount, const int32_t* disks, const PatchContext& context,
                       Patch& patch) {

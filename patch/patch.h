@@ -83,10 +83,6 @@ int32_t FindPatchFile(const Patch& patch, const char* name);
 // The length of d88pick's file of that name, or 0 for any other name.
 int32_t PatchFileLength(const char* name);
 
-// The word for a kind of disk in a patch's context: "program", "user"
-// (either user disk), "blank", "cut-off", "shut-out".
-const char* PatchKindName(DiskKind kind);
-
 // --- Making a patch ---------------------------------------------------------
 
 enum class MakeResult {

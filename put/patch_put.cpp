@@ -100,7 +100,7 @@ void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchCo
   for (int32_t d = 0; d < plan.diskCount && d < kMaxDisks; ++d) {
     PatchDisk& disk = context.disks[context.diskCount++];
     disk.index = d;
-    FormatInto(disk.kind, "%s", PatchKindName(plan.disks[d].kind));
+    FormatInto(disk.kind, "%s", DiskKindName(plan.disks[d].kind));
     disk.nameLength = static_cast<int32_t>(strnlen(plan.disks[d].name, kPatchDiskNameBytes - 1));
     std::memcpy(disk.name, plan.disks[d].name, static_cast<size_t>(disk.nameLength));
   }
