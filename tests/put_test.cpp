@@ -91,6 +91,13 @@ std::string Lines(int program, int user, const States& states = {}) {
   return out;
 }
 
+// Every file of the image missing from the folder.
+States AllMissing() {
+  States states;
+  for (const auto& run : kRuns) states[run.first] = ": missing: its sectors stay as they are";
+  return states;
+}
+
 std::string Written(const std::string& differ, const std::string& newPath = "new.d88") {
   return newPath + " written: " + differ + " from ../image.d88\n";
 }
@@ -428,28 +435,13 @@ void AddPutCases(std::vector<PutCase>& cases) {
                            Written("1 byte differs"))
                       .New([] { return Patched(TwoDisks(), RunByte(0, 9, 9, 0), 9); }));
   cases.push_back(Row("no file at all: NEW is the image")
-                      .Out(Lines(0, 1,
-                                 [] {
-                                   States states;
-                                   for (const auto& run : kRuns) {
-                                     states[run.first] = ": missing: its sectors stay as they are";
-                                   }
-                                   return states;
-                                 }()) +
-                           Written("0 bytes differ"))
+                      .Out(Lines(0, 1, AllMissing()) + Written("0 bytes differ"))
                       .Err(kNoneFound)
                       .New([] { return SameAsImage(TwoDisks()); }));
   cases.push_back(Row("no file in --from's folder: said with that folder")
                       .Prepare([](const fs::path& dir) { fs::create_directory(dir / "edits"); })
                       .Args({"--from", "edits", "--dry-run", "../image.d88", "new.d88"})
-                      .Out(Lines(0, 1,
-                                 [] {
-                                   States states;
-                                   for (const auto& run : kRuns) {
-                                     states[run.first] = ": missing: its sectors stay as they are";
-                                   }
-                                   return states;
-                                 }()) +
+                      .Out(Lines(0, 1, AllMissing()) +
                            "new.d88 not written (--dry-run): 0 bytes would differ from "
                            "../image.d88\n")
                       .Err("d88put: none of the files that d88pick cuts from ../image.d88 is in "
@@ -1007,17 +999,8 @@ TEST(PutOnTerminal, AnExistingNewIsAskedAbout) {
     const std::string question = "new.d88 exists; replace it? [y/N] ";
     EXPECT_EQ(result.status, answer.replaced ? 0 : 1);
     EXPECT_EQ(result.err, answer.replaced ? question + kNoneFound : question + kNothingWritten);
-    EXPECT_EQ(result.out, answer.replaced ? Lines(0, 1,
-                                                  [] {
-                                                    States states;
-                                                    for (const auto& run : kRuns) {
-                                                      states[run.first] =
-                                                          ": missing: its sectors stay as they are";
-                                                    }
-                                                    return states;
-                                                  }()) +
-                                                Written("0 bytes differ")
-                                          : "");
+    EXPECT_EQ(result.out,
+              answer.replaced ? Lines(0, 1, AllMissing()) + Written("0 bytes differ") : "");
     EXPECT_TRUE(ReadBytes((scratch.work / "new.d88").string()) ==
                 (answer.replaced ? TwoDisks() : old));
     EXPECT_EQ(TemporaryFilesUnder(scratch.root.path()), std::vector<std::string>());
