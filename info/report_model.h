@@ -126,5 +126,4 @@ ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path);
 // follows it.
 bool IsZeroPadding(const DiskView& disk);
 
-
 #endif  // D88PICK_INFO_REPORT_MODEL_H
