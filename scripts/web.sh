@@ -24,4 +24,4 @@ echo "web: built build-web/d88pick.html, $(stat -c %s build-web/d88pick.html) by
 quietly cmake --preset default
 quietly cmake --build --preset default
 D88_PAGE=$PWD/build-web/d88pick.html D88_NATIVE=$PWD/build D88_ARTEFACTS=$PWD/build-web/web-test \
-  node --test web/test/page_test.mjs
+  node --test --test-timeout=600000 web/test/page_test.mjs

@@ -10,7 +10,7 @@
 // windows, axe-core's checks, and screenshots in the light and dark schemes,
 // both languages, at 360 and 1280 px and at 200 % zoom.
 //
-//   node --test web/test/   (scripts/web.sh runs it with these set)
+//   node --test --test-timeout=600000 web/test/   (scripts/web.sh runs it so, with these set)
 //   D88_PAGE       the built page (default build-web/d88pick.html)
 //   D88_NATIVE     the native build with the commands and builders (default build)
 //   D88_ARTEFACTS  where the screenshots go (default build-web/web-test)
@@ -39,19 +39,68 @@ let images;
 let downloads;
 const afterLoad = { requests: [], problems: [] };
 
-// Every download of the page lands in a folder of the test's own, under
-// a name of the browser's; this gives the next one's name and bytes.
+// Every download of the page lands in a folder of the test's own, under a
+// name of the browser's. The browser now and then begins no download for a
+// click that comes soon after the previous download: a click that begins
+// none within a few seconds is made again, and each wait fails in seconds,
+// naming what it waited for, rather than wait for ever.
+const kDownloadBegins = 4000;
+const kDownloadCompletes = 30000;
+const kDownloadClicks = 4;
+
 function downloadWatcher(session, folder) {
-  const names = new Map();
-  let waiting = [];
-  session.on("Browser.downloadWillBegin", (event) => names.set(event.guid, event.suggestedFilename));
-  session.on("Browser.downloadProgress", (event) => {
-    if (event.state !== "completed") return;
-    const done = { name: names.get(event.guid), bytes: readFileSync(join(folder, event.guid)) };
-    waiting.forEach((resolve) => resolve(done));
-    waiting = [];
+  const begun = [];  // {guid, name} of each download, as the browser begins it
+  const finished = new Map();  // guid -> "completed" or "canceled"
+  const waiters = new Set();
+  const wake = () => waiters.forEach((wakeUp) => wakeUp());
+  session.on("Browser.downloadWillBegin", (event) => {
+    begun.push({ guid: event.guid, name: event.suggestedFilename });
+    wake();
   });
-  return () => new Promise((resolve) => waiting.push(resolve));
+  session.on("Browser.downloadProgress", (event) => {
+    if (event.state === "completed" || event.state === "canceled") {
+      finished.set(event.guid, event.state);
+      wake();
+    }
+  });
+  // Resolves to what found() gives once it gives something, or to null
+  // after ms.
+  const until = (found, ms) => new Promise((resolve) => {
+    const check = () => {
+      const value = found();
+      if (value === undefined) return false;
+      done(value);
+      return true;
+    };
+    const done = (value) => {
+      waiters.delete(check);
+      clearTimeout(timer);
+      resolve(value);
+    };
+    const timer = setTimeout(() => done(null), ms);
+    waiters.add(check);
+    check();
+  });
+  // The download named as expected (a string or a pattern) that click
+  // begins: its name and bytes.
+  return async (expected, click) => {
+    const matches = (name) => (typeof expected === "string" ? name === expected : expected.test(name));
+    for (let attempt = 1; attempt <= kDownloadClicks; ++attempt) {
+      const from = begun.length;
+      await click();
+      const started = await until(() => begun.slice(from).find((entry) => matches(entry.name)),
+        kDownloadBegins);
+      if (started === null) continue;
+      const state = await until(() => finished.get(started.guid), kDownloadCompletes);
+      if (state !== "completed") {
+        throw new Error(`the download of ${started.name} ${state === null ? "did not complete " +
+          `within ${kDownloadCompletes} ms` : "was canceled"}`);
+      }
+      return { name: started.name, bytes: readFileSync(join(folder, started.guid)) };
+    }
+    throw new Error(`no download of ${expected} began after ${kDownloadClicks} clicks, ` +
+      `${kDownloadBegins} ms apart`);
+  };
 }
 
 async function openPage() {
@@ -66,6 +115,9 @@ async function openPage() {
     if (message.type() === "error") afterLoad.problems.push(`console: ${message.text()}`);
   });
   opened.on("pageerror", (error) => afterLoad.problems.push(`page error: ${error.message}`));
+  // A wait for the page that is not met fails the test in a minute, naming
+  // what it waited for, rather than hold the suite.
+  opened.setDefaultTimeout(60000);
   await opened.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
   opened.on("request", (request) => afterLoad.requests.push(request.url()));
   return opened;
@@ -245,7 +297,7 @@ function sameCut(cut, native, listed) {
 test("every image: the page's files, bytes, zip, messages and report are the commands'",
   async (t) => {
     for (const image of images) {
-      await t.test(image.name, async () => {
+      await t.test(image.name, { timeout: 120000 }, async () => {
         // An archive is shown as the image inside it, which the commands
         // are held against then.
         const shownPath = unpackedImage(image.path) || image.path;
@@ -282,10 +334,7 @@ test("every image: the page's files, bytes, zip, messages and report are the com
 
         // The zip.
         if (native.files.size > 0) {
-          const download = downloads();
-          await page.click("#download-all");
-          const zip = await download;
-          assert.match(zip.name, /-files\.zip$/);
+          const zip = await downloads(/-files\.zip$/, () => page.click("#download-all"));
           sameFiles(new Map(Object.entries(unzipSync(new Uint8Array(zip.bytes)))), native.files,
             "the zip");
         }
@@ -476,11 +525,10 @@ test("by keyboard alone: choose an image, reach each download and the maps, read
     assert.equal(tip, "slot 1, C0 H1 R2: read as d88pick reads it");
 
     // Enter on a download button gives that file.
-    await page.focus("#files li[data-name=P1] button");
-    const download = downloads();
-    await page.keyboard.press("Enter");
-    const file = await download;
-    assert.equal(file.name, "P1");
+    const file = await downloads("P1", async () => {
+      await page.focus("#files li[data-name=P1] button");
+      await page.keyboard.press("Enter");
+    });
     assert.ok(file.bytes.equals(native.files.get("P1")));
   });
 
@@ -551,10 +599,7 @@ test("edited files put back through the page: chosen, then dropped and refused; 
   assert.equal(status[0], "status");
   assert.match(status[1], /^d88put ends with status 0: /);
   assert.match(status[1], /Left out, as d88pick leaves no file of that name here: notes\.txt\.$/);
-  const download = downloads();
-  await page.click("#download-new");
-  const newImage = await download;
-  assert.equal(newImage.name, "marked-records-new.d88");
+  const newImage = await downloads("marked-records-new.d88", () => page.click("#download-new"));
   assert.ok(newImage.bytes.equals(native.image), "the downloaded image is the native d88put's");
 
   // The whole page in the window, so that the tip of the hovered x cell
@@ -716,10 +761,8 @@ test("each disk's files: a .zip of what d88pick cuts from that disk alone, repla
         }));
         assert.ok(expected.size > 0, `disk ${disk} alone gives files`);
         renamed += [...expected.keys()].filter((file) => file.startsWith("disk")).length;
-        const download = downloads();
-        await page.click(`#disk-files li[data-disk='${disk}'] button`);
-        const zip = await download;
-        assert.equal(zip.name, `disk${disk}.zip`);
+        const zip = await downloads(`disk${disk}.zip`,
+          () => page.click(`#disk-files li[data-disk='${disk}'] button`));
         sameFiles(new Map(Object.entries(unzipSync(new Uint8Array(zip.bytes)))), expected, zip.name);
       }
       assert.ok(renamed > 0, "a file that another disk's replaces, or a disk passed over");
