@@ -4,16 +4,16 @@
 
 #include "image/d88_image.h"
 
+const char* const kFileNames[kFileCount] = {"DEMO", "P1", "P2", "M1", "M2", "M3",
+                                            "M4",   "M5", "M6", "M7", "M8", "M9"};
+
 const Region ExtractionPlan[kProgramFileCount] = {
-    {"DEMO", 2, 1, 0, 1, kSizeCode, kLongestFileLength},
-    {"P1", 0, 0, 0, 8, kSizeCode, 8 * kSectorSize},
-    {"P2", 9, 4, 1, 9, kSizeCode, 8 * kSectorSize},
+    {kFileNames[0], 2, 1, 0, 1, kSizeCode, kLongestFileLength},
+    {kFileNames[1], 0, 0, 0, 8, kSizeCode, 8 * kSectorSize},
+    {kFileNames[2], 9, 4, 1, 9, kSizeCode, 8 * kSectorSize},
 };
 
 namespace {
-
-const char* const kUserFileNames[kUserFileCount] = {"M1", "M2", "M3", "M4", "M5",
-                                                    "M6", "M7", "M8", "M9"};
 
 // M1 to M9 take 63 consecutive sectors from track 1 sector 1 on, seven each;
 // each start is stepped here rather than taken from where a read stopped, so a
@@ -22,7 +22,8 @@ int32_t PlanUserFiles(Region (&files)[kMaxFilesPerDisk]) {
   int32_t t = 1;
   int32_t s = 0;  // zero-based sector position within track t
   for (int32_t k = 0; k < kUserFileCount; ++k) {
-    files[k] = {kUserFileNames[k], t, t >> 1, t & 1, kFirstSector + s, kSizeCode, kUserFileLength};
+    files[k] = {kFileNames[kProgramFileCount + k], t, t >> 1, t & 1, kFirstSector + s, kSizeCode,
+                kUserFileLength};
     s += kUserFileSectors;
     if (s >= kSectorsPerTrack) {
       s -= kSectorsPerTrack;
@@ -39,6 +40,18 @@ RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer, Sec
   std::memset(buffer, 0, static_cast<size_t>(region.length));
   return image.ReadRun(region.t, region.c, region.h, region.r, region.n, buffer, region.length,
                        places, maxPlaces);
+}
+
+int32_t FileIndex(const char* name) {
+  for (int32_t i = 0; i < kFileCount; ++i) {
+    if (std::strcmp(kFileNames[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+int32_t FileLength(int32_t index) {
+  if (index < 0 || index >= kFileCount) return 0;
+  return IsUserFile(index) ? kUserFileLength : ExtractionPlan[index].length;
 }
 
 const char* DiskKindName(DiskKind kind) {

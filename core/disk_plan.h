@@ -59,6 +59,20 @@ constexpr int32_t kUserFileLength = kUserFileSectors * kSectorSize;
 constexpr int32_t kMaxFilesPerDisk = kUserFileCount;
 static_assert(kUserFileSectors <= kLongestFileSectors, "DEMO is the longest file");
 
+// Every name d88pick writes: a program disk's DEMO, P1 and P2, then a user
+// disk's M1 to M9. A file's index is its place here.
+constexpr int32_t kFileCount = kProgramFileCount + kUserFileCount;
+extern const char* const kFileNames[kFileCount];
+
+// The index of d88pick's file called name, or -1 for any other name.
+int32_t FileIndex(const char* name);
+
+// Whether the file of that index is a user disk's (M1 to M9).
+constexpr bool IsUserFile(int32_t index) { return index >= kProgramFileCount && index < kFileCount; }
+
+// The length d88pick gives the file of that index, or 0 for none.
+int32_t FileLength(int32_t index);
+
 // The buffer every read of a run goes into and every file is written from.
 // It keeps the 327,680 bytes (0x50000) that the tool has always given it;
 // the longest run, DEMO's, fills 4,096 of them.

@@ -1,5 +1,24 @@
 #include "core/disk_run.h"
 
+namespace {
+
+// Whether disk index starts where an earlier disk of the index starts.
+bool RepeatsEarlierHeader(const D88Image& image, int32_t index) {
+  const int32_t start = image.GetIndexedOffset(index);
+  for (int32_t k = 0; k < index; ++k) {
+    if (image.GetIndexedOffset(k) == start) return true;
+  }
+  return false;
+}
+
+// The selected disk's header gives neither a size nor a name (as none does
+// when it could not be read).
+bool HeaderIsBlank(const D88Image& image) {
+  return image.GetDiskSize() == 0 && image.GetDiskName()[0] == '\0';
+}
+
+}  // namespace
+
 DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDiskDone) {
   DiskStep disk{};
   disk.index = index;
@@ -14,6 +33,7 @@ DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDisk
   disk.kind = ClassifyByMark(loop.transfer[0], userDiskDone);
   disk.records = DiskRecords::kSome;
   disk.sizeWithinImage = true;
+  disk.repeat = disk.selected && RepeatsEarlierHeader(image, index);
   // Only a disk whose identifying sector is not there in full can be
   // anything but its mark's kind, so an ordinary disk costs no look at its
   // other slots.
@@ -31,6 +51,7 @@ DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDisk
     disk.kind = DiskKind::kShutOut;
   } else if (disk.records == DiskRecords::kNone) {
     disk.kind = DiskKind::kBlank;
+    disk.zeroPadding = HeaderIsBlank(image);
   }
   return disk;
 }

@@ -6,7 +6,6 @@
 #ifndef D88PICK_CORE_DISK_RUN_H
 #define D88PICK_CORE_DISK_RUN_H
 
-#include <algorithm>
 #include <cstdint>
 
 #include "core/disk_plan.h"
@@ -34,6 +33,9 @@ struct DiskStep {
   // It starts where an earlier disk of the index starts: a size field of 0
   // leads back to the same header, which is then indexed again.
   bool repeat;
+  // A blank disk whose header gives neither a size nor a name: zero padding
+  // where no other disk follows it.
+  bool zeroPadding;
 };
 
 // The buffers of one disk loop: every read of a run goes into transfer, and
@@ -63,7 +65,9 @@ struct FileStep {
 // whose identifying sector reads nothing and whose track table leads to no
 // record at all is blank: it gives no file and is not the user disk. One
 // that the image's end cuts off before its identifying sector is whole, or
-// whose size field shuts out all its records, gives no file either.
+// whose size field shuts out all its records, gives no file either. Whether
+// it repeats an earlier disk's header, and whether it is zero padding, is
+// said too.
 DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDiskDone);
 
 // Whether the image has a first disk whose identifying sector is read in
@@ -95,11 +99,8 @@ template <typename Handler>
 void RunDisks(D88Image& image, DiskLoop& loop, Handler& handler) {
   bool userDiskDone = false;
   const int32_t diskCount = image.GetDiskCount();
-  int32_t starts[kMaxDisks];
   for (int32_t j = 0; j < diskCount; ++j) {
-    DiskStep disk = StartDisk(image, loop, j, userDiskDone);
-    starts[j] = image.GetDiskStart();
-    disk.repeat = disk.selected && std::find(starts, starts + j, starts[j]) != starts + j;
+    const DiskStep disk = StartDisk(image, loop, j, userDiskDone);
     handler.OnDisk(disk);
     Region files[kMaxFilesPerDisk];
     const int32_t fileCount = PlanFiles(disk.kind, files);

@@ -10,9 +10,6 @@
 
 namespace {
 
-// About 0.5 MiB, and one a run.
-Patch patch;
-
 struct TextSink {
   std::string text;
 
@@ -72,11 +69,13 @@ PatchWriteResult CheckPatchPath(const char* path, bool replace, const D88Image& 
   return PatchWriteResult::kWritten;
 }
 
-PatchWriteOutcome WriteDiffPatch(const char* pathA, int64_t sizeA, const char* path, bool replace) {
+PatchWriteOutcome WriteDiffPatch(DiffWorkspace& work, const char* pathA, int64_t sizeA,
+                                 const char* path, bool replace) {
+  Patch& patch = work.patch;
   PatchContext context;
   FormatInto(context.image, "%s", pathA + FolderLength(pathA));
   context.size = sizeA;
-  const MakeOutcome made = MakeFilesPatch(context, patch);
+  const MakeOutcome made = MakeFilesPatch(work.filesOfA, work.filesOfB, context, patch);
   if (made.result != MakeResult::kMade) {
     PatchWriteOutcome outcome;
     outcome.result = PatchWriteResult::kOnlyInB;

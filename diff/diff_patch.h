@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "diff/image_diff.h"
 #include "image/d88_image.h"
 
 enum class PatchWriteResult {
@@ -30,8 +31,10 @@ struct PatchWriteOutcome {
 PatchWriteResult CheckPatchPath(const char* path, bool replace, const D88Image& a,
                                 const D88Image& b);
 
-// Writes the patch of the files that the comparison cut (CompareFiles) to
-// path; pathA and sizeA are A's, as the patch tells of it.
-PatchWriteOutcome WriteDiffPatch(const char* pathA, int64_t sizeA, const char* path, bool replace);
+// Writes the patch that makes the files A's run leaves into B's, as the
+// workspace holds them, to path; pathA and sizeA are A's, as the patch
+// tells of it.
+PatchWriteOutcome WriteDiffPatch(DiffWorkspace& work, const char* pathA, int64_t sizeA,
+                                 const char* path, bool replace);
 
 #endif  // D88PICK_DIFF_DIFF_PATCH_H

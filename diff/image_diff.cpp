@@ -43,54 +43,40 @@ void AddImageSize(std::vector<ContainerLine>& container, int64_t a, int64_t b) {
   container.insert(container.begin(), line);
 }
 
-// A blank disk whose header gives neither a size nor a name, as d88info
-// takes zero padding; the disk is the one selected.
-bool IsZeroPadding(const D88Image& image, const DiskStep& disk) {
-  return disk.kind == DiskKind::kBlank && image.GetDiskSize() == 0 &&
-         image.GetDiskName()[0] == '\0';
-}
+// The survey's run: each disk counted, each file kept.
+struct SurveyRun {
+  const D88Image& image;
+  DiskTally& tally;
+  FilesLeft& files;
+
+  void OnDisk(const DiskStep& disk) {
+    tally.Add(disk);
+    files.OnDisk(image, disk);
+  }
+  void OnFile(const FileStep& file) { files.OnFile(file); }
+};
 
 }  // namespace
 
-ImageSurvey SurveyImage(D88Image& image, DiskLoop& loop) {
+ImageSurvey SurveyImage(D88Image& image, DiskLoop& loop, FilesLeft& files) {
   ImageSurvey survey;
+  files.Clear();
   // d88pick refuses an archive whose first disk gives no record.
-  const PackedFormat packed = RefusedArchive(image, loop);
-  if (packed != PackedFormat::kNone) {
-    survey.packed = packed;
-    return survey;
-  }
-  bool userDiskDone = false;
-  bool noImage = false;
-  std::vector<int32_t> starts;
-  int32_t paddingRun = 0;  // distinct headers of zero padding since the last other disk
-  for (int32_t j = 0; j < image.GetDiskCount(); ++j) {
-    const DiskStep disk = StartDisk(image, loop, j, userDiskDone);
-    if (disk.kind == DiskKind::kUser) userDiskDone = true;
-    const bool repeat = disk.selected && std::find(starts.begin(), starts.end(),
-                                                   image.GetDiskStart()) != starts.end();
-    starts.push_back(image.GetDiskStart());
-    if (repeat) continue;
-    if (ReadsAsNoImage(disk)) noImage = true;
-    if (disk.kind == DiskKind::kCutOff) survey.cutOff.push_back(j);
-    if (IsZeroPadding(image, disk)) {
-      ++paddingRun;
-      continue;
-    }
-    survey.disks += paddingRun + 1;
-    paddingRun = 0;
-  }
-  survey.noDisk = noImage || survey.disks == 0;
+  survey.packed = RefusedArchive(image, loop);
+  if (survey.packed != PackedFormat::kNone) return survey;
+  SurveyRun run{image, survey.disks, files};
+  RunDisks(image, loop, run);
+  survey.disks.Finish(image);
   return survey;
 }
 
-ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoices& choices,
+ImageDiff CompareImages(D88Image& a, D88Image& b, DiffWorkspace& work, const DiffChoices& choices,
                         const ImageSurvey& surveyA, const ImageSurvey& surveyB) {
   ImageDiff diff;
   diff.choices = choices;
-  diff.disksA = surveyA.disks;
-  diff.disksB = surveyB.disks;
-  if (choices.files) diff.files = CompareFiles(a, b, loop);
+  diff.disksA = surveyA.disks.Distinct();
+  diff.disksB = surveyB.disks.Distinct();
+  if (choices.files) diff.files = CompareFiles(work.filesOfA, work.filesOfB);
   if (choices.sectors && choices.sectorWindowSize > 0) {
     a.UseWindowStorage(choices.sectorWindowA, choices.sectorWindowSize);
     b.UseWindowStorage(choices.sectorWindowB, choices.sectorWindowSize);
@@ -102,7 +88,7 @@ ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoi
     const Presence presence = inA && inB ? Presence::kBoth
                               : inA      ? Presence::kOnlyInA
                                          : Presence::kOnlyInB;
-    diff.disks.push_back(CompareDisks(a, b, i, presence, choices.sectors, diff.container));
+    diff.disks.push_back(CompareDisks(a, b, work, i, presence, choices.sectors, diff.container));
   }
   AddImageSize(diff.container, a.GetFileSize(), b.GetFileSize());
   return diff;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/disk_run.h"
+#include "core/disk_tally.h"
+#include "core/files_left.h"
 #include "image/d88_image.h"
 #include "image/image_facts.h"
 #include "patch/patch.h"
@@ -142,22 +144,38 @@ struct DiffChoices {
 struct ImageSurvey {
   // An archive that d88pick refuses whole (kNone otherwise).
   PackedFormat packed = PackedFormat::kNone;
-  // No disk to compare: an empty file, one too short for a header, zero
-  // padding alone, or bytes whose first header leads past the end to no
-  // record (text, say).
-  bool noDisk = false;
-  // The disks as d88info counts them: a header that the index leads back
-  // to (after a size field of 0) is no disk of its own, nor is the zero
-  // padding after the last disk. They are the index's first disks.
-  int32_t disks = 0;
-  std::vector<int32_t> cutOff;  // the disks that the image's end cuts into
+  // Its disks as every command counts them (core/disk_tally.h); a side
+  // with none (an empty file, one too short for a header, zero padding
+  // alone, or bytes whose first header leads past the end to no record, as
+  // text's do) is no image to compare.
+  DiskTally disks;
 
-  bool Refused() const { return packed != PackedFormat::kNone || noDisk; }
+  bool Refused() const { return packed != PackedFormat::kNone || disks.NoDisk(); }
 };
 
-// Runs the disk loop's first step over each disk of the open image, as
-// d88pick's run meets them, without reading files.
-ImageSurvey SurveyImage(D88Image& image, DiskLoop& loop);
+// The records of one slot of one side, as a comparison lists them.
+struct SlotRecords {
+  TrackRecord records[kMaxComparedRecords];
+};
+
+// What a comparison works in, which its caller keeps for the run: the disk
+// loop's buffers, what each image's run leaves, the records of a slot of
+// each side with room for the data of one record of each, and the patch
+// made of the files.
+struct DiffWorkspace {
+  DiskLoop loop;
+  FilesLeft filesOfA;
+  FilesLeft filesOfB;
+  SlotRecords slotOfA;
+  SlotRecords slotOfB;
+  uint8_t dataOfA[0xFFFF];
+  uint8_t dataOfB[0xFFFF];
+  Patch patch;  // --patch's, made of the two runs' files
+};
+
+// Runs the disk loop over the open image as d88pick's run meets it, keeping
+// what it leaves in files and counting its disks.
+ImageSurvey SurveyImage(D88Image& image, DiskLoop& loop, FilesLeft& files);
 
 struct ImageDiff {
   DiffChoices choices;
@@ -175,24 +193,26 @@ struct ImageDiff {
   bool SameContent() const;
 };
 
-// Compares the two open images, surveyed as given, cutting their files
-// through loop: disk i of one against disk i of the other for each disk
-// that either survey counts. Both readers are left with some disk selected;
+// Compares the two open images, surveyed as given into the workspace's
+// files: disk i of one against disk i of the other for each disk that
+// either survey counts. Both readers are left with some disk selected;
 // their read errors are theirs to tell.
-ImageDiff CompareImages(D88Image& a, D88Image& b, DiskLoop& loop, const DiffChoices& choices,
+ImageDiff CompareImages(D88Image& a, D88Image& b, DiffWorkspace& work, const DiffChoices& choices,
                         const ImageSurvey& surveyA, const ImageSurvey& surveyB);
 
-// The files of each run, then compared (file_diff.cpp).
-std::vector<FileDiff> CompareFiles(D88Image& a, D88Image& b, DiskLoop& loop);
+// What the two runs leave, file by file, in d88pick's order: A's, then
+// those only B leaves (file_diff.cpp).
+std::vector<FileDiff> CompareFiles(const FilesLeft& a, const FilesLeft& b);
 
-// The patch that makes the files that the last CompareFiles cut from A
-// into those it cut from B, with A's disks added to context, whose image
-// and size the caller gives (file_diff.cpp).
-MakeOutcome MakeFilesPatch(PatchContext& context, Patch& patch);
+// The patch that makes the files that A's run leaves into those B's leaves,
+// with A's disks added to context, whose image and size the caller gives
+// (file_diff.cpp).
+MakeOutcome MakeFilesPatch(const FilesLeft& a, const FilesLeft& b, PatchContext& context,
+                           Patch& patch);
 
 // Disk index of each against the other, on the sides that presence gives;
 // its container facts are added to container (sector_diff.cpp).
-DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, Presence presence, bool sectors,
-                      std::vector<ContainerLine>& container);
+DiskDiff CompareDisks(D88Image& a, D88Image& b, DiffWorkspace& work, int32_t index,
+                      Presence presence, bool sectors, std::vector<ContainerLine>& container);
 
 #endif  // D88PICK_DIFF_IMAGE_DIFF_H

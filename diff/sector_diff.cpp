@@ -13,11 +13,7 @@ namespace {
 
 // A record's data is at most 0xFFFF bytes.
 constexpr int32_t kLargestRecordData = 0xFFFF;
-
-TrackRecord recordsOfA[kMaxComparedRecords];
-TrackRecord recordsOfB[kMaxComparedRecords];
-uint8_t dataOfA[kLargestRecordData];
-uint8_t dataOfB[kLargestRecordData];
+static_assert(sizeof DiffWorkspace::dataOfA == kLargestRecordData, "room for any record's data");
 
 // One side of a disk pair: its reader with the disk selected, or none.
 struct DiskSide {
@@ -85,11 +81,11 @@ const uint8_t* DataOf(D88Image& image, const TrackRecord& record, uint8_t* copy,
 // The two readers' windows are their own, so the data of one record of each
 // are held at once.
 int32_t DifferingBytes(D88Image& a, const TrackRecord& recordA, D88Image& b,
-                       const TrackRecord& recordB) {
+                       const TrackRecord& recordB, DiffWorkspace& work) {
   int32_t gotA = 0;
   int32_t gotB = 0;
-  const uint8_t* bytesA = DataOf(a, recordA, dataOfA, gotA);
-  const uint8_t* bytesB = DataOf(b, recordB, dataOfB, gotB);
+  const uint8_t* bytesA = DataOf(a, recordA, work.dataOfA, gotA);
+  const uint8_t* bytesB = DataOf(b, recordB, work.dataOfB, gotB);
   const int32_t common = std::min(gotA, gotB);
   int32_t differing = std::max(gotA, gotB) - common;
   if (std::memcmp(bytesA, bytesB, static_cast<size_t>(common)) == 0) return differing;
@@ -112,7 +108,13 @@ bool SameIds(const TrackRecord* a, int32_t countA, const TrackRecord* b, int32_t
 // and its container facts.
 class SlotComparer {
  public:
-  SlotComparer(const DiskSide& a, const DiskSide& b, DiskDiff& disk) : a(a), b(b), disk(disk) {}
+  SlotComparer(const DiskSide& a, const DiskSide& b, DiffWorkspace& work, DiskDiff& disk)
+      : a(a),
+        b(b),
+        work(work),
+        recordsOfA(work.slotOfA.records),
+        recordsOfB(work.slotOfB.records),
+        disk(disk) {}
 
   // Compares slot t; whether its matched records come in another order or
   // lie elsewhere in the disk is told in the two flags.
@@ -187,7 +189,7 @@ class SlotComparer {
     sector.markA = MarkOf(recordA);
     sector.markB = MarkOf(recordB);
     sector.markDiffers = sector.markA != sector.markB;
-    sector.differingBytes = DifferingBytes(*a.image, recordA, *b.image, recordB);
+    sector.differingBytes = DifferingBytes(*a.image, recordA, *b.image, recordB, work);
     if (sector.differingBytes == 0 && !sector.markDiffers) {
       ++disk.counts.same;
       return;
@@ -199,6 +201,9 @@ class SlotComparer {
 
   const DiskSide& a;
   const DiskSide& b;
+  DiffWorkspace& work;
+  TrackRecord* recordsOfA;
+  TrackRecord* recordsOfB;
   DiskDiff& disk;
 };
 
@@ -246,8 +251,8 @@ void CompareHeaders(D88Image& a, D88Image& b, int32_t index,
 
 }  // namespace
 
-DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, Presence presence, bool sectors,
-                      std::vector<ContainerLine>& container) {
+DiskDiff CompareDisks(D88Image& a, D88Image& b, DiffWorkspace& work, int32_t index,
+                      Presence presence, bool sectors, std::vector<ContainerLine>& container) {
   DiskDiff disk;
   disk.index = index;
   disk.presence = presence;
@@ -260,7 +265,7 @@ DiskDiff CompareDisks(D88Image& a, D88Image& b, int32_t index, Presence presence
   if (!sectors) return disk;
   std::vector<int32_t> otherOrder;
   std::vector<int32_t> otherPositions;
-  SlotComparer slots(sideA, sideB, disk);
+  SlotComparer slots(sideA, sideB, work, disk);
   for (int32_t t = 0; t < TrackTable::kTrackCount; ++t) {
     bool order = false;
     bool positions = false;

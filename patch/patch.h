@@ -77,6 +77,12 @@ struct Patch {
   int32_t fileCount = 0;
 };
 
+class FilesLeft;
+
+// Fills context's disks with each disk's kind and name as the run that cut
+// files met them (patch_context.cpp).
+void AddDisksMet(const FilesLeft& files, PatchContext& context);
+
 // The index of the file called name in patch, or -1.
 int32_t FindPatchFile(const Patch& patch, const char* name);
 

@@ -28,7 +28,7 @@ namespace {
 // longer).
 D88Image imageA;
 D88Image imageB;
-DiskLoop loop;
+DiffWorkspace work;
 constexpr int32_t kReadWindowSize = 256 << 10;
 uint8_t windowA[kReadWindowSize];
 uint8_t windowB[kReadWindowSize];
@@ -112,7 +112,7 @@ bool Comparable(const ImageSurvey& survey, const char* path) {
                   PackedFormatName(survey.packed));
     return false;
   }
-  if (survey.noDisk) {
+  if (survey.disks.NoDisk()) {
     PrintUtf8Text(stderr, "d88diff: %s holds no D88 disk\n", ShownPath(path));
     return false;
   }
@@ -123,13 +123,14 @@ bool Comparable(const ImageSurvey& survey, const char* path) {
 // error; said, each way it was not, when it was not.
 bool ReadInFull(const D88Image& image, const ImageSurvey& survey, const char* path) {
   std::fflush(stdout);
-  for (const int32_t disk : survey.cutOff) {
-    PrintUtf8Text(stderr, "d88diff: %s ends inside disk %d\n", ShownPath(path), disk);
+  for (int32_t i = 0; i < survey.disks.CutOffCount(); ++i) {
+    PrintUtf8Text(stderr, "d88diff: %s ends inside disk %d\n", ShownPath(path),
+                  survey.disks.CutOff(i));
   }
   if (image.HasReadError()) {
     PrintUtf8Text(stderr, "d88diff: %s could not be read in full\n", ShownPath(path));
   }
-  return survey.cutOff.empty() && !image.HasReadError();
+  return survey.disks.CutOffCount() == 0 && !image.HasReadError();
 }
 
 // Whether the patch may go where the command line says, said when not.
@@ -151,7 +152,7 @@ bool PatchPathFree(const CommandLine& line) {
 // written whole and durable.
 bool WritePatch(const CommandLine& line) {
   const PatchWriteOutcome outcome =
-      WriteDiffPatch(line.pathA, imageA.GetFileSize(), line.patch, line.force);
+      WriteDiffPatch(work, line.pathA, imageA.GetFileSize(), line.patch, line.force);
   const char* patch = ShownPath(line.patch);
   std::fflush(stdout);
   switch (outcome.result) {
@@ -191,8 +192,8 @@ DiffStatus Compare(int argc, char** argv) {
     return DiffStatus::kTrouble;
   }
   // Each side that is no image to compare is said, and nothing is compared.
-  const ImageSurvey surveyA = SurveyImage(imageA, loop);
-  const ImageSurvey surveyB = SurveyImage(imageB, loop);
+  const ImageSurvey surveyA = SurveyImage(imageA, work.loop, work.filesOfA);
+  const ImageSurvey surveyB = SurveyImage(imageB, work.loop, work.filesOfB);
   const bool comparableA = Comparable(surveyA, line.pathA);
   const bool comparableB = Comparable(surveyB, line.pathB);
   if (!comparableA || !comparableB) return DiffStatus::kTrouble;
@@ -204,7 +205,7 @@ DiffStatus Compare(int argc, char** argv) {
   choices.sectorWindowA = windowA;
   choices.sectorWindowB = windowB;
   choices.sectorWindowSize = kReadWindowSize;
-  const ImageDiff diff = CompareImages(imageA, imageB, loop, choices, surveyA, surveyB);
+  const ImageDiff diff = CompareImages(imageA, imageB, work, choices, surveyA, surveyB);
   const std::string view =
       line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff, ViewCharset(stdout));
   PutViewText(view.data(), view.size(), stdout);
