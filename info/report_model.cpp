@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/disk_run.h"
+#include "core/disk_tally.h"
+#include "core/files_left.h"
 #include "core/text_format.h"
 #include "info/geometry_notes.h"
 #include "info/report_reasons.h"
@@ -57,10 +59,8 @@ void MapTracks(D88Image& image, TrackBuffers& buffers, DiskView& disk) {
   disk.notes.insert(disk.notes.end(), notes.begin(), notes.end());
 }
 
-// before: where each earlier disk starts, disk by disk (-1 for one whose
-// header could not be read): all that a later disk needs of them, to tell
-// whether it repeats a header.
-void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& disk) {
+// A disk that repeats an earlier header names the first disk of that header.
+void ReadHeader(D88Image& image, const DiskStep& step, DiskView& disk) {
   disk.offset = image.GetDiskStart();
   disk.size = image.GetDiskSize();
   disk.media = image.GetMediaType();
@@ -68,12 +68,13 @@ void ReadHeader(D88Image& image, const std::vector<int32_t>& before, DiskView& d
   disk.name = image.GetDiskName();
   disk.tableSlots = image.GetTableSlots();
   if (disk.tableSlots != TrackTable::kTrackCount) disk.notes.push_back(OlderTableNote());
-  const auto earlier = std::find(before.begin(), before.end(), disk.offset);
-  if (earlier != before.end()) disk.sameOffsetAs = static_cast<int32_t>(earlier - before.begin());
+  for (int32_t k = 0; k < step.index && step.repeat && disk.sameOffsetAs < 0; ++k) {
+    if (image.GetIndexedOffset(k) == disk.offset) disk.sameOffsetAs = k;
+  }
 }
 
 DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
-                  const std::vector<int32_t>& before, ReportDigest* digest) {
+                  ReportDigest* digest) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -82,7 +83,7 @@ DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
   disk.imageEndsInside = step.imageEndsInside;
   disk.anyRecordWhole = step.records == DiskRecords::kSome || step.records == DiskRecords::kShutOut;
   disk.records = step.records;
-  if (step.selected) ReadHeader(image, before, disk);
+  if (step.selected) ReadHeader(image, step, disk);
   if (step.selected && digest != nullptr) disk.sha256 = HashDisk(image, *digest);
   MapTracks(image, buffers, disk);
   disk.identifyingValue = step.identifyingValue;
@@ -133,27 +134,22 @@ FileView ViewFile(const D88Image& image, const DiskView& disk, const FileStep& s
   return file;
 }
 
-void RecordResult(ImageReport& report, const FileStep& step, const FileView& view) {
-  const Region& region = step.region;
-  if (step.read < region.length) report.status = ExitStatus::kIncomplete;
-  for (ResultFile& file : report.files) {
-    if (std::string(file.name) != region.name) continue;
-    file.replaced.push_back(file.disk);
-    file.disk = step.disk;
-    file.length = region.length;
-    file.read = step.read;
-    file.sha256 = view.sha256;
-    return;
+// The files as the run leaves them, each with the digest of the last file
+// of its name.
+void RecordResult(const FilesLeft& left, const std::string (&digests)[kFileCount],
+                  ImageReport& report) {
+  report.files.clear();
+  report.files.reserve(static_cast<size_t>(left.Count()));
+  for (const LeftFile& file : left) {
+    ResultFile result;
+    result.name = file.Name();
+    result.disk = file.disk;
+    result.length = file.Length();
+    result.read = file.read;
+    result.replaced.assign(file.replaced, file.replaced + file.replacedCount);
+    result.sha256 = digests[file.index];
+    report.files.push_back(std::move(result));
   }
-  ResultFile file;
-  file.name = region.name;
-  file.disk = step.disk;
-  file.length = region.length;
-  file.read = step.read;
-  if (!view.sha256.empty()) file.sha256 = view.sha256;
-  // Room for every name a run can leave, so that none is copied twice.
-  report.files.reserve(kProgramFileCount + kUserFileCount);
-  report.files.push_back(std::move(file));
 }
 
 // Records what the disk loop does: each disk with its map, each file read.
@@ -166,28 +162,38 @@ class ReportRecorder {
 
   void OnDisk(const DiskStep& step) {
     Finish();
-    disk = ViewDisk(image, *trackBuffers, step, starts, digest);
+    disk = ViewDisk(image, *trackBuffers, step, digest);
     started = true;
     ++report.diskCount;
-    starts.push_back(disk.selected ? disk.offset : -1);
     if (report.diskCount == 1) firstIdentifyingRead = step.identifyingRead;
-    CountDistinct(disk);
+    tally.Add(step);
+    left->OnDisk(image, step);
     const bool damaged = step.kind == DiskKind::kCutOff || step.kind == DiskKind::kShutOut;
     if (damaged) report.status = ExitStatus::kIncomplete;
   }
 
   void OnFile(const FileStep& step) {
     disk.files.push_back(ViewFile(image, disk, step, digest));
-    RecordResult(report, step, disk.files.back());
+    if (step.read < step.region.length) report.status = ExitStatus::kIncomplete;
+    left->OnFile(step);
+    const int32_t index = FileIndex(step.region.name);
+    if (index >= 0) digests[index] = disk.files.back().sha256;
   }
 
   bool FirstIdentifyingRead() const { return firstIdentifyingRead; }
 
-  // Hands the last disk over.
+  // Hands the last disk over, and gives the report what the whole run
+  // leaves.
   void Finish() {
     if (started) receiver.OnDisk(disk);
-    report.zeroPadding = paddingRun > 0;
     started = false;
+  }
+  void Conclude() {
+    Finish();
+    tally.Finish(image);
+    report.distinctDisks = tally.Distinct();
+    report.zeroPadding = tally.ZeroPadding();
+    RecordResult(*left, digests, report);
   }
 
  private:
@@ -197,23 +203,12 @@ class ReportRecorder {
   ReportDigest* digest;  // nullptr: no hashing
   // One set of buffers for every track that the report lists.
   std::unique_ptr<TrackBuffers> trackBuffers = std::make_unique<TrackBuffers>();
+  std::unique_ptr<FilesLeft> left = std::make_unique<FilesLeft>();
+  std::string digests[kFileCount];  // of the last file of each name
+  DiskTally tally;
   DiskView disk;
   bool started = false;
-  std::vector<int32_t> starts;  // of the disks before, as ReadHeader takes them
   bool firstIdentifyingRead = false;
-  // Distinct headers of zero padding since the last other distinct disk:
-  // disks of a set if another follows them, padding if none does.
-  int32_t paddingRun = 0;
-
-  void CountDistinct(const DiskView& view) {
-    if (view.sameOffsetAs >= 0) return;
-    if (IsZeroPadding(view)) {
-      ++paddingRun;
-      return;
-    }
-    report.distinctDisks += paddingRun + 1;
-    paddingRun = 0;
-  }
 };
 
 // What the set as a whole shows beyond its first disk, from the index alone:
@@ -272,7 +267,7 @@ ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, 
   report.path = path;
   ReportRecorder recorder(image, report, disks, digest);
   RunDisks(image, loop, recorder);
-  recorder.Finish();
+  recorder.Conclude();
   DescribeImage(image, loop, report);
   // d88pick refuses an archive whose first disk gives no record, and reads
   // no disk past the index.
@@ -297,6 +292,4 @@ ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
   return head;
 }
 
-bool IsZeroPadding(const DiskView& disk) {
-  return disk.kind == DiskKind::kBlank && disk.size == 0 && disk.name.empty();
-}
+

@@ -122,8 +122,4 @@ ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, 
 // here once, its disks let go, so that a view can give the size first.
 ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path);
 
-// A blank disk of size 0 and no name: zero padding where no other disk
-// follows it.
-bool IsZeroPadding(const DiskView& disk);
-
 #endif  // D88PICK_INFO_REPORT_MODEL_H

@@ -50,7 +50,6 @@ class SummaryDisks final : public DiskReceiver {
   void OnDisk(const DiskView& disk) override {
     if (disk.sameOffsetAs >= 0) return;
     distinct.push_back({DiskKindName(disk.kind), disk.sha256});
-    paddingAtEnd = IsZeroPadding(disk) ? paddingAtEnd + 1 : 0;
     AddCodes(disk.notes, diskCodes);
     for (const TrackView& track : disk.slots) AddCodes(track.notes, diskCodes);
     // A disk d88pick reports as damaged; the other reasons to pass one over
@@ -66,10 +65,10 @@ class SummaryDisks final : public DiskReceiver {
   }
 
   // The distinct disks without the zero padding after the last of them, as
-  // the report counts them.
+  // the report counts them: its first ones.
   std::vector<DistinctDisk> Disks(const ImageReport& report) const {
     std::vector<DistinctDisk> disks = distinct;
-    if (report.zeroPadding) disks.resize(disks.size() - paddingAtEnd);
+    disks.resize(std::min(disks.size(), static_cast<size_t>(report.distinctDisks)));
     return disks;
   }
 
@@ -78,7 +77,6 @@ class SummaryDisks final : public DiskReceiver {
 
  private:
   std::vector<DistinctDisk> distinct;
-  size_t paddingAtEnd = 0;  // the distinct disks of zero padding last among them
 };
 
 // The files by name, a run of M files that follow each other as one item

@@ -65,7 +65,7 @@ uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan) {
   char editedPath[kPathRoom];
   for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
     const uint32_t mask = 1U << static_cast<uint32_t>(bit);
-    if ((names & mask) == 0 || !JoinPath(folder, PutFileName(bit), editedPath)) continue;
+    if ((names & mask) == 0 || !JoinPath(folder, kFileNames[bit], editedPath)) continue;
     if (SomethingAt(editedPath)) found |= mask;
   }
   return found;

@@ -34,7 +34,7 @@ struct EditedBytes {
 EditedFilesRead ReadEditedFiles(const char* folder, EditedBytes& room, PutPlan& plan);
 
 // The files of d88pick's names in folder (nullptr for the current one) whose
-// kind of disk the plan has none of: bit k for PutFileName(k).
+// kind of disk the plan has none of: bit k for kFileNames[k].
 uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan);
 
 // The folder part of path (its separator included) in storage of the run's

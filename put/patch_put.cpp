@@ -54,7 +54,7 @@ struct ShownBytes {
 int32_t ImageFiles(const PutPlan& plan, FileBytes (&files)[kPutFileCount]) {
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     const PutFile& file = plan.files[i];
-    files[i] = {file.region.name, file.image, file.region.length};
+    files[i] = {file.region.name, file.data, file.region.length};
   }
   return plan.fileCount;
 }
@@ -96,14 +96,7 @@ void SayRefusal(const PutRequest& request, const char* patchPath, const Patch& p
 void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchContext& context) {
   FormatInto(context.image, "%s", path + FolderLength(path));
   context.size = size;
-  context.diskCount = 0;
-  for (int32_t d = 0; d < plan.diskCount && d < kMaxDisks; ++d) {
-    PatchDisk& disk = context.disks[context.diskCount++];
-    disk.index = d;
-    FormatInto(disk.kind, "%s", DiskKindName(plan.disks[d].kind));
-    disk.nameLength = static_cast<int32_t>(strnlen(plan.disks[d].name, kPatchDiskNameBytes - 1));
-    std::memcpy(disk.name, plan.disks[d].name, static_cast<size_t>(disk.nameLength));
-  }
+  AddDisksMet(plan.left, context);
 }
 
 // Each changed file's IPS path, which must be free or replaceable; false,
@@ -206,7 +199,7 @@ bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Pat
     const PatchFile& change = patch.files[p];
     const int32_t i = FindPutFile(plan, change.name);
     PutFile& file = plan.files[i];
-    std::memcpy(patchedBytes[i], file.image, static_cast<size_t>(file.region.length));
+    std::memcpy(patchedBytes[i], file.data, static_cast<size_t>(file.region.length));
     ApplyPatchFile(change, patchedBytes[i]);
     file.edited = patchedBytes[i];
     file.editedLength = file.region.length;
@@ -241,7 +234,7 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
     const int32_t i = FindPutFile(plan, patch.files[p].name);
     const PutFile& file = plan.files[i];
     TextSink ips{ipsText, sizeof ipsText};
-    if (!WriteIps(file.image, file.edited, file.region.length, ips.Sink())) {
+    if (!WriteIps(file.data, file.edited, file.region.length, ips.Sink())) {
       return {NewImageResult::kCannotWrite, EFBIG, ipsPaths[p]};
     }
     outcome = WriteText(ipsPaths[p], ips, replace);

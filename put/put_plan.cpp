@@ -7,47 +7,24 @@
 
 namespace {
 
-// d88pick's loop, noting every disk's identifying byte and the files as they
-// stand after each disk: a later disk's file of a name replaces the earlier
-// one, as d88pick's does, in the place where that name was first written.
+// d88pick's loop, noting every disk's identifying byte and what the run
+// leaves.
 struct FileFinder {
   const D88Image& image;
   PutPlan& plan;
 
   void OnDisk(const DiskStep& disk) {
-    if (plan.diskCount < kMaxDisks) {
-      PlannedDisk& planned = plan.disks[plan.diskCount++];
-      planned.kind = disk.kind;
-      std::memset(planned.name, 0, sizeof planned.name);
-      const char* name = disk.selected ? image.GetDiskName() : "";
-      std::memcpy(planned.name, name, strnlen(name, sizeof planned.name - 1));
-    }
+    plan.left.OnDisk(image, disk);
     if (disk.identifyingPosition < 0 || plan.identifyingCount >= kMaxDisks) return;
     const bool user = disk.kind == DiskKind::kUser || disk.kind == DiskKind::kSecondUser;
     plan.identifying[plan.identifyingCount++] = {disk.identifyingPosition, disk.index, user};
   }
 
-  void OnFile(const FileStep& step) {
-    int32_t i = FindPutFile(plan, step.region.name);
-    if (i < 0) {
-      if (plan.fileCount >= kPutFileCount) return;
-      i = plan.fileCount++;
-    }
-    PutFile& file = plan.files[i];
-    file = PutFile();
-    file.region = step.region;
-    file.disk = step.disk;
-    file.run = step.run;
-    for (int32_t k = 0; k < step.run.placeCount; ++k) {
-      file.places[k] = step.places[k];
-      file.placed += step.places[k].length;
-    }
-    std::memcpy(file.image, step.data, static_cast<size_t>(step.region.length));
-  }
+  void OnFile(const FileStep& step) { plan.left.OnFile(step); }
 };
 
 bool Changes(const PutFile& file, int32_t offset) {
-  return PutByte(file, offset) != file.image[offset];
+  return PutByte(file, offset) != file.data[offset];
 }
 
 // The first reason found is the one a file is refused for.
@@ -301,48 +278,36 @@ int64_t CountChangedBytes(const PutPlan& plan, const Parts& parts) {
 }  // namespace
 
 bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan) {
-  plan.fileCount = 0;
+  plan.left.Clear();
   plan.identifyingCount = 0;
   plan.structure.count = 0;
   plan.structure.overflowed = false;
-  plan.diskCount = 0;
   LoggedFinder finder{{image, plan}, plan.structure};
   image.WatchStructure(LogStructure, &plan.structure);
   RunDisks(image, loop, finder);
   image.WatchStructure(nullptr, nullptr);
+  plan.fileCount = plan.left.Count();
+  for (int32_t i = 0; i < plan.fileCount; ++i) {
+    PutFile& file = plan.files[i];
+    file = PutFile();
+    static_cast<LeftFile&>(file) = plan.left[i];
+  }
   return !image.HasReadError();
 }
 
 uint32_t NamesWithoutDisk(const PutPlan& plan) {
-  bool program = false;
-  bool user = false;
-  for (int32_t i = 0; i < plan.fileCount; ++i) {
-    (plan.files[i].region.name[0] == 'M' ? user : program) = true;
-  }
+  const bool program = plan.left.AnyProgramFile();
+  const bool user = plan.left.AnyUserFile();
   uint32_t names = 0;
-  for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
-    const bool userFile = bit >= kProgramFileCount;
-    if (!(userFile ? user : program)) names |= 1U << static_cast<uint32_t>(bit);
+  for (int32_t index = 0; index < kFileCount; ++index) {
+    if (!(IsUserFile(index) ? user : program)) names |= 1U << static_cast<uint32_t>(index);
   }
   return names;
 }
 
-const char* PutFileName(int32_t index) {
-  static Region program[kMaxFilesPerDisk];
-  static Region user[kMaxFilesPerDisk];
-  static bool planned = false;
-  if (!planned) {
-    PlanFiles(DiskKind::kProgram, program);
-    PlanFiles(DiskKind::kUser, user);
-    planned = true;
-  }
-  if (index < 0 || index >= kPutFileCount) return "";
-  return index < kProgramFileCount ? program[index].name : user[index - kProgramFileCount].name;
-}
-
 int32_t FindPutFile(const PutPlan& plan, const char* name) {
   for (int32_t i = 0; i < plan.fileCount; ++i) {
-    if (std::strcmp(plan.files[i].region.name, name) == 0) return i;
+    if (std::strcmp(plan.files[i].Name(), name) == 0) return i;
   }
   return -1;
 }
@@ -352,7 +317,7 @@ bool UsableEdit(const PutFile& file) {
 }
 
 uint8_t PutByte(const PutFile& file, int32_t offset) {
-  return UsableEdit(file) ? file.edited[offset] : file.image[offset];
+  return UsableEdit(file) ? file.edited[offset] : file.data[offset];
 }
 
 bool CheckPut(D88Image& image, DiskLoop& loop, PutPlan& plan) {
@@ -382,7 +347,7 @@ int32_t CollectPutWrites(const PutPlan& plan, PutWrite (&writes)[kMaxPutWrites])
     for (int32_t k = 0; k < file.run.placeCount && count < kMaxPutWrites; ++k) {
       const SectorPlace& place = file.places[k];
       const uint8_t* data = file.edited + offset;
-      if (std::memcmp(data, file.image + offset, static_cast<size_t>(place.length)) != 0) {
+      if (std::memcmp(data, file.data + offset, static_cast<size_t>(place.length)) != 0) {
         writes[count++] = {place.position, place.length, data};
       }
       offset += place.length;

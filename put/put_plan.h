@@ -12,10 +12,11 @@
 
 #include "core/disk_plan.h"
 #include "core/disk_run.h"
+#include "core/files_left.h"
 #include "image/d88_image.h"
 
 // The most files that d88pick leaves: a program disk's and a user disk's.
-constexpr int32_t kPutFileCount = kProgramFileCount + kUserFileCount;
+constexpr int32_t kPutFileCount = kFileCount;
 
 // Why a file is not put back; any refusal leaves the whole put undone.
 enum class Refusal {
@@ -38,16 +39,9 @@ struct RefusedByte {
   StructureRead as = StructureRead::kRecordHeader;  // kStructure: what it is read as
 };
 
-struct PutFile {
-  Region region{};  // its name and run, as d88pick cuts it
-  int32_t disk = 0;
-  RunResult run;
-  // Where its leading bytes lie in the image, one place for each sector that
-  // gave bytes; placed bytes in all. d88pick writes zeros after them.
-  SectorPlace places[kLongestFileSectors] = {};
-  int32_t placed = 0;
-  uint8_t image[kLongestFileLength] = {};  // the file as d88pick cuts it
-
+// A file that d88pick leaves, as it cuts it (its name and run, where its
+// bytes lie, data: the file itself), with its edit.
+struct PutFile : LeftFile {
   // The edited file, set by the caller before CheckPut: its bytes, or
   // nullptr when it is missing (its sectors then stay as they are). Of a
   // longer file, at least the two bytes after d88pick's length are there,
@@ -69,13 +63,6 @@ struct IdentifyingByte {
   bool marksUserDisk;  // it holds the user-disk mark
 };
 
-// A disk as the loop found it: its kind and its header's name, as a patch
-// made of the put tells of the image.
-struct PlannedDisk {
-  DiskKind kind = DiskKind::kProgram;
-  char name[ImageHeader::kNameFieldSize] = {};  // up to the first 0; empty without a header
-};
-
 // What the disk loop of FindPutFiles read as the image's structure, in
 // order, with the disks' and files' steps among the reads: CheckPut goes
 // through it rather than reading the image again. A loop that reads more
@@ -94,10 +81,11 @@ struct StructureLog {
 };
 
 struct PutPlan {
-  PutFile files[kPutFileCount];  // in the order in which d88pick first writes them
+  // What d88pick's run leaves, and every disk it met, as a patch made of the
+  // put tells of the image.
+  FilesLeft left;
+  PutFile files[kPutFileCount];  // left's files, in the order in which d88pick first writes them
   int32_t fileCount = 0;
-  PlannedDisk disks[kMaxDisks];  // every disk of the loop, by index
-  int32_t diskCount = 0;
   IdentifyingByte identifying[kMaxDisks] = {};  // of each disk whose byte the image holds
   int32_t identifyingCount = 0;
   StructureLog structure;
@@ -114,13 +102,9 @@ struct PutPlan {
 // when the image could not be read in full.
 bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan);
 
-// The names of the files that d88pick leaves, by index: DEMO, P1, P2 of a
-// program disk (0 to 2), M1 to M9 of a user disk (3 to 11); "" past them.
-const char* PutFileName(int32_t index);
-
 // The files of d88pick's names whose kind of disk plan has none of (DEMO, P1
 // and P2 without a program disk, M1 to M9 without a user disk): bit k for
-// PutFileName(k).
+// kFileNames[k].
 uint32_t NamesWithoutDisk(const PutPlan& plan);
 
 // The index of the file called name in plan, or -1.

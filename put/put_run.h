@@ -52,7 +52,7 @@ class PutOutlet {
   virtual bool SetEditedFiles(PutPlan& plan) = 0;
 
   // The edited files of d88pick's names whose kind of disk the plan has
-  // none of: bit k for PutFileName(k).
+  // none of: bit k for kFileNames[k].
   virtual uint32_t FindFilesWithoutDisk(const PutPlan& plan) = 0;
 
   // Said when none of the plan's files was found where the outlet looked

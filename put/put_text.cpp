@@ -90,7 +90,7 @@ int32_t DescribeFilesWithoutDisk(uint32_t found, PutLine (&lines)[kProgramFileCo
     if ((found & (1U << static_cast<uint32_t>(i))) == 0) continue;
     FormatInto(lines[count++],
                "%s is in the folder, but the image has no program disk: it has no place",
-               PutFileName(i));
+               kFileNames[i]);
   }
   std::string names;
   int32_t users = 0;
@@ -99,7 +99,7 @@ int32_t DescribeFilesWithoutDisk(uint32_t found, PutLine (&lines)[kProgramFileCo
     ++users;
     const bool last = (found >> static_cast<uint32_t>(i + 1)) == 0;
     if (users > 1) names += last ? " and " : ", ";
-    names += PutFileName(i);
+    names += kFileNames[i];
   }
   if (users > 0) {
     FormatInto(lines[count++],
@@ -140,7 +140,7 @@ void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line) {
           line,
           "%s byte %d would change the identifying byte of disk %d (image offset %lld) from 0x%02X "
           "to 0x%02X, which decides what kind of disk it is",
-          name, byte.offset, byte.disk, position, file.image[byte.offset],
+          name, byte.offset, byte.disk, position, file.data[byte.offset],
           PutByte(file, byte.offset));
       break;
     case Refusal::kSharedBytes: DescribeSharedByte(plan, file, line); break;

@@ -26,7 +26,7 @@ void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line);
 // of it. Empty when there are none.
 void DescribeUnplaced(const PutFile& file, PutLine& line);
 
-// The files of FindFilesWithoutDisk's answer (bit k for PutFileName(k)),
+// The files of FindFilesWithoutDisk's answer (bit k for kFileNames[k]),
 // whose bytes have no place: a line for each of DEMO, P1 and P2, one for
 // all of M1 to M9 ("M1 and M4 are in the folder, but the image has no user
 // or scenario disk: they have no place"). Returns how many lines.

@@ -94,7 +94,7 @@ TEST(PutOnTheCopy, AnImageChangedAfterTheCopyChangesNothingPlanned) {
   ASSERT_TRUE(FindPutFiles(image, loop, plan));
   const int32_t m3 = FindPutFile(plan, "M3");
   ASSERT_GE(m3, 0) << "the plan does not see the user disk";
-  Bytes edited(plan.files[m3].image, plan.files[m3].image + plan.files[m3].region.length);
+  Bytes edited(plan.files[m3].data, plan.files[m3].data + plan.files[m3].region.length);
   edited[7] ^= 0xFF;
   plan.files[m3].edited = edited.data();
   plan.files[m3].editedLength = static_cast<int64_t>(edited.size());
@@ -143,7 +143,7 @@ TEST(PutShortWrite, IsNeverTakenAsWhole) {
     static DiskLoop loop;
     ASSERT_TRUE(FindPutFiles(image, loop, plan));
     PutFile& demo = plan.files[FindPutFile(plan, "DEMO")];
-    Bytes edited(demo.image, demo.image + demo.region.length);
+    Bytes edited(demo.data, demo.data + demo.region.length);
     for (int k = 0; k < 256; ++k) edited[static_cast<size_t>(k)] ^= 0x5A;
     demo.edited = edited.data();
     demo.editedLength = static_cast<int64_t>(edited.size());

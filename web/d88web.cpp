@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/exit_status.h"
+#include "core/files_left.h"
 #include "core/text_format.h"
 #include "cut/cut.h"
 #include "cut/messages.h"
@@ -31,12 +32,6 @@ namespace {
 
 D88Image image;
 DiskLoop loop;
-
-struct KeptFile {
-  const char* name;
-  int32_t disk;
-  std::vector<uint8_t> bytes;
-};
 
 // A line of a command, as it would reach standard output or standard error.
 struct Line {
@@ -55,25 +50,16 @@ int StreamNumber(const Line* line) {
   return line->stream == CutStream::kOutput ? 1 : 2;
 }
 
-// A run's lines in the order d88pick prints them, and the files it leaves:
-// in the order they are first written, a later disk's file of the same name
-// replacing the earlier one's bytes where it stood.
+// A run's lines in the order d88pick prints them, and the files it leaves,
+// as a folder holds them at the end.
 struct MemoryOutlet {
   std::vector<Line> lines;
-  std::vector<KeptFile> files;
+  FilesLeft files;
 
   void Say(CutStream stream, const char* text) { lines.push_back({stream, text}); }
 
   OutputResult Keep(const FileStep& file) {
-    const Region& region = file.region;
-    KeptFile kept{region.name, file.disk, {file.data, file.data + region.length}};
-    for (KeptFile& earlier : files) {
-      if (std::strcmp(earlier.name, region.name) == 0) {
-        earlier = std::move(kept);
-        return OutputResult::kWritten;
-      }
-    }
-    files.push_back(std::move(kept));
+    files.OnFile(file);
     return OutputResult::kWritten;
   }
 };
@@ -81,8 +67,8 @@ struct MemoryOutlet {
 MemoryOutlet cut;
 std::string report;
 
-const KeptFile* FileAt(int index) {
-  return InRange(index, cut.files.size()) ? &cut.files[static_cast<size_t>(index)] : nullptr;
+const LeftFile* FileAt(int index) {
+  return index >= 0 && index < cut.files.Count() ? &cut.files[index] : nullptr;
 }
 
 // An edited file that the page hands over, under the name d88put would find
@@ -158,7 +144,7 @@ class MemoryPut final : public PutOutlet {
     uint32_t found = 0;
     for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
       const uint32_t mask = 1U << static_cast<uint32_t>(bit);
-      if ((names & mask) != 0 && Named(PutFileName(bit)) != nullptr) found |= mask;
+      if ((names & mask) != 0 && Named(kFileNames[bit]) != nullptr) found |= mask;
     }
     return found;
   }
@@ -196,7 +182,8 @@ extern "C" {
 // d88pick on the image at path: returns its exit status. Nothing is written
 // but memory; a run of the command that could write every file ends the same.
 EMSCRIPTEN_KEEPALIVE int d88web_cut(const char* path) {
-  cut = MemoryOutlet{};
+  cut.lines.clear();
+  cut.files.Clear();
   if (!image.Open(path)) {
     cut.Say(CutStream::kError, msg::kOpenError);
     return ExitCode(ExitStatus::kNothingDone);
@@ -207,22 +194,22 @@ EMSCRIPTEN_KEEPALIVE int d88web_cut(const char* path) {
 }
 
 // The files that the last cut leaves.
-EMSCRIPTEN_KEEPALIVE int d88web_file_count() { return static_cast<int>(cut.files.size()); }
+EMSCRIPTEN_KEEPALIVE int d88web_file_count() { return cut.files.Count(); }
 EMSCRIPTEN_KEEPALIVE const char* d88web_file_name(int index) {
-  const KeptFile* file = FileAt(index);
-  return file != nullptr ? file->name : "";
+  const LeftFile* file = FileAt(index);
+  return file != nullptr ? file->Name() : "";
 }
 EMSCRIPTEN_KEEPALIVE int d88web_file_disk(int index) {
-  const KeptFile* file = FileAt(index);
+  const LeftFile* file = FileAt(index);
   return file != nullptr ? file->disk : -1;
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* d88web_file_data(int index) {
-  const KeptFile* file = FileAt(index);
-  return file != nullptr ? file->bytes.data() : nullptr;
+  const LeftFile* file = FileAt(index);
+  return file != nullptr ? file->data : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE int d88web_file_length(int index) {
-  const KeptFile* file = FileAt(index);
-  return file != nullptr ? static_cast<int>(file->bytes.size()) : 0;
+  const LeftFile* file = FileAt(index);
+  return file != nullptr ? file->Length() : 0;
 }
 
 // The lines of the last cut: 1 for standard output, 2 for standard error,
