@@ -27,8 +27,6 @@ constexpr int32_t kSidesPattern = 4;
 // Size codes up to 7 name sectors of up to 16 KiB; beyond, no size is given.
 constexpr int32_t kLargestNamedSizeCode = 7;
 
-constexpr char kWhatIsRead[] = "; d88pick reads 256-byte sectors numbered 1 to 16";
-
 }  // namespace
 
 void Tally(Geometry& geometry, const Listing& listing, const TrackView& track) {
@@ -58,30 +56,24 @@ Notes GeometryNotes(const Geometry& geometry) {
   int32_t value = 0;
   if (MostlyOther(geometry.sizeCodes, geometry.records, kSizeCode, value)) {
     const int32_t bytes = value <= kLargestNamedSizeCode ? 128 << value : 0;
-    notes.push_back(
-        {"other-size-code", Format("sectors are %d bytes (N=%d)", bytes, value) + kWhatIsRead});
+    notes.push_back(MakeNote("other-size-code", "note:other-size-code",
+                             {Number("bytes", bytes), Number("n", value)}));
   } else if (MostlyOther(geometry.dataSizes, geometry.records, kSectorSize, value)) {
-    notes.push_back(
-        {"other-data-size", Format("sectors hold %d bytes of data", value) + kWhatIsRead});
+    notes.push_back(MakeNote("other-data-size", "note:other-data-size", {Number("bytes", value)}));
   }
   if (geometry.slotsNumberedBeyond * 2 > geometry.slotsWithRecords) {
-    notes.push_back(
-        {"numbered-beyond-16",
-         Format("sectors are numbered up to %d", geometry.highestNumber) + kWhatIsRead});
+    notes.push_back(MakeNote("numbered-beyond-16", "note:numbered-beyond-16",
+                             {Number("highest", geometry.highestNumber)}));
   }
   const int32_t oddSlots = geometry.slotsWithRecords - geometry.evenSlots;
   if (geometry.slotsWithRecords >= kSidesPattern && (geometry.evenSlots == 0 || oddSlots == 0)) {
-    notes.push_back(
-        {"one-side", std::string("records on ") + (oddSlots == 0 ? "even" : "odd") +
-                         " slots only (one side); d88pick reads both sides, slot = 2 x cylinder + "
-                         "head"});
+    notes.push_back(MakeNote("one-side", oddSlots == 0 ? "note:one-side.even" : "note:one-side.odd"));
   }
   if (!geometry.singleDensitySlots.empty()) {
     const bool one = geometry.singleDensitySlots.size() == 1;
-    notes.push_back({"single-density", std::string(one ? "slot " : "slots ") +
-                                           NumberRanges(geometry.singleDensitySlots) +
-                                           ": every record is single density (FM); d88pick "
-                                           "reads them as any other"});
+    notes.push_back(MakeNote("single-density",
+                             one ? "note:single-density.one" : "note:single-density.many",
+                             {SlotList("slots", geometry.singleDensitySlots)}));
   }
   return notes;
 }

@@ -28,7 +28,7 @@ constexpr int kOneLine = -1;
 // The document's layout; a change to the keys of a run without options, or
 // to the meaning of any, counts it up. Keys that only an option asks for
 // (--hash) come without one.
-constexpr int kSchema = 2;
+constexpr int kSchema = 3;
 
 // A digest in hex, or null where none was made.
 Json DigestJson(const std::string& sha256) { return sha256.empty() ? Json(nullptr) : Json(sha256); }
@@ -44,22 +44,56 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
+Json ArgsJson(const NoteArgs& args);
+
+// A value of a note as the document gives it: a number, a text, or a list
+// (of numbers for slots, of texts, of phrases by key with their own values).
+Json ValueJson(const NoteValue& value) {
+  switch (value.kind) {
+    case NoteValue::Kind::kNumber: return value.number;
+    case NoteValue::Kind::kText: return value.text;
+    case NoteValue::Kind::kSlots: return Json(value.slots);
+    case NoteValue::Kind::kTexts: return Json(value.texts);
+    case NoteValue::Kind::kPhrases: {
+      Json phrases = Json::array();
+      for (const Phrase& phrase : value.phrases) {
+        phrases.push_back(Json{{"key", phrase.key}, {"args", ArgsJson(phrase.args)}});
+      }
+      return phrases;
+    }
+  }
+  return nullptr;
+}
+
+Json ArgsJson(const NoteArgs& args) {
+  Json json = Json::object();
+  for (const NoteArg& arg : args) json[arg.name] = ValueJson(arg.value);
+  return json;
+}
+
+// A note's members, into an object that may hold others before them.
+void AddNote(const Note& note, Json& json) {
+  json["code"] = note.code;
+  json["key"] = note.key;
+  json["text"] = note.text;
+  json["args"] = ArgsJson(note.args);
+}
+
 Json NoteJson(const Note& note) {
   if (!note.Given()) return nullptr;
-  return Json{{"code", note.code}, {"text", note.text}};
+  Json json = Json::object();
+  AddNote(note, json);
+  return json;
 }
 
 Json EndJson(ListingEnd end) {
   switch (end) {
-    case ListingEnd::kNoTrack: return NoteJson({"no-track", "the slot holds no records"});
-    case ListingEnd::kOutsideDisk:
-      return NoteJson({"outside-disk", "the slot lies beyond the disk's size field"});
-    case ListingEnd::kLastRecord:
-      return NoteJson({"last-record", "a record's count says that it is the track's last"});
+    case ListingEnd::kNoTrack: return NoteJson(MakeNote("no-track", "note:no-track"));
+    case ListingEnd::kOutsideDisk: return NoteJson(MakeNote("outside-disk", "note:outside-disk"));
+    case ListingEnd::kLastRecord: return NoteJson(MakeNote("last-record", "note:last-record"));
     case ListingEnd::kLimitReached:
-      return NoteJson({"limit-reached", "the listing stops at the most records it lists"});
-    case ListingEnd::kImageEnds:
-      return NoteJson({"image-ends", "the image ends before the next record's header is whole"});
+      return NoteJson(MakeNote("limit-reached", "note:limit-reached"));
+    case ListingEnd::kImageEnds: return NoteJson(MakeNote("image-ends", "note:image-ends.listing"));
   }
   return nullptr;
 }
@@ -109,10 +143,9 @@ Json FileJson(const FileView& file, bool hashed) {
             {"r", region.r},       {"length", region.length}, {"read", file.read}};
   if (hashed) json["sha256"] = DigestJson(file.sha256);
   if (file.read < region.length) {
-    json["stop"] = Json{{"slot", file.stopSlot},
-                        {"r", file.stopR},
-                        {"code", file.stop.code},
-                        {"text", file.stop.text}};
+    Json stop{{"slot", file.stopSlot}, {"r", file.stopR}};
+    AddNote(file.stop, stop);
+    json["stop"] = stop;
   } else {
     json["stop"] = nullptr;
   }

@@ -222,25 +222,22 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
     bool repeat = false;
     for (int32_t k = 0; k < j && !repeat; ++k) repeat = image.GetIndexedOffset(k) == offset;
     if (repeat || size <= 0 || int64_t{offset} + size <= report.size) continue;
-    report.notes.push_back(
-        {"disk-cut-off", Format("the image ends inside disk %d: its size field gives it %d bytes, "
-                                "the image holds %lld of them",
-                                j, size, static_cast<long long>(report.size - offset))});
+    report.notes.push_back(MakeNote(
+        "disk-cut-off", "note:disk-cut-off",
+        {Number("disk", j), Number("size", size), Number("held", report.size - offset)}));
   }
   const TrailingBytes trailing = image.DescribeTrailingBytes();
   if (trailing.count > 0) {
-    report.notes.push_back(
-        {"trailing-bytes",
-         Format(
-             "%d byte%s follow%s the last disk, too few for another disk's header%s",
-             trailing.count, trailing.count == 1 ? "" : "s", trailing.count == 1 ? "s" : "",
-             trailing.allZero ? (trailing.count == 1 ? "; it is zero" : "; all are zero") : "")});
+    const bool one = trailing.count == 1;
+    const char* key = one ? (trailing.allZero ? "note:trailing-bytes.one-zero"
+                                              : "note:trailing-bytes.one")
+                          : (trailing.allZero ? "note:trailing-bytes.many-zero"
+                                              : "note:trailing-bytes.many");
+    report.notes.push_back(MakeNote("trailing-bytes", key, {Number("count", trailing.count)}));
   }
   if (image.HasDiskPastIndex()) {
     report.notes.push_back(
-        {"disks-past-64", Format("more disks follow the first %d, which no command reads; "
-                                 "d88pick says so",
-                                 kMaxDisks)});
+        MakeNote("disks-past-64", "note:disks-past-64", {Number("disks", kMaxDisks)}));
   }
 }
 

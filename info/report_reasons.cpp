@@ -1,52 +1,62 @@
 #include "info/report_reasons.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/text_format.h"
 #include "host/shift_jis.h"
 
 namespace {
 
-// How the notes of a file say that sectors are marked: a code, and the words
-// for one sector and for several.
+// How the notes of a file say that sectors are marked: a code, the keys of
+// the words for one sector and for several, and the status an unknown one
+// names.
 struct MarkWords {
   const char* code;
-  std::string one;
-  std::string many;
+  const char* one;
+  const char* many;
+  int32_t unknownStatus;  // -1 for a known mark
 };
 
 MarkWords WordsFor(const DumpMark& mark) {
   if (StatusReportsError(mark.status)) {
     switch (mark.status) {
       case sector_status::kIdCrcError:
-        return {"id-crc-error", "as an ID CRC error", "as ID CRC errors"};
+        return {"id-crc-error", "note:id-crc-error.one", "note:id-crc-error.many", -1};
       case sector_status::kDataCrcError:
-        return {"data-crc-error", "as a data CRC error", "as data CRC errors"};
+        return {"data-crc-error", "note:data-crc-error.one", "note:data-crc-error.many", -1};
       case sector_status::kNoAddressMark:
-        return {"no-address-mark", "as having no address mark", "as having no address mark"};
+        return {"no-address-mark", "note:no-address-mark.one", "note:no-address-mark.many", -1};
       case sector_status::kNoDataMark:
-        return {"no-data-mark", "as having no data mark", "as having no data mark"};
-      default: {
-        const std::string words = Format("with the unknown status 0x%02x", mark.status);
-        return {"unknown-status", words, words};
-      }
+        return {"no-data-mark", "note:no-data-mark.one", "note:no-data-mark.many", -1};
+      default:
+        return {"unknown-status", "note:unknown-status.one", "note:unknown-status.many",
+                mark.status};
     }
   }
-  if (mark.deleted) return {"deleted-data", "as deleted data", "as deleted data"};
-  return {"control-mark", "as read with a control mark", "as read with a control mark"};
+  if (mark.deleted) return {"deleted-data", "note:deleted-data.one", "note:deleted-data.many", -1};
+  return {"control-mark", "note:control-mark.one", "note:control-mark.many", -1};
+}
+
+bool SameWords(const MarkWords& a, const MarkWords& b) {
+  return std::strcmp(a.code, b.code) == 0 && a.unknownStatus == b.unknownStatus;
 }
 
 // "slot 2 R5, R6 and slot 3 R1": each slot named once, before its first sector.
-std::string SectorList(const std::vector<const MarkedSector*>& sectors) {
-  std::vector<std::string> items;
+std::vector<Phrase> SectorList(const std::vector<const MarkedSector*>& sectors) {
+  std::vector<Phrase> items;
   int32_t slot = -1;
   for (const MarkedSector* sector : sectors) {
-    items.push_back(sector->slot != slot ? Format("slot %d R%d", sector->slot, sector->r)
-                                         : Format("R%d", sector->r));
+    if (sector->slot != slot) {
+      items.push_back({"phrase:slot-sector", {Number("slot", sector->slot), Number("r", sector->r)}});
+    } else {
+      items.push_back({"phrase:sector", {Number("r", sector->r)}});
+    }
     slot = sector->slot;
   }
-  return Listed(items);
+  return items;
 }
 
 // Printable ASCII, or characters of code page 932, and no control byte. A
@@ -63,55 +73,55 @@ bool IsText(const uint8_t* bytes, int32_t length) {
 }
 
 // What makes the first disk header unlike that of a D88 image.
-std::vector<std::string> HeaderDoubts(const ImageFileFacts& facts) {
-  std::vector<std::string> doubts;
+std::vector<Phrase> HeaderDoubts(const ImageFileFacts& facts) {
+  std::vector<Phrase> doubts;
   if (facts.sizeField == 0) {
-    doubts.emplace_back("the size field is 0");
+    doubts.push_back({"phrase:size-field-zero", {}});
   } else if (facts.sizeField < 0) {
-    doubts.push_back(Format("the size field gives %u bytes, more than 2 GiB",
-                            static_cast<uint32_t>(facts.sizeField)));
-  } else if (!facts.sizeWithinFile) {
     doubts.push_back(
-        Format("the size field gives %d bytes, more than the file holds", facts.sizeField));
+        {"phrase:size-field-over-2-gib", {Number("bytes", static_cast<uint32_t>(facts.sizeField))}});
+  } else if (!facts.sizeWithinFile) {
+    doubts.push_back({"phrase:size-field-past-file", {Number("bytes", facts.sizeField)}});
   }
   if (!IsText(facts.name, facts.nameLength) || !facts.namePadded) {
-    doubts.emplace_back("the name field holds bytes that are neither text nor zero padding");
+    doubts.push_back({"phrase:name-not-text", {}});
   }
   return doubts;
 }
 
-const char* PackedCode(PackedFormat format) {
+// The note that an archive or a compressed file is no image.
+Note PackedNote(PackedFormat format) {
   switch (format) {
-    case PackedFormat::kZip: return "zip-archive";
-    case PackedFormat::kGzip: return "gzip-file";
-    case PackedFormat::kSevenZip: return "7z-archive";
-    case PackedFormat::kLha: return "lha-archive";
-    case PackedFormat::kXz: return "xz-file";
-    case PackedFormat::kBzip2: return "bzip2-file";
+    case PackedFormat::kZip: return MakeNote("zip-archive", "note:zip-archive");
+    case PackedFormat::kGzip: return MakeNote("gzip-file", "note:gzip-file");
+    case PackedFormat::kSevenZip: return MakeNote("7z-archive", "note:7z-archive");
+    case PackedFormat::kLha: return MakeNote("lha-archive", "note:lha-archive");
+    case PackedFormat::kXz: return MakeNote("xz-file", "note:xz-file");
+    case PackedFormat::kBzip2: return MakeNote("bzip2-file", "note:bzip2-file");
     case PackedFormat::kNone: break;
   }
-  return "";
+  return {};
 }
 
 }  // namespace
 
 Note WhyUnread(const DiskView& disk, int32_t t, int32_t r) {
-  if (!disk.selected) return {"no-header", "the disk's header cannot be read"};
+  if (!disk.selected) return MakeNote("no-header", "note:no-header");
   if (t < 0 || t >= static_cast<int32_t>(disk.slots.size())) {
-    return {"no-slot", Format("there is no slot %d", t)};
+    return MakeNote("no-slot", "note:no-slot", {Number("slot", t)});
   }
   const TrackView& track = disk.slots[static_cast<size_t>(t)];
   if (track.records == 0) {
     switch (track.end) {
       case ListingEnd::kOutsideDisk:
-        return {"slot-outside-disk", Format("slot %d lies beyond the disk's size field", t)};
+        return MakeNote("slot-outside-disk", "note:slot-outside-disk", {Number("slot", t)});
       case ListingEnd::kImageEnds:
-        return {"slot-past-image-end", Format("slot %d lies past the end of the image", t)};
-      default: return {"slot-empty", Format("slot %d holds no records", t)};
+        return MakeNote("slot-past-image-end", "note:slot-past-image-end", {Number("slot", t)});
+      default: return MakeNote("slot-empty", "note:slot-empty", {Number("slot", t)});
     }
   }
   if (r < kFirstSector || r > kLastSector) {
-    return {"sector-out-of-range", Format("sector %d is outside 1 to 16", r)};
+    return MakeNote("sector-out-of-range", "note:sector-out-of-range", {Number("r", r)});
   }
   return CellReason(track.reads[static_cast<size_t>(r - kFirstSector)]);
 }
@@ -122,64 +132,55 @@ Note WhyUnread(const DiskView& disk, int32_t t, int32_t r) {
 Note SizeFieldReason(const DiskView& disk) {
   const auto field = static_cast<uint32_t>(disk.size);
   if (disk.size < 0) {
-    return {
-        "size-field-negative",
-        Format("its size field 0x%08x reads as negative, which no slot's offset is within", field)};
+    return MakeNote("size-field-negative", "note:size-field-negative",
+                    {Text("field", Format("0x%08x", field))});
   }
   if (int64_t{disk.offset} + disk.size > INT32_MAX) {
-    return {"start-near-2-gib",
-            Format("it starts at %d, so near 2 GiB that every slot's position wraps below zero",
-                   disk.offset)};
+    return MakeNote("start-near-2-gib", "note:start-near-2-gib", {Number("offset", disk.offset)});
   }
-  return {"size-field-too-small",
-          Format("its size field (%d) is smaller than the offset of every slot that leads to a "
-                 "record",
-                 disk.size)};
+  return MakeNote("size-field-too-small", "note:size-field-too-small", {Number("size", disk.size)});
 }
 
 Note KindReason(const DiskView& disk) {
   const Region& sector = kIdentifyingSector;
   switch (disk.kind) {
-    case DiskKind::kBlank: return {"blank", "it holds no record"};
+    case DiskKind::kBlank: return MakeNote("blank", "note:blank");
     case DiskKind::kCutOff:
       if (disk.identifyingValue < 0 && !disk.anyRecordWhole) {
-        return {"cut-off-after-header", "the image ends after its header, before any record"};
+        return MakeNote("cut-off-after-header", "note:cut-off-after-header");
       }
-      return {"cut-off", "the image ends inside it before its identifying sector is whole"};
+      return MakeNote("cut-off", "note:cut-off");
     case DiskKind::kShutOut: return SizeFieldReason(disk);
     case DiskKind::kProgram:
       if (!disk.identifyingRead) {
-        return {"identifying-sector-unread", "the identifying sector is not read in full"};
+        return MakeNote("identifying-sector-unread", "note:identifying-sector-unread");
       }
-      return {"identifying-byte-not-2",
-              Format("byte 0 of slot %d R%d is 0x%02x; a user disk has 0x%02x", sector.t, sector.r,
-                     disk.identifyingValue, kUserDiskMark)};
+      return MakeNote("identifying-byte-not-2", "note:identifying-byte-not-2",
+                      {Number("slot", sector.t), Number("r", sector.r),
+                       Text("value", Format("0x%02x", disk.identifyingValue)),
+                       Text("mark", Format("0x%02x", kUserDiskMark))});
     case DiskKind::kUser:
     case DiskKind::kSecondUser:
       if (!disk.identifyingRead) {
-        return {"identifying-sector-short",
-                "the identifying sector is short, but its first byte is '2'"};
+        return MakeNote("identifying-sector-short", "note:identifying-sector-short");
       }
-      return {"identifying-byte-2",
-              Format("byte 0 of slot %d R%d is 0x%02x ('2')", sector.t, sector.r, kUserDiskMark)};
+      return MakeNote("identifying-byte-2", "note:identifying-byte-2",
+                      {Number("slot", sector.t), Number("r", sector.r),
+                       Text("value", Format("0x%02x", kUserDiskMark))});
   }
   return {};
 }
 
 Note PassedOverReason(const DiskView& disk) {
   switch (disk.kind) {
-    case DiskKind::kSecondUser: return {"second-user-disk", "only the first one is cut"};
+    case DiskKind::kSecondUser: return MakeNote("second-user-disk", "note:second-user-disk");
     case DiskKind::kBlank:
       if (disk.imageEndsInside) {
-        return {"image-ends-inside-disk",
-                "the image ends where its records should be, which d88pick reports"};
+        return MakeNote("image-ends-inside-disk", "note:image-ends-inside-disk.blank");
       }
-      return {"blank-disk", "it holds no record"};
-    case DiskKind::kCutOff:
-      return {"image-ends-inside-disk",
-              "the image ends before its identifying sector is whole, which d88pick reports"};
-    case DiskKind::kShutOut:
-      return {"size-field-shuts-out", "no record is within its size field, which d88pick reports"};
+      return MakeNote("blank-disk", "note:blank-disk");
+    case DiskKind::kCutOff: return MakeNote("image-ends-inside-disk", "note:image-ends-inside-disk");
+    case DiskKind::kShutOut: return MakeNote("size-field-shuts-out", "note:size-field-shuts-out");
     case DiskKind::kProgram:
     case DiskKind::kUser: break;
   }
@@ -194,14 +195,16 @@ Notes MarkedSectorNotes(const char* name, const std::vector<MarkedSector>& marke
     const MarkWords words = WordsFor(marked[i].mark);
     std::vector<const MarkedSector*> alike;
     for (size_t j = i; j < marked.size(); ++j) {
-      if (told[j] || WordsFor(marked[j].mark).one != words.one) continue;
+      if (told[j] || !SameWords(WordsFor(marked[j].mark), words)) continue;
       told[j] = true;
       alike.push_back(&marked[j]);
     }
-    const bool one = alike.size() == 1;
-    notes.push_back({words.code, std::string(name) + ": " + SectorList(alike) +
-                                     (one ? " is marked " : " are marked ") +
-                                     (one ? words.one : words.many) + " in the dump"});
+    NoteArgs args = {Text("file", name), PhraseList("sectors", SectorList(alike))};
+    if (words.unknownStatus >= 0) {
+      args.push_back(Text("status", Format("0x%02x", words.unknownStatus)));
+    }
+    notes.push_back(MakeNote(words.code, alike.size() == 1 ? words.one : words.many,
+                             std::move(args)));
   }
   return notes;
 }
@@ -209,34 +212,27 @@ Notes MarkedSectorNotes(const char* name, const std::vector<MarkedSector>& marke
 Notes FileNotes(const ImageFileFacts& facts, bool firstDiskReads) {
   // A disk whose name only starts like a signature reads as a disk.
   if (facts.packed != PackedFormat::kNone && !firstDiskReads) {
-    return {{PackedCode(facts.packed), std::string("the file is ") +
-                                           PackedFormatName(facts.packed) +
-                                           ", not a D88 image: unpack it first"}};
+    return {PackedNote(facts.packed)};
   }
-  if (facts.size == 0) return {{"empty-file", "the file is empty"}};
+  if (facts.size == 0) return {MakeNote("empty-file", "note:empty-file")};
   if (!facts.headerWhole) {
-    return {{"no-disk-header",
-             Format("the file is shorter than a D88 disk header (%d bytes): it holds no disk",
-                    ImageHeader::kSize)}};
+    return {MakeNote("no-disk-header", "note:no-disk-header", {Number("size", ImageHeader::kSize)})};
   }
-  const std::vector<std::string> doubts = HeaderDoubts(facts);
+  std::vector<Phrase> doubts = HeaderDoubts(facts);
   if (doubts.empty()) return {};
   // A size field beyond the file is what a cut-off dump shows, when the rest
   // of its header is as a writer of the format lays it out.
   if (doubts.size() == 1 && facts.sizeField > 0 && !facts.sizeWithinFile &&
       facts.tracksFollowHeader) {
-    return {{"cut-off", Format("the file ends before its first disk's %d bytes: it is cut off, "
-                               "or it is not a D88 image",
-                               facts.sizeField)}};
+    return {MakeNote("cut-off", "note:cut-off.file", {Number("size", facts.sizeField)})};
   }
-  return {{"not-d88",
-           "the file does not look like a D88 image: in the first disk header, " + Listed(doubts)}};
+  return {MakeNote("not-d88", "note:not-d88", {PhraseList("doubts", std::move(doubts))})};
 }
 
 Note OlderTableNote() {
-  return {"older-table-form",
-          Format("the track table has the older form's %d slots (its first track starts at "
-                 "offset %d): slots %d-%d would be the first record's bytes",
-                 TrackTable::kOlderTrackCount, TrackTable::kOlderFirstTrackOffset,
-                 TrackTable::kOlderTrackCount, TrackTable::kTrackCount - 1)};
+  return MakeNote("older-table-form", "note:older-table-form",
+                  {Number("slots", TrackTable::kOlderTrackCount),
+                   Number("offset", TrackTable::kOlderFirstTrackOffset),
+                   Number("first", TrackTable::kOlderTrackCount),
+                   Number("last", TrackTable::kTrackCount - 1)});
 }

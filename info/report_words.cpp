@@ -1,8 +1,12 @@
 #include "info/report_words.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include "core/text_format.h"
 #include "info/track_view.h"
 
 const CellWord kCellWords[] = {
@@ -55,24 +59,26 @@ const ViewWords kViewWords[] = {
     {"put_status:2", "the new image is written, but some changed bytes have no place in it",
      "新しいイメージはできましたが、変更したバイトの一部は入る場所がありません"},
 
-    // The notes and reasons of the report, by their codes.
+    // The notes and reasons of the report: each under the key that a note
+    // names its words by, "note:" and its code, with a variant after a dot
+    // where a code has several; {name} stands for the value of that name.
     {"note:no-header", "the disk's header cannot be read", "ディスクのヘッダを読めない"},
-    {"note:no-slot", "there is no slot {1}", "スロット {1} がない"},
-    {"note:slot-outside-disk", "slot {1} lies beyond the disk's size field",
-     "スロット {1} はディスクのサイズ欄より先にある"},
-    {"note:slot-past-image-end", "slot {1} lies past the end of the image",
-     "スロット {1} はイメージの終わりより先にある"},
-    {"note:slot-empty", "slot {1} holds no records", "スロット {1} にレコードがない"},
-    {"note:sector-out-of-range", "sector {1} is outside 1 to 16", "セクタ {1} は 1～16 の外"},
+    {"note:no-slot", "there is no slot {slot}", "スロット {slot} がない"},
+    {"note:slot-outside-disk", "slot {slot} lies beyond the disk's size field",
+     "スロット {slot} はディスクのサイズ欄より先にある"},
+    {"note:slot-past-image-end", "slot {slot} lies past the end of the image",
+     "スロット {slot} はイメージの終わりより先にある"},
+    {"note:slot-empty", "slot {slot} holds no records", "スロット {slot} にレコードがない"},
+    {"note:sector-out-of-range", "sector {r} is outside 1 to 16", "セクタ {r} は 1～16 の外"},
     {"note:size-field-negative",
-     "its size field {1} reads as negative, which no slot's offset is within",
-     "サイズ欄 {1} は負の値と読まれ、どのスロットのオフセットもその内にない"},
+     "its size field {field} reads as negative, which no slot's offset is within",
+     "サイズ欄 {field} は負の値と読まれ、どのスロットのオフセットもその内にない"},
     {"note:start-near-2-gib",
-     "it starts at {1}, so near 2 GiB that every slot's position wraps below zero",
-     "{1} から始まり、2 GiB に近すぎてどのスロットの位置も 0 より下に回り込む"},
+     "it starts at {offset}, so near 2 GiB that every slot's position wraps below zero",
+     "{offset} から始まり、2 GiB に近すぎてどのスロットの位置も 0 より下に回り込む"},
     {"note:size-field-too-small",
-     "its size field ({1}) is smaller than the offset of every slot that leads to a record",
-     "サイズ欄 ({1}) が、レコードのあるどのスロットのオフセットよりも小さい"},
+     "its size field ({size}) is smaller than the offset of every slot that leads to a record",
+     "サイズ欄 ({size}) が、レコードのあるどのスロットのオフセットよりも小さい"},
     {"note:blank", "it holds no record", "レコードがない"},
     {"note:cut-off-after-header", "the image ends after its header, before any record",
      "ヘッダの後、レコードより前にイメージが終わる"},
@@ -80,14 +86,14 @@ const ViewWords kViewWords[] = {
      "識別セクタがそろう前に、ディスクの途中でイメージが終わる"},
     {"note:identifying-sector-unread", "the identifying sector is not read in full",
      "識別セクタを最後まで読めない"},
-    {"note:identifying-byte-not-2", "byte 0 of slot {1} R{2} is {3}; a user disk has {4}",
-     "スロット {1} R{2} の 0 バイト目が {3}; ユーザーディスクなら {4}"},
+    {"note:identifying-byte-not-2", "byte 0 of slot {slot} R{r} is {value}; a user disk has {mark}",
+     "スロット {slot} R{r} の 0 バイト目が {value}; ユーザーディスクなら {mark}"},
     {"note:identifying-sector-short", "the identifying sector is short, but its first byte is '2'",
      "識別セクタは短いが、先頭バイトは '2'"},
-    {"note:identifying-byte-2", "byte 0 of slot {1} R{2} is {3} ('2')",
-     "スロット {1} R{2} の 0 バイト目が {3} ('2')"},
+    {"note:identifying-byte-2", "byte 0 of slot {slot} R{r} is {value} ('2')",
+     "スロット {slot} R{r} の 0 バイト目が {value} ('2')"},
     {"note:second-user-disk", "only the first one is cut", "切り出すのは 1 枚目だけ"},
-    {"note:image-ends-inside-disk",
+    {"note:image-ends-inside-disk.blank",
      "the image ends where its records should be, which d88pick reports",
      "レコードのあるはずの所でイメージが終わる (d88pick が知らせる)"},
     {"note:image-ends-inside-disk",
@@ -96,34 +102,38 @@ const ViewWords kViewWords[] = {
     {"note:blank-disk", "it holds no record", "レコードがない"},
     {"note:size-field-shuts-out", "no record is within its size field, which d88pick reports",
      "サイズ欄の内にレコードがない (d88pick が知らせる)"},
-    {"note:id-crc-error", "{1}: {2} is marked as an ID CRC error in the dump",
-     "{1}: {2} はダンプで ID CRC エラー"},
-    {"note:id-crc-error", "{1}: {2} are marked as ID CRC errors in the dump",
-     "{1}: {2} はダンプで ID CRC エラー"},
-    {"note:data-crc-error", "{1}: {2} is marked as a data CRC error in the dump",
-     "{1}: {2} はダンプでデータ CRC エラー"},
-    {"note:data-crc-error", "{1}: {2} are marked as data CRC errors in the dump",
-     "{1}: {2} はダンプでデータ CRC エラー"},
-    {"note:no-address-mark", "{1}: {2} is marked as having no address mark in the dump",
-     "{1}: {2} はダンプでアドレスマークなし"},
-    {"note:no-address-mark", "{1}: {2} are marked as having no address mark in the dump",
-     "{1}: {2} はダンプでアドレスマークなし"},
-    {"note:no-data-mark", "{1}: {2} is marked as having no data mark in the dump",
-     "{1}: {2} はダンプでデータマークなし"},
-    {"note:no-data-mark", "{1}: {2} are marked as having no data mark in the dump",
-     "{1}: {2} はダンプでデータマークなし"},
-    {"note:unknown-status", "{1}: {2} is marked with the unknown status {3} in the dump",
-     "{1}: {2} はダンプで不明なステータス {3}"},
-    {"note:unknown-status", "{1}: {2} are marked with the unknown status {3} in the dump",
-     "{1}: {2} はダンプで不明なステータス {3}"},
-    {"note:deleted-data", "{1}: {2} is marked as deleted data in the dump",
-     "{1}: {2} はダンプで削除データ"},
-    {"note:deleted-data", "{1}: {2} are marked as deleted data in the dump",
-     "{1}: {2} はダンプで削除データ"},
-    {"note:control-mark", "{1}: {2} is marked as read with a control mark in the dump",
-     "{1}: {2} はダンプでコントロールマーク付きで読まれた"},
-    {"note:control-mark", "{1}: {2} are marked as read with a control mark in the dump",
-     "{1}: {2} はダンプでコントロールマーク付きで読まれた"},
+    {"note:id-crc-error.one", "{file}: {sectors} is marked as an ID CRC error in the dump",
+     "{file}: {sectors} はダンプで ID CRC エラー"},
+    {"note:id-crc-error.many", "{file}: {sectors} are marked as ID CRC errors in the dump",
+     "{file}: {sectors} はダンプで ID CRC エラー"},
+    {"note:data-crc-error.one", "{file}: {sectors} is marked as a data CRC error in the dump",
+     "{file}: {sectors} はダンプでデータ CRC エラー"},
+    {"note:data-crc-error.many", "{file}: {sectors} are marked as data CRC errors in the dump",
+     "{file}: {sectors} はダンプでデータ CRC エラー"},
+    {"note:no-address-mark.one", "{file}: {sectors} is marked as having no address mark in the dump",
+     "{file}: {sectors} はダンプでアドレスマークなし"},
+    {"note:no-address-mark.many",
+     "{file}: {sectors} are marked as having no address mark in the dump",
+     "{file}: {sectors} はダンプでアドレスマークなし"},
+    {"note:no-data-mark.one", "{file}: {sectors} is marked as having no data mark in the dump",
+     "{file}: {sectors} はダンプでデータマークなし"},
+    {"note:no-data-mark.many", "{file}: {sectors} are marked as having no data mark in the dump",
+     "{file}: {sectors} はダンプでデータマークなし"},
+    {"note:unknown-status.one",
+     "{file}: {sectors} is marked with the unknown status {status} in the dump",
+     "{file}: {sectors} はダンプで不明なステータス {status}"},
+    {"note:unknown-status.many",
+     "{file}: {sectors} are marked with the unknown status {status} in the dump",
+     "{file}: {sectors} はダンプで不明なステータス {status}"},
+    {"note:deleted-data.one", "{file}: {sectors} is marked as deleted data in the dump",
+     "{file}: {sectors} はダンプで削除データ"},
+    {"note:deleted-data.many", "{file}: {sectors} are marked as deleted data in the dump",
+     "{file}: {sectors} はダンプで削除データ"},
+    {"note:control-mark.one", "{file}: {sectors} is marked as read with a control mark in the dump",
+     "{file}: {sectors} はダンプでコントロールマーク付きで読まれた"},
+    {"note:control-mark.many",
+     "{file}: {sectors} are marked as read with a control mark in the dump",
+     "{file}: {sectors} はダンプでコントロールマーク付きで読まれた"},
     {"note:zip-archive", "the file is a ZIP archive, not a D88 image: unpack it first",
      "このファイルは ZIP アーカイブで、D88 イメージではありません: 先に展開してください"},
     {"note:gzip-file", "the file is a gzip file, not a D88 image: unpack it first",
@@ -138,75 +148,76 @@ const ViewWords kViewWords[] = {
      "このファイルは bzip2 ファイルで、D88 イメージではありません: 先に展開してください"},
     {"note:empty-file", "the file is empty", "ファイルが空"},
     {"note:no-disk-header",
-     "the file is shorter than a D88 disk header ({1} bytes): it holds no disk",
-     "ファイルが D88 のディスクヘッダ ({1} バイト) より短く、ディスクがない"},
-    {"note:cut-off",
-     "the file ends before its first disk's {1} bytes: it is cut off, or it is not a D88 image",
-     "最初のディスクの {1} バイトより前にファイルが終わる: 途中で切れているか、D88 イメージでない"},
-    {"note:not-d88", "the file does not look like a D88 image: in the first disk header, {1}",
-     "D88 イメージに見えない: 最初のディスクヘッダで、{1}"},
+     "the file is shorter than a D88 disk header ({size} bytes): it holds no disk",
+     "ファイルが D88 のディスクヘッダ ({size} バイト) より短く、ディスクがない"},
+    {"note:cut-off.file",
+     "the file ends before its first disk's {size} bytes: it is cut off, or it is not a D88 image",
+     "最初のディスクの {size} バイトより前にファイルが終わる: 途中で切れているか、D88 イメージでない"},
+    {"note:not-d88", "the file does not look like a D88 image: in the first disk header, {doubts}",
+     "D88 イメージに見えない: 最初のディスクヘッダで、{doubts}"},
     {"note:older-table-form",
-     "the track table has the older form's {1} slots (its first track starts at offset {2}): "
-     "slots {3}-{4} would be the first record's bytes",
-     "トラック表は旧形式の {1} スロット (最初のトラックはオフセット {2} から): "
-     "スロット {3}-{4} は最初のレコードのバイトにあたる"},
+     "the track table has the older form's {slots} slots (its first track starts at offset "
+     "{offset}): slots {first}-{last} would be the first record's bytes",
+     "トラック表は旧形式の {slots} スロット (最初のトラックはオフセット {offset} から): "
+     "スロット {first}-{last} は最初のレコードのバイトにあたる"},
     {"note:other-size-code",
-     "sectors are {1} bytes (N={2}); d88pick reads 256-byte sectors numbered 1 to 16",
-     "セクタは {1} バイト (N={2}); d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
+     "sectors are {bytes} bytes (N={n}); d88pick reads 256-byte sectors numbered 1 to 16",
+     "セクタは {bytes} バイト (N={n}); d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
     {"note:other-data-size",
-     "sectors hold {1} bytes of data; d88pick reads 256-byte sectors numbered 1 to 16",
-     "セクタのデータは {1} バイト; d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
+     "sectors hold {bytes} bytes of data; d88pick reads 256-byte sectors numbered 1 to 16",
+     "セクタのデータは {bytes} バイト; d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
     {"note:numbered-beyond-16",
-     "sectors are numbered up to {1}; d88pick reads 256-byte sectors numbered 1 to 16",
-     "セクタ番号が {1} まである; d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
-    {"note:one-side",
+     "sectors are numbered up to {highest}; d88pick reads 256-byte sectors numbered 1 to 16",
+     "セクタ番号が {highest} まである; d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
+    {"note:one-side.even",
      "records on even slots only (one side); d88pick reads both sides, slot = 2 x cylinder + head",
      "レコードは偶数スロットだけ (片面); d88pick は両面を読む (スロット = 2 × シリンダ + ヘッド)"},
-    {"note:one-side",
+    {"note:one-side.odd",
      "records on odd slots only (one side); d88pick reads both sides, slot = 2 x cylinder + head",
      "レコードは奇数スロットだけ (片面); d88pick は両面を読む (スロット = 2 × シリンダ + ヘッド)"},
-    {"note:single-density",
-     "slot {1}: every record is single density (FM); d88pick reads them as any other",
-     "スロット {1}: どのレコードも単密度 (FM); d88pick はほかと同じに読む"},
-    {"note:single-density",
-     "slots {1}: every record is single density (FM); d88pick reads them as any other",
-     "スロット {1}: どのレコードも単密度 (FM); d88pick はほかと同じに読む"},
+    {"note:single-density.one",
+     "slot {slots}: every record is single density (FM); d88pick reads them as any other",
+     "スロット {slots}: どのレコードも単密度 (FM); d88pick はほかと同じに読む"},
+    {"note:single-density.many",
+     "slots {slots}: every record is single density (FM); d88pick reads them as any other",
+     "スロット {slots}: どのレコードも単密度 (FM); d88pick はほかと同じに読む"},
     {"note:disk-cut-off",
-     "the image ends inside disk {1}: its size field gives it {2} bytes, the image holds {3} of "
-     "them",
-     "ディスク {1} の途中でイメージが終わる: サイズ欄は {2} バイト、イメージにあるのはそのうち {3} "
-     "バイト"},
-    {"note:trailing-bytes", "1 byte follows the last disk, too few for another disk's header",
+     "the image ends inside disk {disk}: its size field gives it {size} bytes, the image holds "
+     "{held} of them",
+     "ディスク {disk} の途中でイメージが終わる: サイズ欄は {size} バイト、イメージにあるのはそのうち "
+     "{held} バイト"},
+    {"note:trailing-bytes.one", "1 byte follows the last disk, too few for another disk's header",
      "最後のディスクの後に 1 バイトあるが、次のディスクのヘッダには足りない"},
-    {"note:trailing-bytes",
+    {"note:trailing-bytes.one-zero",
      "1 byte follows the last disk, too few for another disk's header; it is zero",
      "最後のディスクの後に 1 バイトあるが、次のディスクのヘッダには足りない (0)"},
-    {"note:trailing-bytes", "{1} bytes follow the last disk, too few for another disk's header",
-     "最後のディスクの後に {1} バイトあるが、次のディスクのヘッダには足りない"},
-    {"note:trailing-bytes",
-     "{1} bytes follow the last disk, too few for another disk's header; all are zero",
-     "最後のディスクの後に {1} バイトあるが、次のディスクのヘッダには足りない (すべて 0)"},
+    {"note:trailing-bytes.many",
+     "{count} bytes follow the last disk, too few for another disk's header",
+     "最後のディスクの後に {count} バイトあるが、次のディスクのヘッダには足りない"},
+    {"note:trailing-bytes.many-zero",
+     "{count} bytes follow the last disk, too few for another disk's header; all are zero",
+     "最後のディスクの後に {count} バイトあるが、次のディスクのヘッダには足りない (すべて 0)"},
     {"note:disks-past-64",
-     "more disks follow the first {1}, which no command reads; d88pick says so",
-     "最初の {1} 枚の後にもディスクが続くが、どのコマンドも読まない (d88pick が知らせる)"},
-    {"note:walk-runs-past", "the walk runs past the track's {1} records",
-     "走査がトラックの {1} レコードを越える"},
-    {"note:count-ends-walk-early", "record {1}'s count of {2} ends the walk early",
-     "レコード {1} のセクタ数 {2} で走査が早く終わる"},
+     "more disks follow the first {disks}, which no command reads; d88pick says so",
+     "最初の {disks} 枚の後にもディスクが続くが、どのコマンドも読まない (d88pick が知らせる)"},
+    {"note:walk-runs-past", "the walk runs past the track's {records} records",
+     "走査がトラックの {records} レコードを越える"},
+    {"note:count-ends-walk-early", "record {record}'s count of {count} ends the walk early",
+     "レコード {record} のセクタ数 {count} で走査が早く終わる"},
     {"note:walk-runs-past-to-image-end",
-     "the walk runs past the track's {1} records to the end of the image",
-     "走査がトラックの {1} レコードを越えてイメージの終わりまで続く"},
+     "the walk runs past the track's {records} records to the end of the image",
+     "走査がトラックの {records} レコードを越えてイメージの終わりまで続く"},
     {"note:image-ends-before-records",
-     "the image ends after record {1}, before the {2} records the counts give",
-     "レコード {1} の後、セクタ数の示す {2} レコードより前にイメージが終わる"},
-    {"note:listing-limit", "only the first {1} records are listed",
-     "一覧に載るのは最初の {1} レコードだけ"},
-    {"note:image-ends-inside-record", "the image ends inside record {1}",
-     "レコード {1} の途中でイメージが終わる"},
+     "the image ends after record {record}, before the {records} records the counts give",
+     "レコード {record} の後、セクタ数の示す {records} レコードより前にイメージが終わる"},
+    {"note:listing-limit", "only the first {records} records are listed",
+     "一覧に載るのは最初の {records} レコードだけ"},
+    {"note:image-ends-inside-record", "the image ends inside record {record}",
+     "レコード {record} の途中でイメージが終わる"},
     {"note:walk-runs-to-image-end", "the walk runs on to the end of the image",
      "走査がイメージの終わりまで続く"},
-    {"note:count-zero", "record {1} has count 0: d88pick's search ends there",
-     "レコード {1} のセクタ数が 0: d88pick の探索はそこで終わる"},
+    {"note:count-zero", "record {record} has count 0: d88pick's search ends there",
+     "レコード {record} のセクタ数が 0: d88pick の探索はそこで終わる"},
     {"note:no-record", "no record has that number", "その番号のレコードがない"},
     {"note:other-id", "that number is there only with another C/H/N",
      "その番号は別の C/H/N でしかない"},
@@ -222,19 +233,22 @@ const ViewWords kViewWords[] = {
      "レコードのセクタ数からトラックの最後"},
     {"note:limit-reached", "the listing stops at the most records it lists",
      "一覧に載せられる最大のレコード数で止まる"},
-    {"note:image-ends", "the image ends before the next record's header is whole",
+    {"note:image-ends.listing", "the image ends before the next record's header is whole",
      "次のレコードのヘッダがそろう前にイメージが終わる"},
 
-    // Parts of notes: the doubts about a first header, and the words of a
-    // dump's marks.
-    {"phrase", "the size field is 0", "サイズ欄が 0"},
-    {"phrase", "the size field gives {1} bytes, more than 2 GiB",
-     "サイズ欄が {1} バイトで 2 GiB を超える"},
-    {"phrase", "the size field gives {1} bytes, more than the file holds",
-     "サイズ欄が {1} バイトでファイルより大きい"},
-    {"phrase", "the name field holds bytes that are neither text nor zero padding",
+    // Phrases, the items of a note's list: the doubts about a first header,
+    // and the sectors that the dump marks.
+    {"phrase:size-field-zero", "the size field is 0", "サイズ欄が 0"},
+    {"phrase:size-field-over-2-gib", "the size field gives {bytes} bytes, more than 2 GiB",
+     "サイズ欄が {bytes} バイトで 2 GiB を超える"},
+    {"phrase:size-field-past-file", "the size field gives {bytes} bytes, more than the file holds",
+     "サイズ欄が {bytes} バイトでファイルより大きい"},
+    {"phrase:name-not-text", "the name field holds bytes that are neither text nor zero padding",
      "名前欄に文字でも 0 の詰め物でもないバイトがある"},
-    {"phrase", "slot {1} R{2}", "スロット {1} R{2}"},
+    {"phrase:slot-sector", "slot {slot} R{r}", "スロット {slot} R{r}"},
+    {"phrase:sector", "R{r}", "R{r}"},
+
+    // The words of a dump's marks, and of a header's bytes.
     {"status:ID CRC error", "ID CRC error", "ID CRC エラー"},
     {"status:data CRC error", "data CRC error", "データ CRC エラー"},
     {"status:no address mark", "no address mark", "アドレスマークなし"},
@@ -421,14 +435,85 @@ const size_t kViewWordCount = std::size(kViewWords);
 
 namespace {
 
+// The table's entries by key, found by a binary search: the first entry of
+// each key, in the order of the keys.
+struct WordsIndex {
+  std::vector<const ViewWords*> byKey;
+  WordsIndex() {
+    for (const ViewWords& words : kViewWords) byKey.push_back(&words);
+    std::stable_sort(byKey.begin(), byKey.end(), [](const ViewWords* a, const ViewWords* b) {
+      return std::strcmp(a->key, b->key) < 0;
+    });
+  }
+};
+
 const char* English(const char* key) {
-  for (const ViewWords& words : kViewWords) {
-    if (std::strcmp(words.key, key) == 0) return words.english;
+  const ViewWords* words = FindWords(key);
+  return words != nullptr ? words->english : "";
+}
+
+std::string Joined(const std::vector<std::string>& items, Language language) {
+  if (language == Language::kEnglish) return Listed(items);
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : "、") + item;
+  return text;
+}
+
+std::string ValueWords(const NoteValue& value, Language language) {
+  switch (value.kind) {
+    case NoteValue::Kind::kNumber: return std::to_string(value.number);
+    case NoteValue::Kind::kText: return value.text;
+    case NoteValue::Kind::kSlots: {
+      std::string ranges = NumberRanges(value.slots);
+      if (language == Language::kEnglish) return ranges;
+      for (size_t at = ranges.find(", "); at != std::string::npos; at = ranges.find(", ", at)) {
+        ranges.replace(at, 2, "、");
+      }
+      return ranges;
+    }
+    case NoteValue::Kind::kTexts: return Joined(value.texts, language);
+    case NoteValue::Kind::kPhrases: {
+      std::vector<std::string> items;
+      for (const Phrase& phrase : value.phrases) {
+        items.push_back(RenderWords(phrase.key, phrase.args, language));
+      }
+      return Joined(items, language);
+    }
   }
   return "";
 }
 
 }  // namespace
+
+const ViewWords* FindWords(const char* key) {
+  static const WordsIndex index;
+  const auto found = std::lower_bound(
+      index.byKey.begin(), index.byKey.end(), key,
+      [](const ViewWords* words, const char* wanted) { return std::strcmp(words->key, wanted) < 0; });
+  return found != index.byKey.end() && std::strcmp((*found)->key, key) == 0 ? *found : nullptr;
+}
+
+std::string RenderWords(const char* key, const NoteArgs& args, Language language) {
+  const ViewWords* words = FindWords(key);
+  if (words == nullptr) return "";
+  const std::string text = language == Language::kEnglish ? words->english : words->japanese;
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t open = text.find('{', at);
+    const size_t close = open == std::string::npos ? open : text.find('}', open);
+    if (close == std::string::npos) {
+      out += text.substr(at);
+      break;
+    }
+    out += text.substr(at, open - at);
+    const std::string name = text.substr(open + 1, close - open - 1);
+    const auto arg = std::find_if(args.begin(), args.end(),
+                                  [&](const NoteArg& given) { return name == given.name; });
+    out += arg != args.end() ? ValueWords(arg->value, language) : text.substr(open, close - open + 1);
+    at = close + 1;
+  }
+  return out;
+}
 
 const char* KindWords(DiskKind kind) {
   switch (kind) {
@@ -440,14 +525,4 @@ const char* KindWords(DiskKind kind) {
     case DiskKind::kShutOut: return English("kind:shut-out");
   }
   return "";
-}
-
-const char* CutStatusWords(int status) {
-  static const char* const kKeys[3] = {"cut_status:0", "cut_status:1", "cut_status:2"};
-  return status >= 0 && status < 3 ? English(kKeys[status]) : "";
-}
-
-const char* PutStatusWords(int status) {
-  static const char* const kKeys[3] = {"put_status:0", "put_status:1", "put_status:2"};
-  return status >= 0 && status < 3 ? English(kKeys[status]) : "";
 }

@@ -9,8 +9,10 @@
 #define D88PICK_INFO_REPORT_WORDS_H
 
 #include <cstddef>
+#include <string>
 
 #include "core/disk_plan.h"
+#include "info/report_note.h"
 
 struct CellWord {
   char letter;
@@ -24,9 +26,9 @@ extern const CellWord kCellWords[];
 extern const size_t kCellWordCount;
 
 // A text in both languages under a key: "kind:program", "note:slot-empty",
-// "page:files-heading"... Its {1}, {2}... stand for the numbers and names
-// put in. A note's key is its code, which more than one template may share:
-// the English of each is the report's text with those parts in their place.
+// "page:files-heading"... The page's own texts have {1}, {2}... for the
+// numbers and names put in; a note's and a phrase's have {name} for the
+// value of that name (report_note.h).
 struct ViewWords {
   const char* key;
   const char* english;
@@ -36,12 +38,17 @@ struct ViewWords {
 extern const ViewWords kViewWords[];
 extern const size_t kViewWordCount;
 
+// The words under key, or nullptr for a key the table does not have.
+const ViewWords* FindWords(const char* key);
+
+enum class Language { kEnglish, kJapanese };
+
+// The words under key in language with args put in, each value as the
+// language writes it: lists as "a, b and c" or "a、b、c", slot numbers as
+// ranges. "" for a key the table does not have.
+std::string RenderWords(const char* key, const NoteArgs& args, Language language);
+
 // The verdict's name of a disk of kind: "program disk", and so on.
 const char* KindWords(DiskKind kind);
-
-// What exit status 0, 1 and 2 of d88pick and of d88put mean, as a line of
-// the page says them; "" for another status.
-const char* CutStatusWords(int status);
-const char* PutStatusWords(int status);
 
 #endif  // D88PICK_INFO_REPORT_WORDS_H

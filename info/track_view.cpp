@@ -125,11 +125,10 @@ void NoteRecords(const Listing& listing, TrackView& track) {
 
 Note WalkRunsPast(const Listing& listing, int32_t trackCount) {
   if (listing.track.end == ListingEnd::kImageEnds) {
-    return {
-        "walk-runs-past-to-image-end",
-        Format("the walk runs past the track's %d records to the end of the image", trackCount)};
+    return MakeNote("walk-runs-past-to-image-end", "note:walk-runs-past-to-image-end",
+                    {Number("records", trackCount)});
   }
-  return {"walk-runs-past", Format("the walk runs past the track's %d records", trackCount)};
+  return MakeNote("walk-runs-past", "note:walk-runs-past", {Number("records", trackCount)});
 }
 
 void NoteWhereTheWalkEnds(const Listing& listing, Notes& notes) {
@@ -139,9 +138,9 @@ void NoteWhereTheWalkEnds(const Listing& listing, Notes& notes) {
   switch (listing.track.end) {
     case ListingEnd::kLastRecord:
       if (listed < listing.mostClaimed) {
-        notes.push_back(
-            {"count-ends-walk-early", Format("record %d's count of %d ends the walk early", listed,
-                                             listing.records[listed - 1].count)});
+        notes.push_back(MakeNote("count-ends-walk-early", "note:count-ends-walk-early",
+                                 {Number("record", listed),
+                                  Number("count", listing.records[listed - 1].count)}));
       } else if (runsPast) {
         notes.push_back(WalkRunsPast(listing, trackCount));
       }
@@ -149,21 +148,19 @@ void NoteWhereTheWalkEnds(const Listing& listing, Notes& notes) {
     case ListingEnd::kLimitReached:
       if (runsPast) notes.push_back(WalkRunsPast(listing, trackCount));
       notes.push_back(
-          {"listing-limit", Format("only the first %d records are listed", kMaxListedRecords)});
+          MakeNote("listing-limit", "note:listing-limit", {Number("records", kMaxListedRecords)}));
       break;
     case ListingEnd::kImageEnds:
       if (LastRecordCutOff(listing)) {
-        notes.push_back(
-            {"image-ends-inside-record", Format("the image ends inside record %d", listed)});
+        notes.push_back(MakeNote("image-ends-inside-record", "note:image-ends-inside-record",
+                                 {Number("record", listed)}));
       } else if (listed < listing.mostClaimed) {
-        notes.push_back(
-            {"image-ends-before-records",
-             Format("the image ends after record %d, before the %d records the counts give", listed,
-                    listing.mostClaimed)});
+        notes.push_back(MakeNote("image-ends-before-records", "note:image-ends-before-records",
+                                 {Number("record", listed), Number("records", listing.mostClaimed)}));
       } else if (runsPast) {
         notes.push_back(WalkRunsPast(listing, trackCount));
       } else {
-        notes.push_back({"walk-runs-to-image-end", "the walk runs on to the end of the image"});
+        notes.push_back(MakeNote("walk-runs-to-image-end", "note:walk-runs-to-image-end"));
       }
       break;
     case ListingEnd::kNoTrack:
@@ -174,8 +171,8 @@ void NoteWhereTheWalkEnds(const Listing& listing, Notes& notes) {
 Notes WalkNotes(const Listing& listing) {
   Notes notes;
   if (SearchStopsWithin(listing)) {
-    notes.push_back({"count-zero", Format("record %d has count 0: d88pick's search ends there",
-                                          listing.track.searchStop + 1)});
+    notes.push_back(MakeNote("count-zero", "note:count-zero",
+                             {Number("record", listing.track.searchStop + 1)}));
   }
   NoteWhereTheWalkEnds(listing, notes);
   return notes;
@@ -218,12 +215,12 @@ TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t) {
 
 Note CellReason(char letter) {
   switch (letter) {
-    case cell::kMissing: return {"no-record", "no record has that number"};
-    case cell::kOtherId: return {"other-id", "that number is there only with another C/H/N"};
-    case cell::kOddSize: return {"data-size-not-256", "its data size is not 256"};
-    case cell::kWalkEnds: return {"walk-ends", "the walk of its track ends before it"};
-    case cell::kCutOff: return {"image-ends", "the image ends before it is whole"};
-    case cell::kNotListed: return {"not-listed", "it is not among the records listed"};
-    default: return {"not-read", "it cannot be read in full"};
+    case cell::kMissing: return MakeNote("no-record", "note:no-record");
+    case cell::kOtherId: return MakeNote("other-id", "note:other-id");
+    case cell::kOddSize: return MakeNote("data-size-not-256", "note:data-size-not-256");
+    case cell::kWalkEnds: return MakeNote("walk-ends", "note:walk-ends");
+    case cell::kCutOff: return MakeNote("image-ends", "note:image-ends");
+    case cell::kNotListed: return MakeNote("not-listed", "note:not-listed");
+    default: return MakeNote("not-read", "note:not-read");
   }
 }

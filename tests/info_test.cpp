@@ -1004,7 +1004,7 @@ std::vector<ReasonCase> NotD88Cases() {
        {{"/notes", "[]"}, {"/result/status", "0"}}},
       {"a good image has no note",
        [] { return ProgramDisk(10).Build(); },
-       {{"/notes", "[]"}, {"/schema", "2"}, {"/path", R"("../image.d88")"}, {"/size", "44208"}}},
+       {{"/notes", "[]"}, {"/schema", "3"}, {"/path", R"("../image.d88")"}, {"/size", "44208"}}},
   };
 }
 
@@ -1028,6 +1028,19 @@ RunResult RunJson(const Bytes& image, bool hashed = false) {
 
 class ReasonTest : public ::testing::TestWithParam<ReasonCase> {};
 
+// A value of the document with the words of its notes (their key and
+// values) left out, where the facts give only a note's code and text.
+json WithoutNoteWords(json value) {
+  if (value.is_object() && value.contains("code") && value.contains("text")) {
+    value.erase("key");
+    value.erase("args");
+  }
+  if (value.is_structured()) {
+    for (json& item : value) item = WithoutNoteWords(item);
+  }
+  return value;
+}
+
 TEST_P(ReasonTest, JsonHoldsTheSameFacts) {
   const RunResult result = RunJson(GetParam().image());
   EXPECT_EQ(result.status, 0);
@@ -1039,7 +1052,10 @@ TEST_P(ReasonTest, JsonHoldsTheSameFacts) {
     ASSERT_TRUE(document.contains(pointer)) << fact.pointer;
     const json expected = json::parse(fact.value, nullptr, false);
     ASSERT_FALSE(expected.is_discarded()) << fact.value;
-    EXPECT_EQ(document.at(pointer), expected) << fact.pointer;
+    const json& found = document.at(pointer);
+    EXPECT_EQ(fact.value.find("\"args\"") == std::string::npos ? WithoutNoteWords(found) : found,
+              expected)
+        << fact.pointer;
   }
 }
 
@@ -1139,9 +1155,13 @@ bool HasType(const json& value, const std::string& type) {
   if (type == "string") return value.is_string();
   if (type == "boolean") return value.is_boolean();
   if (type == "object") return value.is_object();
+  // A note's values, whose names are the note's own.
+  if (type == "args") return value.is_object();
   if (type == "note") {
-    return value.is_object() && value.size() == 2 && value.contains("code") &&
-           value.at("code").is_string() && value.contains("text") && value.at("text").is_string();
+    return value.is_object() && value.size() == 4 && value.contains("code") &&
+           value.at("code").is_string() && value.contains("key") && value.at("key").is_string() &&
+           value.contains("text") && value.at("text").is_string() && value.contains("args") &&
+           value.at("args").is_object();
   }
   return false;
 }

@@ -1,45 +1,25 @@
 "use strict";
 // The page's words in English and Japanese, from the C++'s one table
 // (d88web_words): t(key, ...values) fills a text's {1}, {2}... with values.
-// The report's notes come in English; note() finds the English template of
-// the note's code that gives the note's text, takes the values from it and
-// fills the Japanese template with them, the values' own words translated
-// where the table has them. The language follows the browser's unless one was
-// chosen, and a choice is remembered.
+// A note of the report carries the key of its words and its values by name
+// (d88info's JSON): note() fills the words of the page's language with
+// them, a list as the language writes one, and reads nothing of the
+// English. The language follows the browser's unless one was chosen, and a
+// choice is remembered.
 const Words = (() => {
   const kStored = "d88pick-language";
   const kLanguages = ["en", "ja"];
   let language = "en";
   let texts = { en: new Map(), ja: new Map() };
-  let templates = new Map();  // key: [{english, japanese, pattern}]
   let cells = new Map();  // letter: {code, en, ja}
-
-  const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-  // A template as a pattern whose groups are its values, in order. A
-  // phrase's values are single items, never a list ("a, b and c").
-  function patternOf(template, single) {
-    const order = [];
-    const value = single ? "((?:(?!, | and ).)+?)" : "(.+?)";
-    const source = template.split(/(\{\d+\})/).map((piece) => {
-      const slot = /^\{(\d+)\}$/.exec(piece);
-      if (!slot) return escaped(piece);
-      order.push(Number(slot[1]));
-      return value;
-    }).join("");
-    return { regex: new RegExp(`^${source}$`, "s"), order };
-  }
 
   function use(words) {
     texts = { en: new Map(), ja: new Map() };
-    templates = new Map();
     for (const entry of words.words) {
       if (!texts.en.has(entry.key)) {
         texts.en.set(entry.key, entry.en);
         texts.ja.set(entry.key, entry.ja);
       }
-      if (!templates.has(entry.key)) templates.set(entry.key, []);
-      templates.get(entry.key).push({ english: entry.en, japanese: entry.ja,
-        pattern: patternOf(entry.en, entry.key === "phrase") });
     }
     cells = new Map(words.cells.map((cell) => [cell.letter, cell]));
   }
@@ -53,53 +33,52 @@ const Words = (() => {
   // A text with a form for one and one for more: key.1 or key.n.
   const tn = (key, count, ...values) => t(`${key}.${count === 1 ? "1" : "n"}`, count, ...values);
 
-  // English text by the templates of key: the Japanese, or null where none fits.
-  function translated(key, text) {
-    for (const entry of templates.get(key) || []) {
-      const found = entry.pattern.regex.exec(text);
-      if (!found) continue;
-      const values = [];
-      entry.pattern.order.forEach((n, i) => { values[n - 1] = part(found[i + 1]); });
-      return fill(entry.japanese, values);
+  // Slot numbers as ranges: 2-5, 7 (2-5、7 in Japanese).
+  function ranges(numbers, between) {
+    const parts = [];
+    for (let i = 0; i < numbers.length;) {
+      let last = i;
+      while (last + 1 < numbers.length && numbers[last + 1] === numbers[last] + 1) ++last;
+      parts.push(last > i ? `${numbers[i]}-${numbers[last]}` : String(numbers[i]));
+      i = last + 1;
     }
-    return null;
+    return parts.join(between);
   }
 
-  // A value within a note: a phrase of the table, a list of items ("a, b
-  // and c") each the longest phrase that fits or as it is, or as it is (a
-  // number, a name, "R6").
-  function part(text) {
-    const phrase = translated("phrase", text);
-    if (phrase !== null) return phrase;
-    const pieces = text.split(/(, | and )/);
-    if (pieces.length === 1) return text;
-    const items = [];
-    let found = false;
-    for (let i = 0; i < pieces.length;) {
-      let j = pieces.length - 1;
-      for (; j > i; j -= 2) {
-        const item = translated("phrase", pieces.slice(i, j + 1).join(""));
-        if (item !== null) { items.push(item); found = true; break; }
-      }
-      if (j === i) {
-        const item = translated("phrase", pieces[i]);
-        found ||= item !== null;
-        items.push(item ?? pieces[i]);
-      }
-      i = j + 2;
-    }
-    return found ? items.join("、") : text;
+  // Items as a sentence of the language lists them.
+  function listed(items, lang) {
+    if (lang !== "en") return items.join("、");
+    if (items.length < 2) return items.join("");
+    return `${items.slice(0, -1).join(", ")} and ${items.at(-1)}`;
   }
 
-  // A note of the report ({code, text}) in the page's language.
+  // A note's value in words: a number or a text as it is, slots as ranges,
+  // a list of texts or of phrases (each words of the table) as a list.
+  function valueWords(value, lang) {
+    if (!Array.isArray(value)) return String(value);
+    if (value.every((item) => typeof item === "number")) return ranges(value, lang === "en" ? ", " : "、");
+    return listed(value.map((item) => (typeof item === "object" && item !== null
+      ? rendered(item.key, item.args, lang) : String(item))), lang);
+  }
+
+  // The words under key in lang, with the named values put in; null for a
+  // key the table does not have.
+  function rendered(key, args, lang) {
+    const template = texts[lang].get(key);
+    if (template === undefined) return null;
+    return template.replace(/\{([a-z][a-z0-9_]*)\}/g, (whole, name) =>
+      (args && name in args ? valueWords(args[name], lang) : whole));
+  }
+
+  // A note of the report ({code, key, text, args}) in the page's language.
   function note(value) {
     if (!value || typeof value.text !== "string") return null;
     if (language === "en") return value.text;
-    return translated(`note:${value.code}`, value.text) ?? value.text;
+    return rendered(value.key, value.args, language) ?? value.text;
   }
 
-  // Whether the table has a template that gives the note's text.
-  const knows = (value) => translated(`note:${value.code}`, value.text) !== null;
+  // Whether the table has the note's words, and they give its English.
+  const knows = (value) => rendered(value.key, value.args, "en") === value.text;
 
   function cell(letter) {
     const entry = cells.get(letter);

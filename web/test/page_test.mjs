@@ -218,8 +218,9 @@ async function sameView(report, name, view) {
   if (!notes.length) assert.equal(notice, "");
 }
 
-// Every note of a report that the page words from the table: each is one of
-// the table's English templates with its values in place.
+// Every note of a report that the page cannot word from the table: each
+// note's key must name words of the table that, with the note's values put
+// in, give its English text.
 async function unknownNotes(report) {
   return page.evaluate((document) => {
     const notes = [];
