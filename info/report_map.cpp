@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/text_format.h"
+#include "info/report_fold.h"
 #include "info/report_text.h"
 #include "info/report_words.h"
 
@@ -101,22 +102,14 @@ void PutCleanRun(const TrackView& first, const TrackView& last, int32_t step, Vi
 // Returns how many rows it put, as rows rather than runs.
 int32_t PutRows(const std::vector<const TrackView*>& rows, ViewText& view) {
   int32_t put = 0;
-  for (size_t i = 0; i < rows.size();) {
-    size_t end = i + 1;
-    const int32_t step = end < rows.size() ? rows[end]->slot - rows[i]->slot : 0;
-    if (!view.everyRow && step <= 2 && rows[i]->Clean()) {
-      while (end < rows.size() && rows[end]->Clean() &&
-             rows[end]->slot - rows[end - 1]->slot == step) {
-        ++end;
-      }
-    }
-    if (end - i > 1) {
-      PutCleanRun(*rows[i], *rows[end - 1], step, view);
+  for (const RowGroup& group : FoldRows(rows, view.everyRow)) {
+    if (group.Folded()) {
+      PutCleanRun(*rows[static_cast<size_t>(group.first)], *rows[static_cast<size_t>(group.last)],
+                  group.step, view);
     } else {
-      PutRow(*rows[i], view);
+      PutRow(*rows[static_cast<size_t>(group.first)], view);
       ++put;
     }
-    i = end;
   }
   return put;
 }
@@ -134,10 +127,7 @@ void PutSlots(const char* label, const DiskView& disk, bool (*wanted)(const Trac
 }  // namespace
 
 void PutSectorMap(const DiskView& disk, ViewText& view) {
-  std::vector<const TrackView*> rows;
-  for (const TrackView& track : disk.slots) {
-    if (track.records > 0) rows.push_back(&track);
-  }
+  const std::vector<const TrackView*> rows = MapRows(disk);
   // The heading goes above the map only where it has a row to head.
   ViewText map;
   map.everyRow = view.everyRow;

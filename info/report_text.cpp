@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/text_format.h"
+#include "info/report_fold.h"
 #include "info/report_map.h"
 #include "info/report_names.h"
 #include "info/report_views.h"
@@ -98,18 +99,6 @@ void PutDiskHeader(const DiskView& disk, const std::string& label, NameSpeller& 
   for (const Note& note : disk.notes) view.text += Wrapped("  note: ", note.text, kWidth);
 }
 
-// Whether two disks gave d88pick the same verdict and the same reads.
-bool SameOutcome(const DiskView& a, const DiskView& b) {
-  if (a.kind != b.kind || a.identifyingRead != b.identifyingRead ||
-      a.files.size() != b.files.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.files.size(); ++i) {
-    if (a.files[i].read != b.files[i].read) return false;
-  }
-  return true;
-}
-
 // The view's blocks of disks, put as the disk loop leaves each disk: a disk
 // that repeats the header and the outcome of the run's first disk joins the
 // run, which is put as one block, from that first disk, when a disk ends it.
@@ -118,8 +107,7 @@ class DiskBlocks final : public DiskReceiver {
   DiskBlocks(NameSpeller& names, ViewText& view) : names(names), view(view) {}
 
   void OnDisk(const DiskView& disk) override {
-    if (runLength > 0 && disk.sameOffsetAs >= 0 && disk.offset == first.offset &&
-        SameOutcome(disk, first)) {
+    if (runLength > 0 && JoinsRun(first, disk)) {
       last = disk.index;
       ++runLength;
       return;
