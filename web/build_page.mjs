@@ -27,6 +27,9 @@ const scripts = [
   read(loaderPath),
   page("engine.js"),
   page("words.js"),
+  page("parts.js"),
+  page("map_view.js"),
+  page("disk_view.js"),
   page("report_view.js"),
   page("page.js"),
 ];

@@ -1,0 +1,46 @@
+"use strict";
+// What the views of the report draw with: an element of attributes and
+// children, any value of the report as words, the keys of an object that
+// have no place of their own, and a list of values.
+const Parts = (() => {
+  const { t } = Words;
+
+  function element(tag, attributes = {}, ...children) {
+    const node = document.createElement(tag);
+    for (const [key, value] of Object.entries(attributes)) {
+      if (key === "class") node.className = value;
+      else if (key === "text") node.textContent = value;
+      else node.setAttribute(key, value);
+    }
+    node.append(...children);
+    return node;
+  }
+
+  // Any value of the report as words: a note by its text, a list by its
+  // items, an object by its keys.
+  function textOf(value) {
+    if (value === null || value === undefined) return t("page:none-value");
+    if (typeof value === "boolean") return value ? t("page:yes") : t("page:no");
+    if (typeof value !== "object") return String(value);
+    if (Array.isArray(value)) return value.length ? value.map(textOf).join(", ") : t("page:none-value");
+    if (typeof value.text === "string") return Words.note(value);
+    return Object.entries(value).map(([key, item]) => `${key} ${textOf(item)}`).join(", ");
+  }
+
+  const hex = (byte) => "0x" + byte.toString(16).padStart(2, "0");
+  const labelOf = (key) => key.replace(/_/g, " ");
+
+  // The keys that have no place of their own, under their names.
+  function otherFacts(object, placed) {
+    return Object.entries(object).filter(([key, value]) => !placed.has(key) && value !== null)
+      .map(([key, value]) => [labelOf(key), textOf(value)]);
+  }
+
+  function renderList(items, className) {
+    const list = element("ul", { class: className });
+    for (const item of items) list.append(element("li", { text: textOf(item) }));
+    return list;
+  }
+
+  return { element, textOf, hex, otherFacts, renderList };
+})();
