@@ -10,6 +10,7 @@
 // same of the last put.
 (() => {
   const { t, tn } = Words;
+  const { element } = Parts;
   const byId = (id) => document.getElementById(id);
   const input = byId("image");
   const imageName = byId("image-name");
@@ -44,16 +45,10 @@
   let statusText = ["page:no-image"];
   let putText = null;
 
-  function element(tag, properties = {}, ...children) {
-    const node = Object.assign(document.createElement(tag), properties);
-    node.append(...children);
-    return node;
-  }
-
   // A text of the table with `names` as code.
   function withCode(node, text) {
     node.replaceChildren(...text.split("`").map((part, i) =>
-      (i % 2 ? element("code", { textContent: part }) : part)));
+      (i % 2 ? element("code", { text: part }) : part)));
   }
 
   function setState(state, words, alert = false) {
@@ -108,14 +103,14 @@
       const reported = reportFiles.find((entry) => entry.name === file.name) || {};
       const read = typeof reported.read === "number" ? reported.read : file.bytes.length;
       const whole = read === file.bytes.length;
-      const item = element("li", { className: whole ? "whole" : "short" });
+      const item = element("li", { class: whole ? "whole" : "short" });
       Object.assign(item.dataset, { name: file.name, disk: String(file.disk),
         length: String(file.bytes.length), read: String(read) });
-      const words = element("span", { textContent: (whole
+      const words = element("span", { text: (whole
         ? t("page:file-whole", file.name, file.bytes.length, file.disk)
         : t("page:file-short", file.name, file.bytes.length, file.disk, read)) +
         fileRemarks(file, reported, run) });
-      const button = element("button", { type: "button", textContent: t("page:download", file.name) });
+      const button = element("button", { type: "button", text: t("page:download", file.name) });
       button.addEventListener("click", () => save(file.name, file.bytes));
       item.append(words, " ", button);
       fileList.append(item);
@@ -152,8 +147,8 @@
     diskDownloads.hidden = disks.length < 2;
     for (const disk of disks) {
       const name = `disk${disk.index}.zip`;
-      const button = element("button", { type: "button", className: "disk-download",
-        textContent: t("page:disk-download", disk.index, name) });
+      const button = element("button", { type: "button", class: "disk-download",
+        text: t("page:disk-download", disk.index, name) });
       button.addEventListener("click", async () => save(name, await diskZip(disk), "application/zip"));
       const files = (disk.files || []).map((file) => file.name);
       const names = files.length ? files.map((file) => (survivors.get(file) === disk.index ? file
@@ -168,13 +163,13 @@
   function renderMessages(lines, list) {
     list.replaceChildren();
     for (const line of lines) {
-      const item = element("li", { className: line.stream, textContent: line.text });
+      const item = element("li", { class: line.stream, text: line.text });
       if (line.stream === "stderr") {
-        item.prepend(element("span", { className: "stream", textContent: t("page:error") }));
+        item.prepend(element("span", { class: "stream", text: t("page:error") }));
       }
       list.append(item);
     }
-    if (!lines.length) list.append(element("li", { textContent: t("page:none") }));
+    if (!lines.length) list.append(element("li", { text: t("page:none") }));
   }
 
   // d88put's lines as the page says them: its new image is not written here
@@ -298,11 +293,11 @@
 
   function offerMembers(name, images) {
     offered = { name, images };
-    members.replaceChildren(element("p", { textContent: t("page:archive-choose", name, images.length) }));
-    const list = element("ul", { className: "members" });
+    members.replaceChildren(element("p", { text: t("page:archive-choose", name, images.length) }));
+    const list = element("ul", { class: "members" });
     for (const image of images) {
       const button = element("button", { type: "button",
-        textContent: t("page:archive-member", image.name, image.bytes.length) });
+        text: t("page:archive-member", image.name, image.bytes.length) });
       button.dataset.member = image.name;
       button.addEventListener("click", () => {
         setState("working", ["page:reading", image.name]);
@@ -388,7 +383,7 @@
     try {
       const { edited, leftOut, renamed, twice } = await readEdited(files);
       putNotes.replaceChildren(...renamed.map(([from, to]) =>
-        element("li", { textContent: t("page:put-renamed", from, to) })));
+        element("li", { text: t("page:put-renamed", from, to) })));
       if (twice.length) {
         setPutState("done", twice.map(([first, second]) => ["page:put-twice", first, second]), true);
         return;

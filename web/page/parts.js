@@ -1,7 +1,7 @@
 "use strict";
-// What the views of the report draw with: an element of attributes and
-// children, any value of the report as words, the keys of an object that
-// have no place of their own, and a list of values.
+// What the page's scripts draw with: an element of attributes ("class",
+// "text" or any other) and children, any value of the report as words, the
+// keys of an object that have no place of their own, and a list of values.
 const Parts = (() => {
   const { t } = Words;
 
