@@ -31,6 +31,9 @@ const scripts = [
   page("map_view.js"),
   page("disk_view.js"),
   page("report_view.js"),
+  page("archive.js"),
+  page("downloads.js"),
+  page("put_panel.js"),
   page("page.js"),
 ];
 const style = page("page.css");

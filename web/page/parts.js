@@ -1,7 +1,8 @@
 "use strict";
 // What the page's scripts draw with: an element of attributes ("class",
 // "text" or any other) and children, any value of the report as words, the
-// keys of an object that have no place of their own, and a list of values.
+// keys of an object that have no place of their own, a list of values, and
+// a command's lines.
 const Parts = (() => {
   const { t } = Words;
 
@@ -42,5 +43,18 @@ const Parts = (() => {
     return list;
   }
 
-  return { element, textOf, hex, otherFacts, renderList };
+  // A command's lines, each marked with its stream, its complaints as such.
+  function renderMessages(lines, list) {
+    list.replaceChildren();
+    for (const line of lines) {
+      const item = element("li", { class: line.stream, text: line.text });
+      if (line.stream === "stderr") {
+        item.prepend(element("span", { class: "stream", text: t("page:error") }));
+      }
+      list.append(item);
+    }
+    if (!lines.length) list.append(element("li", { text: t("page:none") }));
+  }
+
+  return { element, textOf, hex, otherFacts, renderList, renderMessages };
 })();
