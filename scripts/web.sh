@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The web page: installs what it needs (Debian's emscripten and chromium, the
 # npm packages of web/package-lock.json), builds build-web/d88pick.html with
-# the web preset, and runs its test in headless Chromium against the native
-# commands of the default build (build/). The test's screenshots stay in
-# build-web/web-test/.
+# the web preset, runs the test of its scripts' logic in node, and runs its
+# test in headless Chromium against the native commands of the default build
+# (build/). The test's screenshots stay in build-web/web-test/.
 #
 #   scripts/web.sh            build and test
 #   scripts/web.sh --build    build the page only
@@ -20,6 +20,9 @@ quietly emcmake cmake --preset web
 quietly cmake --build --preset web
 echo "web: built build-web/d88pick.html, $(stat -c %s build-web/d88pick.html) bytes"
 [ "${1:-}" = "--build" ] && exit 0
+
+# The page's logic that needs no browser, in node.
+node --test web/test/logic_test.mjs
 
 quietly cmake --preset default
 quietly cmake --build --preset default

@@ -27,7 +27,13 @@ const scripts = [
   read(loaderPath),
   page("engine.js"),
   page("words.js"),
+  page("parts.js"),
+  page("map_view.js"),
+  page("disk_view.js"),
   page("report_view.js"),
+  page("archive.js"),
+  page("downloads.js"),
+  page("put_panel.js"),
   page("page.js"),
 ];
 const style = page("page.css");

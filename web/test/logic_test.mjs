@@ -1,0 +1,195 @@
+// The page's logic that needs no browser, in node: the images a ZIP or gzip
+// file gives and their names, the edited files' names taken for d88pick's,
+// the names of what the page saves, and disk names as the view spells them.
+// The page's own scripts are run, as the page runs them; scripts/web.sh runs
+// this beside the browser test, and ctest where node and web/node_modules
+// are there.
+//
+//   node --test web/test/logic_test.mjs
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+import vm from "node:vm";
+import { gzipSync } from "node:zlib";
+import { zipSync } from "fflate";
+
+const web = join(dirname(fileURLToPath(import.meta.url)), "..");
+
+// The page's scripts each define one const, and are run one after another in
+// a context of their own, as the page runs its inline scripts. The context
+// holds what they touch: words that are their key and values, a document
+// without elements (a script looks its elements up as it loads, and draws
+// nothing here), and the browser's classes that node has too. Returns an
+// evaluator of expressions in that context.
+function pageScripts(...paths) {
+  const words = (key, ...values) => [key, ...values].join(" ");
+  const context = vm.createContext({
+    TextDecoder, Blob, Response, DecompressionStream,
+    window: {},
+    document: { getElementById: () => null },
+    Words: { t: words, tn: words },
+  });
+  for (const path of paths) {
+    vm.runInContext(readFileSync(join(web, path), "utf8"), context, { filename: path });
+  }
+  return (expression) => vm.runInContext(expression, context);
+}
+
+const bytesOf = (text) => new TextEncoder().encode(text);
+const textOf = (bytes) => String.fromCharCode(...bytes);
+
+// "ゲーム.d88" as Shift_JIS, as Japanese archivers write a name.
+const kShiftJisName = [0x83, 0x51, 0x81, 0x5b, 0x83, 0x80, ...bytesOf(".d88")];
+const kShiftJisText = "ゲーム.d88";
+
+// A ZIP file whose member is named in Shift_JIS without the UTF-8 flag:
+// written under an ASCII name of the same length, which is then overwritten
+// in the local header and the central directory.
+function shiftJisZip(members) {
+  const placeholder = "@".repeat(kShiftJisName.length);
+  const zip = zipSync({ ...members, [placeholder]: bytesOf("S") });
+  const marker = bytesOf(placeholder);
+  let found = 0;
+  for (let at = 0; at + marker.length <= zip.length; ++at) {
+    if (marker.every((byte, i) => zip[at + i] === byte)) {
+      zip.set(kShiftJisName, at);
+      ++found;
+    }
+  }
+  assert.equal(found, 2, "the placeholder is in the local header and the central directory");
+  return zip;
+}
+
+// A gzip file with the header's optional fields: an extra field's bytes, and
+// a name (bytes, then the 0 that ends them).
+function gzip(text, { extra, name } = {}) {
+  const plain = gzipSync(bytesOf(text));
+  assert.equal(plain[3], 0, "zlib's header has no optional field");
+  let flags = 0;
+  const fields = [];
+  if (extra) {
+    flags |= 0x04;
+    fields.push(extra.length & 0xff, extra.length >> 8, ...extra);
+  }
+  if (name) {
+    flags |= 0x08;
+    fields.push(...name, 0);
+  }
+  return Uint8Array.from([...plain.subarray(0, 3), flags, ...plain.subarray(4, 10), ...fields,
+    ...plain.subarray(10)]);
+}
+
+test("archives: the images of a ZIP or gzip file and their names, or null for any other file", async () => {
+  const run = pageScripts("node_modules/fflate/umd/index.js", "page/archive.js");
+  const unpacked = run("Archive.unpacked");
+  const cases = [
+    { what: "a ZIP file's members named as images, in its order, without their folders",
+      name: "set.zip",
+      bytes: zipSync({ "readme.txt": bytesOf("R"), disks: { "b.D77": bytesOf("B"), "a.d68": bytesOf("A") },
+        "game.d88": bytesOf("G") }),
+      images: [["b.D77", "B"], ["a.d68", "A"], ["game.d88", "G"]] },
+    { what: "a ZIP file of one member beside a folder: that member, whatever its name",
+      name: "one.zip", bytes: zipSync({ notes: {}, GAME: bytesOf("G") }), images: [["GAME", "G"]] },
+    { what: "a ZIP file of two members, neither an image: none",
+      name: "two.zip", bytes: zipSync({ "a.txt": bytesOf("A"), "b.bin": bytesOf("B") }), images: [] },
+    { what: "a ZIP member named in UTF-8 with its flag",
+      name: "utf8.zip", bytes: zipSync({ [kShiftJisText]: bytesOf("U") }), images: [[kShiftJisText, "U"]] },
+    { what: "a ZIP member named in Shift_JIS without the flag, beside one in ASCII",
+      name: "sjis.zip", bytes: shiftJisZip({ x: { "b.d88": bytesOf("B") } }),
+      images: [["b.d88", "B"], [kShiftJisText, "S"]] },
+    { what: "a gzip file without a name in its header: the file's name without .gz",
+      name: "GAME.D88.GZ", bytes: gzip("G"), images: [["GAME.D88", "G"]] },
+    { what: "a .tgz file without a name in its header",
+      name: "disk.tgz", bytes: gzip("T"), images: [["disk.tar", "T"]] },
+    { what: "a file named .gz alone",
+      name: ".gz", bytes: gzip("I"), images: [["image.d88", "I"]] },
+    { what: "a gzip header's empty name: the file's name",
+      name: "game.d88.gz", bytes: gzip("G", { name: [] }), images: [["game.d88", "G"]] },
+    { what: "a gzip header's name in Shift_JIS after an extra field, without its folder",
+      name: "x.gz", bytes: gzip("S", { extra: [1, 2, 3, 0, 5], name: [...bytesOf("dir/"), ...kShiftJisName] }),
+      images: [[kShiftJisText, "S"]] },
+    { what: "a file that is no archive", name: "game.d88", bytes: bytesOf("D88 bytes"), images: null },
+    { what: "a ZIP file that does not unpack", name: "bad.zip",
+      bytes: Uint8Array.from([0x50, 0x4b, 0x03, 0x04, ...new Array(40).fill(0xff)]), images: null },
+    { what: "a gzip file that does not unpack", name: "bad.gz",
+      bytes: Uint8Array.from([0x1f, 0x8b, 0x08, 0, 0, 0, 0, 0, 0, 3, ...new Array(40).fill(0xff)]), images: null },
+  ];
+  for (const { what, name, bytes, images } of cases) {
+    const found = await unpacked(name, bytes);
+    const shown = found === null ? null : Array.from(found, (image) => [image.name, textOf(image.bytes)]);
+    assert.deepEqual(shown, images, what);
+  }
+});
+
+test("edited files: a second download's name taken for d88pick's and said, two files for one name " +
+  "said, other names left out", async () => {
+  const readEdited = pageScripts("page/parts.js", "page/put_panel.js")("PutPanel.readEdited");
+  const wanted = new Set(["DEMO", "P1", "M2", "M6"]);
+  const cases = [
+    { what: "the names of a second download",
+      chosen: ["M2 (1)", "P1.bin", "M6(1)", "DEMO (12).bin", "M6 (1)"],
+      edited: { M2: "M2 (1)", P1: "P1.bin", M6: "M6(1)", DEMO: "DEMO (12).bin" },
+      renamed: [["M2 (1)", "M2"], ["P1.bin", "P1"], ["M6(1)", "M6"], ["DEMO (12).bin", "DEMO"],
+        ["M6 (1)", "M6"]],
+      leftOut: [], twice: [["M6(1)", "M6 (1)"]] },
+    { what: "a name and its second download: the first chosen is read",
+      chosen: ["M2", "M2 (1)", "P1.bin", "P1"], edited: { M2: "M2", P1: "P1.bin" },
+      renamed: [["M2 (1)", "M2"], ["P1.bin", "P1"]], leftOut: [], twice: [["M2", "M2 (1)"], ["P1.bin", "P1"]] },
+    { what: "another disk's download, names d88pick did not leave, and other names",
+      chosen: ["disk0-DEMO", "M3", "M3 (1)", "M2 (1) (2)", "M22", "P1.BIN", "readme.txt", "M2"],
+      edited: { M2: "M2" }, renamed: [],
+      leftOut: ["disk0-DEMO", "M3", "M3 (1)", "M2 (1) (2)", "M22", "P1.BIN", "readme.txt"], twice: [] },
+  ];
+  for (const { what, chosen, ...expected } of cases) {
+    // Each file holds its own name, which tells which one was read.
+    const files = chosen.map((name) => ({ name, arrayBuffer: async () => bytesOf(name).buffer }));
+    const found = await readEdited(files, wanted);
+    assert.deepEqual({
+      edited: Object.fromEntries(Object.entries(found.edited).map(([name, bytes]) => [name, textOf(bytes)])),
+      renamed: Array.from(found.renamed, (pair) => Array.from(pair)),
+      leftOut: Array.from(found.leftOut),
+      twice: Array.from(found.twice, (pair) => Array.from(pair)),
+    }, expected, what);
+  }
+});
+
+test("what the page saves: the new image named after the image, the files' .zip, and d88put's " +
+  "line of the new image", () => {
+  const run = pageScripts("page/engine.js", "page/parts.js", "page/downloads.js", "page/put_panel.js");
+  const newImageName = run("D88Engine.newImageName");
+  const zipName = run("Downloads.zipName");
+  for (const [image, newImage, zip] of [
+    ["game.d88", "game-new.d88", "game-files.zip"],
+    ["my.game.D77", "my.game-new.D77", "my.game-files.zip"],
+    ["game", "game-new.d88", "game-files.zip"],
+    ["", "image-new.d88", "d88pick-files.zip"],
+  ]) {
+    assert.deepEqual([newImageName(image), zipName(image)], [newImage, zip], image);
+  }
+  // d88put says it wrote NEW; the page has it ready to download.
+  const lines = run("PutPanel.putLines")({ name: "game-new.d88", lines: [
+    { stream: "stdout", text: "M2    disk 1, slot 1 C0 H1 R8, 7 sectors: changed, 1 byte" },
+    { stream: "stdout", text: "game-new.d88 written: 1 byte differs from game.d88" },
+    { stream: "stderr", text: "other-new.d88 written: no" },
+  ] });
+  assert.deepEqual(Array.from(lines, (line) => `${line.stream}: ${line.text}`), [
+    "stdout: M2    disk 1, slot 1 C0 H1 R8, 7 sectors: changed, 1 byte",
+    "stdout: game-new.d88 page:ready: 1 byte differs from game.d88",
+    "stderr: other-new.d88 written: no",
+  ]);
+});
+
+test("disk names as the view spells them: no text escaped, bytes that do not decode by their values", () => {
+  const shownName = pageScripts("page/parts.js", "page/map_view.js", "page/disk_view.js")("DiskView.shownName");
+  for (const [disk, spelt] of [
+    [{ name: "GAME" }, "“GAME”"],
+    [{ name: "", name_hex: "" }, "page:no-name"],
+    [{ name: "A\u0001B\u007f\u0085\ue000ゲーム\u001f" }, "“A\\x01B\\x7f\\x85\\ue000ゲーム\\x1f”"],
+    [{ name: null, name_hex: "41ff1f7e20" }, "page:not-shift-jis “A\\xff\\x1f~ ”"],
+    [{}, ""],
+  ]) {
+    assert.equal(shownName(disk), spelt, JSON.stringify(disk));
+  }
+});
