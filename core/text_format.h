@@ -35,6 +35,26 @@ std::string Format(const char* format, Values... values) {
   return whole;
 }
 
+// count bytes as lowercase hex, two digits a byte, with separator between
+// them unless it is 0, written at out, which holds 3 * count characters;
+// returns the end of what it wrote.
+inline char* PutHex(char* out, const uint8_t* bytes, size_t count, char separator = 0) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && separator != 0) *out++ = separator;
+    *out++ = kDigits[bytes[i] >> 4];
+    *out++ = kDigits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+// The same as a string.
+inline std::string Hex(const uint8_t* bytes, size_t count, char separator = 0) {
+  std::string hex(count * 3, '\0');
+  hex.resize(static_cast<size_t>(PutHex(&hex[0], bytes, count, separator) - hex.data()));
+  return hex;
+}
+
 // Ranges of ascending numbers as "0, 3-7, 9".
 inline std::string NumberRanges(const std::vector<int32_t>& numbers) {
   std::string ranges;

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "host/shift_jis.h"
+#include "core/text_format.h"
+#include "info/note_json.h"
 #include "info/report_model.h"
 #include "info/report_views.h"
 #include "info/report_words.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+
 
 constexpr int kIndent = 2;
 // The serializer's indent for a document on one line.
@@ -32,71 +34,6 @@ constexpr int kSchema = 3;
 
 // A digest in hex, or null where none was made.
 Json DigestJson(const std::string& sha256) { return sha256.empty() ? Json(nullptr) : Json(sha256); }
-
-std::string Hex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
-  return hex;
-}
-
-Json ArgsJson(const NoteArgs& args);
-
-// A value of a note as the document gives it: a number, a text, or a list
-// (of numbers for slots, of texts, of phrases by key with their own values).
-Json ValueJson(const NoteValue& value) {
-  switch (value.kind) {
-    case NoteValue::Kind::kNumber: return value.number;
-    case NoteValue::Kind::kText: return value.text;
-    case NoteValue::Kind::kSlots: return Json(value.slots);
-    case NoteValue::Kind::kTexts: return Json(value.texts);
-    case NoteValue::Kind::kPhrases: {
-      Json phrases = Json::array();
-      for (const Phrase& phrase : value.phrases) {
-        phrases.push_back(Json{{"key", phrase.key}, {"args", ArgsJson(phrase.args)}});
-      }
-      return phrases;
-    }
-  }
-  return nullptr;
-}
-
-Json ArgsJson(const NoteArgs& args) {
-  Json json = Json::object();
-  for (const NoteArg& arg : args) json[arg.name] = ValueJson(arg.value);
-  return json;
-}
-
-// A note's members, into an object that may hold others before them.
-void AddNote(const Note& note, Json& json) {
-  json["code"] = note.code;
-  json["key"] = note.key;
-  json["text"] = note.text;
-  json["args"] = ArgsJson(note.args);
-}
-
-Json NoteJson(const Note& note) {
-  if (!note.Given()) return nullptr;
-  Json json = Json::object();
-  AddNote(note, json);
-  return json;
-}
-
-Json EndJson(ListingEnd end) {
-  switch (end) {
-    case ListingEnd::kNoTrack: return NoteJson(MakeNote("no-track", "note:no-track"));
-    case ListingEnd::kOutsideDisk: return NoteJson(MakeNote("outside-disk", "note:outside-disk"));
-    case ListingEnd::kLastRecord: return NoteJson(MakeNote("last-record", "note:last-record"));
-    case ListingEnd::kLimitReached:
-      return NoteJson(MakeNote("limit-reached", "note:limit-reached"));
-    case ListingEnd::kImageEnds: return NoteJson(MakeNote("image-ends", "note:image-ends.listing"));
-  }
-  return nullptr;
-}
 
 // A JSON array of toJson(item) for each item.
 template <typename Item, typename ToJson>
@@ -199,7 +136,7 @@ void HeaderJson(const DiskView& disk, NameDecoder& names, bool hashed, Json& jso
   json["offset"] = disk.offset;
   json["size"] = disk.size;
   json["name"] = names.Decode(disk.name);
-  json["name_hex"] = Hex(disk.name);
+  json["name_hex"] = Hex(reinterpret_cast<const uint8_t*>(disk.name.data()), disk.name.size());
   json["media"] = disk.media;
   json["media_name"] = MediaName(disk.media);
   json["write_protect"] = disk.writeProtect;

@@ -18,15 +18,8 @@ constexpr int32_t kHashPiece = 64 * 1024;
 static_assert(kHashPiece <= D88Image::kReadWindowSize, "a piece is one read");
 
 std::string DigestHex(ReportDigest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   uint8_t bytes[kDigestSize];
-  if (!digest.Finish(bytes)) return "";
-  std::string hex;
-  for (const uint8_t byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
-  return hex;
+  return digest.Finish(bytes) ? Hex(bytes, sizeof bytes) : "";
 }
 
 // The selected disk's bytes as the image holds them: from its start for

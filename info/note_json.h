@@ -1,0 +1,25 @@
+// d88info's JSON of a note, which every part of its document gives the same
+// way: {"code", "key", "text", "args"}.
+#ifndef D88PICK_INFO_NOTE_JSON_H
+#define D88PICK_INFO_NOTE_JSON_H
+
+#ifndef JSON_NOEXCEPTION
+#define JSON_NOEXCEPTION
+#endif
+#include <nlohmann/json.hpp>
+
+#include "image/d88_image.h"
+#include "info/report_note.h"
+
+using Json = nlohmann::ordered_json;
+
+// A note's members, into an object that may hold others before them.
+void AddNote(const Note& note, Json& json);
+
+// The note as an object of its own; null for no note.
+Json NoteJson(const Note& note);
+
+// Why the listing of a track ended, as a note.
+Json EndJson(ListingEnd end);
+
+#endif  // D88PICK_INFO_NOTE_JSON_H
