@@ -68,27 +68,22 @@ struct CommandLine {
   bool force = false;
 };
 
-// The options anywhere, each at most once, and exactly two images; false,
-// said, for any other command line, or one that is answered (help,
-// version), whose status is then in status.
+// The options anywhere, each at most once, and exactly two images; a patch
+// is made of the files, and --force is for it alone. False, said, for any
+// other command line, or one that is answered (help, version), whose status
+// is then in status.
 bool ReadLine(int argc, char** argv, CommandLine& line, DiffStatus& status) {
-  const CommandOption options[] = {{"--files", nullptr, &line.filesOnly, nullptr},
-                                   {"--sectors", nullptr, &line.sectorsOnly, nullptr},
-                                   {"--json", nullptr, &line.json, nullptr},
-                                   {"--patch", nullptr, nullptr, &line.patch},
-                                   {"--force", "-f", &line.force, nullptr}};
-  CommandNames names;
+  const CommandOption options[] = {
+      Flag("--files", &line.filesOnly),
+      Flag("--sectors", &line.sectorsOnly),
+      Flag("--json", &line.json),
+      Valued("--patch", &line.patch).Excludes("--sectors").NotEmpty(),
+      Flag("--force", &line.force).Or("-f").Needs("--patch"),
+  };
+  CommandNames names("A", "B", 2);
   ExitStatus answered = ExitStatus::kDone;
-  if (!ReadCommandLine(argc, argv, kTexts, options, names, answered)) {
+  if (!TakeCommandLine(argc, argv, kTexts, options, names, answered)) {
     status = answered == ExitStatus::kDone ? DiffStatus::kSame : DiffStatus::kTrouble;
-    return false;
-  }
-  // A patch is made of the files; --force is for it alone.
-  const bool patchOptionsFit =
-      line.patch != nullptr ? *line.patch != '\0' && !line.sectorsOnly : !line.force;
-  if (names.count != 2 || !patchOptionsFit) {
-    PutText(kUsage, stderr);
-    status = DiffStatus::kTrouble;
     return false;
   }
   line.pathA = names.names[0];

@@ -35,7 +35,9 @@ uint8_t readWindow[kReadWindowSize];
 
 constexpr char kUsage[] =
     "Usage: d88info [--map] IMAGE...\n"
-    "       d88info (--json | --summary) [--hash] IMAGE...\n"
+    "       d88info (--json | --summary) [--hash] IMAGE...\n";
+
+constexpr char kDescription[] =
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
     "tracks take one line each; --map shows every track. --json gives the\n"
@@ -43,8 +45,8 @@ constexpr char kUsage[] =
     "--summary one line an image; --hash adds the SHA-256 of each disk and\n"
     "file to either. Writes no file.\n";
 
-// The usage says what the command does already.
-constexpr CommandTexts kTexts = {"d88info", kUsage, "", "d88info: cannot write standard output\n"};
+constexpr CommandTexts kTexts = {"d88info", kUsage, kDescription,
+                                 "d88info: cannot write standard output\n"};
 
 // The command line: the options anywhere, and one image or more.
 struct Choices {
@@ -192,22 +194,19 @@ class RunStatus {
 
 ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
   Choices choices;
-  const CommandOption options[] = {{"--json", nullptr, &choices.json, nullptr},
-                                   {"--summary", nullptr, &choices.summary, nullptr},
-                                   {"--hash", nullptr, &choices.hash, nullptr},
-                                   {"--map", nullptr, &choices.everyRow, nullptr}};
+  // The digests go into the JSON or the summary; the text view has none.
+  const CommandOption options[] = {
+      Flag("--json", &choices.json).Excludes("--summary"),
+      Flag("--summary", &choices.summary),
+      Flag("--hash", &choices.hash).Needs("--json", "--summary"),
+      Flag("--map", &choices.everyRow),
+  };
   std::vector<const char*> paths(static_cast<size_t>(argc));
-  CommandNames names;
+  CommandNames names("IMAGE");
   names.room = paths.data();
   names.roomSize = argc;
   ExitStatus answered = ExitStatus::kDone;
-  if (!ReadCommandLine(argc, argv, kTexts, options, names, answered)) return answered;
-  // The digests go into the JSON or the summary; the text view has none.
-  const bool viewAsked = choices.json || choices.summary;
-  if (names.count == 0 || (choices.json && choices.summary) || (choices.hash && !viewAsked)) {
-    std::fputs(kUsage, stderr);
-    return ExitStatus::kNothingDone;
-  }
+  if (!TakeCommandLine(argc, argv, kTexts, options, names, answered)) return answered;
   choices.several = names.count > 1;
   image.UseWindowStorage(readWindow, kReadWindowSize);
   ViewSink text;

@@ -56,11 +56,11 @@ constexpr CommandTexts kTexts = {
 // there is a folder to name.
 ExitStatus Cut(int argc, char** argv, const StartPlan& start, bool& cut) {
   // No option of its own, and the image's name alone, which path spells for
-  // Open.
-  CommandNames names;
+  // Open. A wrong line gets the usage alone, without a reason.
   ExitStatus answered = ExitStatus::kDone;
-  if (!ReadCommandLine(argc, argv, kTexts, nullptr, 0, names, answered)) return answered;
-  if (names.count != 1) {
+  if (AnswerOptions(argc, argv, kTexts, answered)) return answered;
+  CommandNames names("d88file");
+  if (ReadCommandLine(argc, argv, nullptr, 0, names)) {
     PutText(kTexts.usage, stderr);
     return ExitStatus::kNothingDone;
   }

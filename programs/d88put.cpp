@@ -73,39 +73,28 @@ struct CommandLine {
   bool force = false;
 };
 
-// --patch and --make-patch exclude each other; --patch reads no folder and
-// so takes no --from; --make-patch writes PATCH
-// in place of NEW, and takes neither NEW nor --dry-run; --export-ips goes
-// with it alone.
-bool PatchOptionsFit(const CommandLine& line, int names) {
-  if (line.patch != nullptr && line.folder != nullptr) return false;
-  if (line.makePatch == nullptr) return line.ipsFolder == nullptr;
-  return line.patch == nullptr && !line.dryRun && names == 1 && *line.makePatch != '\0' &&
-         (line.ipsFolder == nullptr || *line.ipsFolder != '\0');
-}
-
 // The options anywhere, each at most once, and one or two names, NEW not
-// empty; false, said, for any other command line, or one that is answered.
+// empty; --patch and --make-patch exclude each other; --patch reads no folder
+// and so takes no --from; --make-patch writes PATCH in place of NEW, and takes
+// neither NEW nor --dry-run; --export-ips goes with it alone. False, said,
+// for any other command line, or one that is answered.
 bool ReadLine(int argc, char** argv, CommandLine& line, ExitStatus& status) {
-  const CommandOption options[] = {{"--from", nullptr, nullptr, &line.folder},
-                                   {"--dry-run", nullptr, &line.dryRun, nullptr},
-                                   {"--force", "-f", &line.force, nullptr},
-                                   {"--patch", nullptr, nullptr, &line.patch},
-                                   {"--make-patch", nullptr, nullptr, &line.makePatch},
-                                   {"--export-ips", nullptr, nullptr, &line.ipsFolder}};
-  CommandNames given;
-  if (!ReadCommandLine(argc, argv, kTexts, options, given, status)) return false;
+  const CommandOption options[] = {
+      Valued("--from", &line.folder),
+      Flag("--dry-run", &line.dryRun),
+      Flag("--force", &line.force).Or("-f"),
+      Valued("--patch", &line.patch).Excludes("--make-patch", "--from"),
+      Valued("--make-patch", &line.makePatch).Excludes("--dry-run").TakesNames(1).NotEmpty(),
+      Valued("--export-ips", &line.ipsFolder).Needs("--make-patch").NotEmpty(),
+  };
+  CommandNames given("IMAGE", "NEW");
+  given.notEmpty[1] = true;
+  if (!TakeCommandLine(argc, argv, kTexts, options, given, status)) return false;
   line.image = given.names[0];
   line.newImage = line.makePatch != nullptr ? line.makePatch
                   : given.count == 2        ? given.names[1]
-                  : given.count == 1        ? DefaultNewPath(line.image)
-                                            : nullptr;
-  if (line.newImage != nullptr && *line.newImage != '\0' && PatchOptionsFit(line, given.count)) {
-    return true;
-  }
-  PutText(kUsage, stderr);
-  status = ExitStatus::kNothingDone;
-  return false;
+                                            : DefaultNewPath(line.image);
+  return true;
 }
 
 bool IsTerminal(FILE* stream) {

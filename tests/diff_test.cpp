@@ -268,18 +268,27 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
                       .Out("same content: 2 disks, 12 files and 752 sectors\n"));
 }
 
-void AddCommandLineCases(std::vector<DiffCase>& cases) {
-  for (const auto& args :
-       std::vector<std::vector<std::string>>{{},
-                                             {"../a.d88"},
-                                             {"../a.d88", "../b.d88", "../a.d88"},
-                                             {"--json", "--json", "../a.d88", "../b.d88"},
-                                             {"--bytes", "../a.d88", "../b.d88"},
-                                             {"-x"}}) {
+// A wrong command line: the reason, then the usage line, status 2; one row
+// for each reason the line can have.
+void AddWrongLineCases(std::vector<DiffCase>& cases,
+                       const std::vector<std::pair<std::vector<std::string>, std::string>>& wrong) {
+  for (const auto& [args, reason] : wrong) {
     std::string what = "usage for";
-    for (const std::string& arg : args) what += " " + arg;
-    cases.push_back(Row(what).Args(args).Out("").Err(kUsage).Status(2));
+    for (const std::string& arg : args) what += " " + (arg.empty() ? std::string("''") : arg);
+    cases.push_back(
+        Row(what).Args(args).Out("").Err(WrongLine("d88diff", reason, kUsage)).Status(2));
   }
+}
+
+void AddCommandLineCases(std::vector<DiffCase>& cases) {
+  AddWrongLineCases(
+      cases, {{{}, "too few names: A and B are missing"},
+              {{"../a.d88"}, "too few names: B is missing"},
+              {{"../a.d88", "../b.d88", "../a.d88"}, "too many names: only A and B are taken"},
+              {{"--json", "--json", "../a.d88", "../b.d88"}, "--json is given twice"},
+              {{"--bytes", "../a.d88", "../b.d88"}, "unknown option --bytes"},
+              {{"-x"}, "unknown option -x"},
+              {{"../a.d88", "--version", "../b.d88"}, "--version takes no other argument"}});
   cases.push_back(Row("help").Args({"--help"}).Out(kHelp));
   cases.push_back(Row("short help").Args({"-h"}).Out(kHelp));
   cases.push_back(Row("version").Args({"--version"}).Out("d88diff " PROJECT_VERSION "\n"));
@@ -448,15 +457,11 @@ void AddPatchCases(std::vector<DiffCase>& cases) {
                       .Err("d88diff: p.json not written: B leaves M1, which A does not, and a "
                            "patch changes only A's files\n")
                       .Status(2));
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"-f", "../a.d88", "../b.d88"},
-           {"--patch", "", "../a.d88", "../b.d88"},
-           {"--sectors", "--patch", "p.json", "../a.d88", "../b.d88"},
-           {"../a.d88", "../b.d88", "--patch"}}) {
-    std::string what = "usage for";
-    for (const std::string& arg : args) what += " " + (arg.empty() ? std::string("''") : arg);
-    cases.push_back(Row(what).Args(args).Out("").Err(kUsage).Status(2));
-  }
+  AddWrongLineCases(cases, {{{"-f", "../a.d88", "../b.d88"}, "--force needs --patch"},
+                            {{"--patch", "", "../a.d88", "../b.d88"}, "--patch needs a value"},
+                            {{"--sectors", "--patch", "p.json", "../a.d88", "../b.d88"},
+                             "--patch and --sectors exclude each other"},
+                            {{"../a.d88", "../b.d88", "--patch"}, "--patch needs a value"}});
 }
 
 // A side that d88pick finds no disk in is said, each such side on a line of

@@ -45,7 +45,8 @@ std::string Format(const char* format, Values... values) {
 
 const std::string kUsage =
     "Usage: d88info [--map] IMAGE...\n"
-    "       d88info (--json | --summary) [--hash] IMAGE...\n"
+    "       d88info (--json | --summary) [--hash] IMAGE...\n";
+const std::string kDescription =
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
     "tracks take one line each; --map shows every track. --json gives the\n"
@@ -55,7 +56,10 @@ const std::string kUsage =
 
 const std::string kOutputLost = "d88info: cannot write standard output\n";
 
-const std::string kHelp = kUsage + expected::kHelpOptions;
+const std::string kHelp = kUsage + kDescription + expected::kHelpOptions;
+
+// A wrong command line: the reason, then the usage lines alone.
+std::string Wrong(const std::string& reason) { return WrongLine("d88info", reason, kUsage); }
 
 struct InfoCase : CommandRow<InfoCase> {};
 
@@ -85,46 +89,73 @@ std::vector<InfoCase> Cases() {
           .Err(kOutputLost)
           .Status(2)
           .With(Streams::kOutputLost),
-      Row("version with an image: usage").Args({"--version", "../image.d88"}).Err(kUsage).Status(1),
-      Row("unknown option: usage").Args({"-x"}).Err(kUsage).Status(1),
-      Row("json of an image named like an option: usage")
-          .Args({"--json", "-x"})
-          .Err(kUsage)
+      Row("version with an image")
+          .Args({"--version", "../image.d88"})
+          .Err(Wrong("--version takes no other argument"))
           .Status(1),
-      Row("no argument").Args({}).Err(kUsage).Status(1),
+      Row("unknown option").Args({"-x"}).Err(Wrong("unknown option -x")).Status(1),
+      Row("json of an image named like an option")
+          .Args({"--json", "-x"})
+          .Err(Wrong("unknown option -x"))
+          .Status(1),
+      Row("no argument").Args({}).Err(Wrong("too few names: IMAGE is missing")).Status(1),
       Row("two images that do not exist")
           .Args({"a", "b"})
           .Err("d88info: cannot open a: No such file or directory\n"
                "d88info: cannot open b: No such file or directory\n")
           .Status(1),
-      Row("json and summary: usage").Args({"--json", "--summary", "a.d88"}).Err(kUsage).Status(1),
-      Row("hash of the text view: usage").Args({"--hash", "../image.d88"}).Err(kUsage).Status(1),
-      Row("summary without an image").Args({"--summary", "--hash"}).Err(kUsage).Status(1),
-      Row("json without an image").Args({"--json"}).Err(kUsage).Status(1),
-      Row("json twice").Args({"--json", "--json", "../image.d88"}).Err(kUsage).Status(1),
-      Row("map twice").Args({"--map", "../image.d88", "--map"}).Err(kUsage).Status(1),
-      Row("map without an image").Args({"--map"}).Err(kUsage).Status(1),
-      Row("an option after the image").Args({"../image.d88", "-x"}).Err(kUsage).Status(1),
+      Row("json and summary")
+          .Args({"--json", "--summary", "a.d88"})
+          .Err(Wrong("--json and --summary exclude each other"))
+          .Status(1),
+      Row("hash of the text view")
+          .Args({"--hash", "../image.d88"})
+          .Err(Wrong("--hash needs --json or --summary"))
+          .Status(1),
+      Row("summary without an image")
+          .Args({"--summary", "--hash"})
+          .Err(Wrong("too few names: IMAGE is missing"))
+          .Status(1),
+      Row("json without an image")
+          .Args({"--json"})
+          .Err(Wrong("too few names: IMAGE is missing"))
+          .Status(1),
+      Row("json twice")
+          .Args({"--json", "--json", "../image.d88"})
+          .Err(Wrong("--json is given twice"))
+          .Status(1),
+      Row("map twice")
+          .Args({"--map", "../image.d88", "--map"})
+          .Err(Wrong("--map is given twice"))
+          .Status(1),
+      Row("map without an image")
+          .Args({"--map"})
+          .Err(Wrong("too few names: IMAGE is missing"))
+          .Status(1),
+      Row("an option after the image")
+          .Args({"../image.d88", "-x"})
+          .Err(Wrong("unknown option -x"))
+          .Status(1),
       Row("summary of an image that does not exist")
           .Args({"--summary", "missing.d88"})
           .Out("path\tdisks\tkinds\tfiles\tmarked\tstatus\tproblems\n"
                "missing.d88\t-\t-\t-\t-\t1\tcannot-open\n")
           .Err("d88info: cannot open missing.d88: No such file or directory\n")
           .Status(1),
-      Row("a mistyped option beside an image: usage")
+      Row("a mistyped option beside an image")
           .Image([] { return ProgramDisk(10).Build(); })
           .Args({"--jsn", "../image.d88"})
-          .Err(kUsage)
+          .Err(Wrong("unknown option --jsn"))
           .Status(1),
-      Row("a mistyped option after the options: usage")
+      Row("a mistyped option after the options")
           .Image([] { return ProgramDisk(10).Build(); })
           .Args({"--json", "--map", "--mapp", "../image.d88"})
-          .Err(kUsage)
+          .Err(Wrong("unknown option --mapp"))
           .Status(1),
-      Row("a lone dash beside an image: usage")
+      Row("a lone dash beside an image")
           .Image([] { return ProgramDisk(10).Build(); })
           .Args({"../image.d88", "-"})
-          .Err(kUsage)
+          .Err(Wrong("unknown option -"))
           .Status(1),
       Row("image that does not exist")
           .Args({"missing.d88"})
@@ -230,7 +261,7 @@ TEST(InfoCommandLine, AnImageNamedLikeAnOptionIsGivenAsDotSlash) {
   const RunResult mistyped = RunIn(scratch.work, command, {"--map", "--jsn"});
   EXPECT_EQ(mistyped.status, 1);
   EXPECT_EQ(mistyped.out, "");
-  EXPECT_EQ(mistyped.err, kUsage);
+  EXPECT_EQ(mistyped.err, Wrong("unknown option --jsn"));
   const RunResult plain = RunIn(scratch.work, command, {"--map", "../image.d88"});
   const RunResult named = RunIn(scratch.work, command, {"--map", "./--jsn"});
   EXPECT_EQ(named.status, 0);

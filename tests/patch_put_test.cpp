@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/ips_reader.h"
 #include "support/reason_images.h"
@@ -307,6 +308,7 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
       "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
       "       d88put [--dry-run] [-f] --patch PATCH IMAGE [NEW]\n"
       "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR] IMAGE\n";
+  auto wrong = [&](const std::string& reason) { return WrongLine("d88put", reason, usage); };
   const std::vector<std::string> make = {"--from", "../edits", "--make-patch", "../patch.json",
                                          "../image.d88"};
   auto with = [&](std::vector<std::string> more) {
@@ -338,14 +340,29 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
        true},
       {"IPS files into a file, forced", with({"-f", "--export-ips", "../image.d88"}), 1,
        "d88put: cannot write ../image.d88: Not a directory\nd88put: nothing written\n", true},
-      {"--patch with --make-patch", with({"--patch", "../patch.json"}), 1, usage, true},
-      {"--make-patch with NEW", with({"new.d88"}), 1, usage, true},
-      {"--make-patch with --dry-run", with({"--dry-run"}), 1, usage, true},
-      {"--export-ips alone", {"--export-ips", "../ips", "../image.d88"}, 1, usage, true},
+      // A wrong command line: its reason, then the usage lines alone.
+      {"--patch with --make-patch", with({"--patch", "../patch.json"}), 1,
+       wrong("--patch and --make-patch exclude each other"), true},
+      {"--make-patch with NEW", with({"new.d88"}), 1,
+       wrong("too many names: NEW is not taken with --make-patch"), true},
+      {"--make-patch with --dry-run", with({"--dry-run"}), 1,
+       wrong("--make-patch and --dry-run exclude each other"), true},
+      {"--export-ips alone",
+       {"--export-ips", "../ips", "../image.d88"},
+       1,
+       wrong("--export-ips needs --make-patch"),
+       true},
       {"--patch with --from",
        {"--from", "../edits", "--patch", "../patch.json", "../image.d88"},
        1,
-       usage,
+       wrong("--patch and --from exclude each other"),
+       true},
+      {"an empty --make-patch",
+       {"--make-patch", "", "../image.d88"},
+       1,
+       wrong("--make-patch needs a value"),
+       true},
+      {"an empty --export-ips", with({"--export-ips", ""}), 1, wrong("--export-ips needs a value"),
        true},
   };
   for (const OutputCase& c : cases) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/d88_builder.h"
@@ -177,22 +178,26 @@ PutCase Refused(std::string what, std::string line) {
   return Row(std::move(what)).Err("d88put: " + line + "\n" + kNothingWritten).Status(1);
 }
 
+// A wrong command line: the reason, then the usage lines alone; one row for
+// each reason the line can have, but for the patches' options (patch_put_test).
 void AddCommandLineCases(std::vector<PutCase>& cases) {
-  for (const auto& args :
-       std::vector<std::vector<std::string>>{{},
-                                             {"../image.d88", ""},
-                                             {"../image.d88", "--dryrun"},
-                                             {"../image.d88", "new.d88", "-F"},
-                                             {"-f", "--force", "../image.d88", "n"},
-                                             {"../image.d88", "a", "b"},
-                                             {"--from"},
-                                             {"../image.d88", "new.d88", "--from"},
-                                             {"--dry-run", "--dry-run", "../image.d88", "n"},
-                                             {"--from", ".", "--from", ".", "../image.d88", "n"},
-                                             {"--quiet", "../image.d88", "new.d88"}}) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{}, "too few names: IMAGE is missing"},
+      {{"../image.d88", ""}, "NEW is empty"},
+      {{"../image.d88", "--dryrun"}, "unknown option --dryrun"},
+      {{"../image.d88", "new.d88", "-F"}, "unknown option -F"},
+      {{"-f", "--force", "../image.d88", "n"}, "--force is given twice"},
+      {{"../image.d88", "a", "b"}, "too many names: only IMAGE and NEW are taken"},
+      {{"--from"}, "--from needs a value"},
+      {{"../image.d88", "new.d88", "--from"}, "--from needs a value"},
+      {{"--dry-run", "--dry-run", "../image.d88", "n"}, "--dry-run is given twice"},
+      {{"--from", ".", "--from", ".", "../image.d88", "n"}, "--from is given twice"},
+      {{"--quiet", "../image.d88", "new.d88"}, "unknown option --quiet"},
+      {{"../image.d88", "--help"}, "--help takes no other argument"}};
+  for (const auto& [args, reason] : wrong) {
     std::string what = "usage for";
-    for (const std::string& arg : args) what += " " + arg;
-    cases.push_back(Row(what).Args(args).Err(kUsage).Status(1));
+    for (const std::string& arg : args) what += " " + (arg.empty() ? std::string("''") : arg);
+    cases.push_back(Row(what).Args(args).Err(WrongLine("d88put", reason, kUsage)).Status(1));
   }
   cases.push_back(Row("help").Args({"--help"}).Out(kHelp));
   cases.push_back(Row("short help").Args({"-h"}).Out(kHelp));

@@ -3,7 +3,8 @@
 // status, the folder made ready first, how the streams are joined, what
 // comes through a pipe), with setters that build a row in one expression.
 // A suite's own row type derives from CommandRow<ItsRow> and adds what only
-// its command has, with setters of its own through Set.
+// its command has, with setters of its own through Set. A wrong command
+// line's standard error is WrongLine's.
 #ifndef D88PICK_TESTS_SUPPORT_COMMAND_ROW_H
 #define D88PICK_TESTS_SUPPORT_COMMAND_ROW_H
 
@@ -48,6 +49,13 @@ struct CommandRow {
     return static_cast<Row&>(*this);
   }
 };
+
+// The standard error of a wrong command line of d88info, d88put or d88diff:
+// the command's name and the reason on one line, then its usage lines.
+inline std::string WrongLine(const std::string& command, const std::string& reason,
+                             const std::string& usage) {
+  return command + ": " + reason + "\n" + usage;
+}
 
 // A row of type Row named what, with the row type's own defaults.
 template <typename Row>
