@@ -15,7 +15,9 @@ enum class DiskKind {
   kBlank,       // holds no record at all: passed over
   // The image ends inside the disk before its identifying sector is whole,
   // or right after its header: its kind cannot be known, and nothing is cut
-  // from it, so that a user disk's sectors never become a program disk's files.
+  // from it, so that a user disk's sectors never become a program disk's
+  // files. Or a program disk after another, whose files the image's end
+  // cuts short: the good files of the disks before it stay.
   kCutOff,
   // Its slots lead to records, but its size field shuts every one of them out
   // of the reads: nothing can be cut from it.

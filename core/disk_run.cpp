@@ -17,9 +17,21 @@ bool HeaderIsBlank(const D88Image& image) {
   return image.GetDiskSize() == 0 && image.GetDiskName()[0] == '\0';
 }
 
+// The program files of the selected disk whose runs the image's end cuts
+// short (a walk reaching the end before the record, or the end inside its
+// data): bit k for kFileNames[k].
+uint32_t ProgramFilesCutByEnd(D88Image& image, DiskLoop& loop) {
+  uint32_t cut = 0;
+  for (int32_t k = 0; k < kProgramFileCount; ++k) {
+    const RunResult run = ReadRegion(image, ExtractionPlan[k], loop.transfer);
+    if (run.stop == RunStop::kImageEnds || run.stop == RunStop::kCutOff) cut |= 1U << k;
+  }
+  return cut;
+}
+
 }  // namespace
 
-DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDiskDone) {
+DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, const RunSoFar& run) {
   DiskStep disk{};
   disk.index = index;
   disk.selected = image.SelectDisk(index);
@@ -30,14 +42,24 @@ DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDisk
   const bool given = identifying.placeCount > 0;
   disk.identifyingPosition = given ? loop.places[0].position : -1;
   disk.identifyingValue = given ? loop.transfer[0] : -1;
-  disk.kind = ClassifyByMark(loop.transfer[0], userDiskDone);
+  disk.kind = ClassifyByMark(loop.transfer[0], run.userDiskDone);
   disk.records = DiskRecords::kSome;
   disk.sizeWithinImage = true;
   disk.repeat = disk.selected && RepeatsEarlierHeader(image, index);
   // Only a disk whose identifying sector is not there in full can be
   // anything but its mark's kind, so an ordinary disk costs no look at its
-  // other slots.
-  if (disk.identifyingRead) return disk;
+  // other slots; but for a program disk after another, whose files the
+  // image's end may cut short.
+  if (disk.identifyingRead) {
+    if (disk.kind == DiskKind::kProgram && run.programFilesCut) {
+      disk.filesCutByEnd = ProgramFilesCutByEnd(image, loop);
+      if (disk.filesCutByEnd != 0) {
+        disk.kind = DiskKind::kCutOff;
+        disk.imageEndsInside = true;
+      }
+    }
+    return disk;
+  }
   disk.records = image.FindAnyRecord();
   const int64_t imageSize = image.GetFileSize();
   disk.sizeWithinImage = image.GetDiskSize() > 0 && imageSize >= 0 &&

@@ -25,6 +25,11 @@ struct DiskStep {
   // The image ends inside the disk (kCutOff): damage rather than an
   // unformatted disk.
   bool imageEndsInside;
+  // Of a program disk whose identifying sector is whole, but after an
+  // earlier one: the files (bit k for kFileNames[k]) whose runs the image's
+  // end cuts short. The disk is then cut off, so that a dump cut there
+  // replaces none of the good files of the disks before it.
+  uint32_t filesCutByEnd;
   // What the disk's slots lead to, when its identifying sector is not read
   // in full (kSome otherwise, unlooked at).
   DiskRecords records;
@@ -61,14 +66,21 @@ struct FileStep {
   const SectorPlace* places;
 };
 
+// What a run has done before a disk, which the disk's kind depends on.
+struct RunSoFar {
+  bool userDiskDone = false;     // the first user or scenario disk is cut
+  bool programFilesCut = false;  // a program disk's files are cut
+};
+
 // Selects disk index with the sector range 1 to 16 and classifies it. A disk
 // whose identifying sector reads nothing and whose track table leads to no
 // record at all is blank: it gives no file and is not the user disk. One
 // that the image's end cuts off before its identifying sector is whole, or
-// whose size field shuts out all its records, gives no file either. Whether
-// it repeats an earlier disk's header, and whether it is zero padding, is
-// said too.
-DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, bool userDiskDone);
+// whose size field shuts out all its records, gives no file either; nor does
+// a later program disk whose files the image's end cuts short. Whether it
+// repeats an earlier disk's header, and whether it is zero padding, is said
+// too.
+DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, const RunSoFar& run);
 
 // Whether the image has a first disk whose identifying sector is read in
 // full: an archive's bytes that happen to read as a header give none, while
@@ -97,16 +109,17 @@ FileStep ReadPlannedFile(D88Image& image, DiskLoop& loop, int32_t disk, const Re
 // all zeros: a program disk whose files read nothing.
 template <typename Handler>
 void RunDisks(D88Image& image, DiskLoop& loop, Handler& handler) {
-  bool userDiskDone = false;
+  RunSoFar run;
   const int32_t diskCount = image.GetDiskCount();
   for (int32_t j = 0; j < diskCount; ++j) {
-    const DiskStep disk = StartDisk(image, loop, j, userDiskDone);
+    const DiskStep disk = StartDisk(image, loop, j, run);
     handler.OnDisk(disk);
     Region files[kMaxFilesPerDisk];
     const int32_t fileCount = PlanFiles(disk.kind, files);
     for (int32_t i = 0; i < fileCount; ++i)
       handler.OnFile(ReadPlannedFile(image, loop, j, files[i]));
-    if (disk.kind == DiskKind::kUser) userDiskDone = true;
+    if (disk.kind == DiskKind::kUser) run.userDiskDone = true;
+    if (disk.kind == DiskKind::kProgram) run.programFilesCut = true;
   }
 }
 

@@ -22,5 +22,9 @@ void DiskTally::Finish(D88Image& image) {
     if (field > 0 && offset + field > size) endsInside[endsInsideCount++] = j;
   }
   trailing = image.DescribeTrailingBytes();
+  const bool cutHeader = trailing.count > 0 && !trailing.allZero;
+  const int32_t disks = image.GetDiskCount();
+  headerCutOff = cutHeader && disks > 0 ? disks : -1;
+  shorterThanAHeader = cutHeader && disks == 0;
   disksPastIndex = image.HasDiskPastIndex();
 }

@@ -38,8 +38,15 @@ class DiskTally {
   int32_t EndsInsideCount() const { return endsInsideCount; }
   int32_t EndsInside(int32_t i) const { return endsInside[i]; }
 
-  // The bytes after the last disk that make no whole header.
+  // The bytes after the last disk that make no whole header (of a file
+  // without a disk, all its bytes).
   const TrailingBytes& Trailing() const { return trailing; }
+  // The disk inside whose header the image ends: bytes too few for a
+  // header follow the last disk, and not all of them zero; -1 for none.
+  int32_t HeaderCutOff() const { return headerCutOff; }
+  // The file is shorter than a header and not all zero: a dump cut off in
+  // its first header, or no image at all (text, say).
+  bool ShorterThanAHeader() const { return shorterThanAHeader; }
   // Disks follow the kMaxDisks that are read.
   bool DisksPastIndex() const { return disksPastIndex; }
 
@@ -52,6 +59,8 @@ class DiskTally {
   int32_t endsInside[kMaxDisks] = {};
   int32_t endsInsideCount = 0;
   TrailingBytes trailing;
+  int32_t headerCutOff = -1;
+  bool shorterThanAHeader = false;
   bool disksPastIndex = false;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/disk_run.h"
+#include "core/disk_tally.h"
 #include "core/exit_status.h"
 #include "core/text_format.h"
 #include "cut/messages.h"
@@ -23,6 +24,7 @@ enum class CutStream { kOutput, kError };
 template <typename Outlet>
 struct FileCutter {
   Outlet& outlet;
+  DiskTally tally;
   bool allKept = true;
   bool saidAnything = false;
   int32_t filesKept = 0;
@@ -50,6 +52,7 @@ struct FileCutter {
   // passed over in silence; a disk that gives nothing because it is damaged
   // is said once, however often a size field of 0 indexes its header again.
   void OnDisk(const DiskStep& disk) {
+    tally.Add(disk);
     switch (disk.kind) {
       case DiskKind::kProgram: Say(CutStream::kOutput, msg::kProgramDisk); break;
       case DiskKind::kUser: Say(CutStream::kOutput, msg::kUserDisk); break;
@@ -106,10 +109,11 @@ struct CutOutcome {
 // OutputResult Keep(const FileStep&). The run is incomplete when some file of
 // some disk is incomplete or was not kept, a disk is damaged so that it
 // gives nothing, disks lie past the ones read, or the image was not read in
-// full; an archive is refused whole, as nothing in it is a disk to read.
+// full, or ends inside a disk or its header; an archive is refused whole,
+// as nothing in it is a disk to read.
 template <typename Outlet>
 CutOutcome CutAllDisks(D88Image& image, DiskLoop& loop, Outlet& outlet) {
-  FileCutter<Outlet> cutter{outlet};
+  FileCutter<Outlet> cutter{outlet, {}};
   const PackedFormat packed = RefusedArchive(image, loop);
   if (packed != PackedFormat::kNone) {
     cutter.Say(CutStream::kError, "%s%s%s", msg::kPackedFile, PackedFormatShortName(packed),
@@ -117,7 +121,13 @@ CutOutcome CutAllDisks(D88Image& image, DiskLoop& loop, Outlet& outlet) {
     return {ExitStatus::kNothingDone, 0};
   }
   RunDisks(image, loop, cutter);
-  if (image.HasDiskPastIndex()) cutter.Complain(msg::kDisksPastIndex);
+  cutter.tally.Finish(image);
+  const DiskTally& tally = cutter.tally;
+  if (tally.HeaderCutOff() >= 0) {
+    cutter.Complain("%s%d%s", msg::kImageEndsInDisk, tally.HeaderCutOff(), msg::kImageEndsInDiskEnd);
+  }
+  if (tally.ShorterThanAHeader()) cutter.Complain(msg::kNoImageOrCutOff);
+  if (tally.DisksPastIndex()) cutter.Complain(msg::kDisksPastIndex);
   if (image.HasReadError()) cutter.Complain(msg::kImageReadError);
   if (!cutter.saidAnything) cutter.Say(CutStream::kError, msg::kNothingToCut);
   return {cutter.allKept ? ExitStatus::kDone : ExitStatus::kIncomplete, cutter.filesKept};

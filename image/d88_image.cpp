@@ -101,7 +101,7 @@ void D88Image::IndexDisks() {
 
 TrailingBytes D88Image::DescribeTrailingBytes() {
   TrailingBytes trailing;
-  if (diskCount == 0 || diskCount >= kMaxDisks || offsetPastIndex < 0) return trailing;
+  if (!file.IsOpen() || diskCount >= kMaxDisks || offsetPastIndex < 0) return trailing;
   // Fewer bytes than a header are left there, or the index would have gone on.
   uint8_t rest[ImageHeader::kSize];
   trailing.count = file.ReadAside(offsetPastIndex, rest, ImageHeader::kSize);

@@ -211,8 +211,8 @@ class D88Image {
   // after them: a whole header there whose table has entries (not padding).
   bool HasDiskPastIndex();
   // The bytes after the last disk indexed, where too few are left for
-  // another disk's header (none when the index stopped at kMaxDisks, or
-  // found no disk at all).
+  // another disk's header (none when the index stopped at kMaxDisks); of a
+  // file without a disk, all its bytes.
   TrailingBytes DescribeTrailingBytes();
 
   // Whether any slot of the selected disk leads to a whole record header: a

@@ -3,15 +3,9 @@
 #ifndef D88PICK_INFO_NOTE_JSON_H
 #define D88PICK_INFO_NOTE_JSON_H
 
-#ifndef JSON_NOEXCEPTION
-#define JSON_NOEXCEPTION
-#endif
-#include <nlohmann/json.hpp>
-
+#include "core/json_document.h"
 #include "image/d88_image.h"
 #include "info/report_note.h"
-
-using Json = nlohmann::ordered_json;
 
 // A note's members, into an object that may hold others before them.
 void AddNote(const Note& note, Json& json);

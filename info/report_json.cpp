@@ -4,15 +4,12 @@
 // fail: every string is ASCII or the UTF-8 that the Shift_JIS decoder gives,
 // and the serializer replaces, rather than rejects, anything else (a path
 // that is not UTF-8).
-#ifndef JSON_NOEXCEPTION
-#define JSON_NOEXCEPTION
-#endif
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "host/shift_jis.h"
+#include "core/json_document.h"
 #include "core/text_format.h"
 #include "info/note_json.h"
 #include "info/report_model.h"
@@ -22,10 +19,6 @@
 namespace {
 
 
-
-constexpr int kIndent = 2;
-// The serializer's indent for a document on one line.
-constexpr int kOneLine = -1;
 
 // The document's layout; a change to the keys of a run without options, or
 // to the meaning of any, counts it up. Keys that only an option asks for
@@ -178,102 +171,6 @@ Json ResultJson(const ImageReport& report, bool hashed) {
               {"zero_padding", report.zeroPadding}};
 }
 
-// The document, written as it goes in the layout that the serializer gives a
-// whole one: each member and item on a line of its own, indented by kIndent
-// spaces a level, an empty object or array as {} or []. Each value is dumped
-// by the serializer where it stands, its lines indented to that depth. On
-// one line, as the serializer's compact form has it, without a space.
-class DocumentWriter {
- public:
-  DocumentWriter(ReportSink& sink, bool oneLine) : sink(sink), oneLine(oneLine) {}
-
-  // An object ('{') or an array ('['): the value of the last key, or the
-  // next item of the array it stands in.
-  void Open(char bracket) {
-    StartValue();
-    sink.Write(std::string(1, bracket));
-    levels.push_back({bracket == '{' ? '}' : ']', true});
-  }
-
-  void Close() {
-    const Level level = levels.back();
-    levels.pop_back();
-    if (!level.empty && !oneLine) sink.Write("\n" + Indent());
-    sink.Write(std::string(1, level.close));
-  }
-
-  // The next member of the innermost object, whose value comes next.
-  void Key(const std::string& key) {
-    NextEntry();
-    sink.Write(Dump(key) + (oneLine ? ":" : ": "));
-    afterKey = true;
-  }
-
-  // A whole value, as Open places it.
-  void Put(const Json& value) {
-    StartValue();
-    const std::string text = Dump(value);
-    if (oneLine) {
-      sink.Write(text);
-      return;
-    }
-    const std::string indent = "\n" + Indent();
-    std::string placed;
-    placed.reserve(text.size());
-    for (const char ch : text) {
-      if (ch == '\n') {
-        placed += indent;
-      } else {
-        placed += ch;
-      }
-    }
-    sink.Write(placed);
-  }
-
-  void Member(const std::string& key, const Json& value) {
-    Key(key);
-    Put(value);
-  }
-
-  // After the outermost value.
-  void End() { sink.Write("\n"); }
-
- private:
-  struct Level {
-    char close;
-    bool empty;  // no member or item yet
-  };
-
-  std::string Dump(const Json& value) const {
-    return value.dump(oneLine ? kOneLine : kIndent, ' ', false, Json::error_handler_t::replace);
-  }
-
-  std::string Indent() const { return std::string(levels.size() * kIndent, ' '); }
-
-  void StartValue() {
-    if (!afterKey) NextEntry();
-    afterKey = false;
-  }
-
-  // The line break, after a comma where an entry came before, and the
-  // indent that begin an entry of the innermost object or array.
-  void NextEntry() {
-    if (levels.empty()) return;
-    Level& level = levels.back();
-    if (oneLine) {
-      if (!level.empty) sink.Write(",");
-    } else {
-      sink.Write((level.empty ? "\n" : ",\n") + Indent());
-    }
-    level.empty = false;
-  }
-
-  ReportSink& sink;
-  bool oneLine;
-  std::vector<Level> levels;  // the objects and arrays open, innermost last
-  bool afterKey = false;
-};
-
 // Writes each disk into the document's "disks" array as the disk loop
 // leaves it, a track at a time.
 class DiskWriter final : public DiskReceiver {
@@ -310,7 +207,7 @@ class DiskWriter final : public DiskReceiver {
 
 }  // namespace
 
-bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
+bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, TextSink& out,
                     const JsonOptions& options) {
   const ImageReport head = ReportHead(image, loop, path);
   const bool hashed = options.digest != nullptr;

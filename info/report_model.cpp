@@ -74,6 +74,7 @@ DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
   disk.kind = step.kind;
   disk.identifyingRead = step.identifyingRead;
   disk.imageEndsInside = step.imageEndsInside;
+  disk.filesCutByEnd = step.filesCutByEnd;
   disk.anyRecordWhole = step.records == DiskRecords::kSome || step.records == DiskRecords::kShutOut;
   disk.records = step.records;
   if (step.selected) ReadHeader(image, step, disk);
@@ -186,6 +187,10 @@ class ReportRecorder {
     tally.Finish(image);
     report.distinctDisks = tally.Distinct();
     report.zeroPadding = tally.ZeroPadding();
+    // d88pick says where the image ends inside a header, as it is damage.
+    if (tally.HeaderCutOff() >= 0 || tally.ShorterThanAHeader()) {
+      report.status = ExitStatus::kIncomplete;
+    }
     RecordResult(*left, digests, report);
   }
 
@@ -220,13 +225,17 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
         {Number("disk", j), Number("size", size), Number("held", report.size - offset)}));
   }
   const TrailingBytes trailing = image.DescribeTrailingBytes();
-  if (trailing.count > 0) {
+  // A file shorter than a header is said to be so, rather than to hold bytes
+  // after a disk.
+  if (trailing.count > 0 && image.GetDiskCount() > 0) {
     const bool one = trailing.count == 1;
     const char* key = one ? (trailing.allZero ? "note:trailing-bytes.one-zero"
-                                              : "note:trailing-bytes.one")
+                                              : "note:trailing-bytes.one-cut")
                           : (trailing.allZero ? "note:trailing-bytes.many-zero"
-                                              : "note:trailing-bytes.many");
-    report.notes.push_back(MakeNote("trailing-bytes", key, {Number("count", trailing.count)}));
+                                              : "note:trailing-bytes.many-cut");
+    report.notes.push_back(MakeNote("trailing-bytes", key,
+                                    {Number("count", trailing.count),
+                                     Number("disk", image.GetDiskCount())}));
   }
   if (image.HasDiskPastIndex()) {
     report.notes.push_back(

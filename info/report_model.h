@@ -55,6 +55,9 @@ struct DiskView {
   DiskKind kind = DiskKind::kProgram;
   bool identifyingRead = false;
   bool imageEndsInside = false;              // the image ends inside it: cut off
+  // Of a later program disk: the files (bit k for kFileNames[k]) whose runs
+  // the image's end cuts short, so that d88pick cuts none of its files.
+  uint32_t filesCutByEnd = 0;
   bool anyRecordWhole = false;               // some slot leads to a whole record header
   DiskRecords records = DiskRecords::kSome;  // as the disk loop found them
   // Byte 0 of the identifying sector as the image holds it, or -1 when the

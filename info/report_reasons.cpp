@@ -103,6 +103,15 @@ Note PackedNote(PackedFormat format) {
   return {};
 }
 
+// The names of the files of bits (bit k for kFileNames[k]).
+std::vector<std::string> FileNames(uint32_t bits) {
+  std::vector<std::string> names;
+  for (int32_t k = 0; k < kFileCount; ++k) {
+    if ((bits & (1U << k)) != 0) names.emplace_back(kFileNames[k]);
+  }
+  return names;
+}
+
 }  // namespace
 
 Note WhyUnread(const DiskView& disk, int32_t t, int32_t r) {
@@ -146,6 +155,10 @@ Note KindReason(const DiskView& disk) {
   switch (disk.kind) {
     case DiskKind::kBlank: return MakeNote("blank", "note:blank");
     case DiskKind::kCutOff:
+      if (disk.filesCutByEnd != 0) {
+        return MakeNote("cut-off-inside-files", "note:cut-off-inside-files",
+                        {TextList("names", FileNames(disk.filesCutByEnd))});
+      }
       if (disk.identifyingValue < 0 && !disk.anyRecordWhole) {
         return MakeNote("cut-off-after-header", "note:cut-off-after-header");
       }
@@ -179,7 +192,12 @@ Note PassedOverReason(const DiskView& disk) {
         return MakeNote("image-ends-inside-disk", "note:image-ends-inside-disk.blank");
       }
       return MakeNote("blank-disk", "note:blank-disk");
-    case DiskKind::kCutOff: return MakeNote("image-ends-inside-disk", "note:image-ends-inside-disk");
+    case DiskKind::kCutOff:
+      if (disk.filesCutByEnd != 0) {
+        return MakeNote("image-ends-inside-files", "note:image-ends-inside-files",
+                        {TextList("names", FileNames(disk.filesCutByEnd))});
+      }
+      return MakeNote("image-ends-inside-disk", "note:image-ends-inside-disk");
     case DiskKind::kShutOut: return MakeNote("size-field-shuts-out", "note:size-field-shuts-out");
     case DiskKind::kProgram:
     case DiskKind::kUser: break;

@@ -127,7 +127,7 @@ std::string FileDigests(const std::vector<ResultFile>& files) {
 
 }  // namespace
 
-void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
+void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, TextSink& out,
                        ReportDigest* digest) {
   SummaryDisks disks;
   const ImageReport report = BuildImageReport(image, loop, path, disks, digest);

@@ -8,40 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "core/text_sink.h"
 #include "info/report_digest.h"
 
 class D88Image;
 struct DiskLoop;
-
-// Where a view goes, a piece at a time as it is written.
-class ReportSink {
- public:
-  virtual void Write(const std::string& piece) = 0;
-
- protected:
-  ~ReportSink() = default;
-};
-
-// Into a stream, as the command writes it; whether every write went through
-// is the stream's to say. After a failed write nothing more goes out, so
-// that a document with a piece lost never ends as a whole one would.
-class StreamSink final : public ReportSink {
- public:
-  explicit StreamSink(FILE* out) : out(out) {}
-  void Write(const std::string& piece) override {
-    if (std::ferror(out) == 0) std::fwrite(piece.data(), 1, piece.size(), out);
-  }
-
- private:
-  FILE* out;
-};
-
-// Into a string, as the web page takes it.
-class StringSink final : public ReportSink {
- public:
-  void Write(const std::string& piece) override { text += piece; }
-  std::string text;
-};
 
 struct ViewOptions {
   const char* path = "";  // the image's, as the command line gives it
@@ -54,7 +25,7 @@ struct ViewOptions {
 
 // Writes the report for every disk of an open image to out, as text in the
 // charset of options: the file's lines first, then its disks.
-void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options, ReportSink& out);
+void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options, TextSink& out);
 
 struct JsonOptions {
   // The document on one line, as one of JSON Lines, rather than indented.
@@ -69,7 +40,7 @@ struct JsonOptions {
 // what it holds at once is one disk's record, whatever the image. False when
 // a disk name could not be decoded because the system has no converter for
 // Shift_JIS (its name is null then, as for bytes that do not decode).
-bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
+bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, TextSink& out,
                     const JsonOptions& options = {});
 
 // Writes one line for the image into out, its columns parted by tabs, as
@@ -78,7 +49,7 @@ bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, ReportSin
 // that the dump marks, d88pick's status, and the codes of the report's
 // notes; given a digest, the SHA-256 of each distinct disk and of each file
 // left too.
-void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, ReportSink& out,
+void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, TextSink& out,
                        ReportDigest* digest = nullptr);
 
 // The summary's line for an image that cannot be opened: the status

@@ -80,6 +80,9 @@ const ViewWords kViewWords[] = {
      "its size field ({size}) is smaller than the offset of every slot that leads to a record",
      "サイズ欄 ({size}) が、レコードのあるどのスロットのオフセットよりも小さい"},
     {"note:blank", "it holds no record", "レコードがない"},
+    {"note:cut-off-inside-files",
+     "its identifying sector is whole, but the image ends inside the sectors of its {names}",
+     "識別セクタはそろっているが、{names} のセクタの途中でイメージが終わる"},
     {"note:cut-off-after-header", "the image ends after its header, before any record",
      "ヘッダの後、レコードより前にイメージが終わる"},
     {"note:cut-off", "the image ends inside it before its identifying sector is whole",
@@ -99,6 +102,11 @@ const ViewWords kViewWords[] = {
     {"note:image-ends-inside-disk",
      "the image ends before its identifying sector is whole, which d88pick reports",
      "識別セクタがそろう前にイメージが終わる (d88pick が知らせる)"},
+    {"note:image-ends-inside-files",
+     "the image ends inside its {names}, so that d88pick cuts none of its files and keeps the "
+     "files of the disks before, which it reports",
+     "{names} の途中でイメージが終わるので、d88pick はこのディスクのファイルを一つも切り出さず、"
+     "前のディスクのファイルを残す (d88pick が知らせる)"},
     {"note:blank-disk", "it holds no record", "レコードがない"},
     {"note:size-field-shuts-out", "no record is within its size field, which d88pick reports",
      "サイズ欄の内にレコードがない (d88pick が知らせる)"},
@@ -186,14 +194,19 @@ const ViewWords kViewWords[] = {
      "{held} of them",
      "ディスク {disk} の途中でイメージが終わる: サイズ欄は {size} バイト、イメージにあるのはそのうち "
      "{held} バイト"},
-    {"note:trailing-bytes.one", "1 byte follows the last disk, too few for another disk's header",
-     "最後のディスクの後に 1 バイトあるが、次のディスクのヘッダには足りない"},
+    {"note:trailing-bytes.one-cut",
+     "1 byte follows the last disk, too few for another disk's header: disk {disk} is cut off "
+     "inside its header, which d88pick reports",
+     "最後のディスクの後に 1 バイトあるが、次のディスクのヘッダには足りない: ディスク {disk} "
+     "はヘッダの途中で切れている (d88pick が知らせる)"},
     {"note:trailing-bytes.one-zero",
      "1 byte follows the last disk, too few for another disk's header; it is zero",
      "最後のディスクの後に 1 バイトあるが、次のディスクのヘッダには足りない (0)"},
-    {"note:trailing-bytes.many",
-     "{count} bytes follow the last disk, too few for another disk's header",
-     "最後のディスクの後に {count} バイトあるが、次のディスクのヘッダには足りない"},
+    {"note:trailing-bytes.many-cut",
+     "{count} bytes follow the last disk, too few for another disk's header: disk {disk} is cut "
+     "off inside its header, which d88pick reports",
+     "最後のディスクの後に {count} バイトあるが、次のディスクのヘッダには足りない: ディスク {disk} "
+     "はヘッダの途中で切れている (d88pick が知らせる)"},
     {"note:trailing-bytes.many-zero",
      "{count} bytes follow the last disk, too few for another disk's header; all are zero",
      "最後のディスクの後に {count} バイトあるが、次のディスクのヘッダには足りない (すべて 0)"},

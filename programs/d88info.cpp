@@ -20,7 +20,7 @@ namespace {
 
 // The text view into standard output as a console reads it (a Windows
 // console through its wide output).
-class ViewSink final : public ReportSink {
+class ViewSink final : public TextSink {
  public:
   void Write(const std::string& piece) override { PutViewText(piece.data(), piece.size(), stdout); }
 };

@@ -205,6 +205,16 @@ Bytes CutTo(const Bytes& whole, size_t length) {
   return Bytes(whole.begin(), whole.begin() + static_cast<long>(length));
 }
 
+// A disk of standard tracks whose slot 1 is laid out before slot 0: the two
+// tracks' bytes swapped, and their table entries with them.
+Bytes SlotsZeroAndOneSwapped(Bytes disk) {
+  const auto zero = static_cast<long>(RecordOffset(0, 0, 1));
+  const auto one = static_cast<long>(RecordOffset(0, 1, 1));
+  std::rotate(disk.begin() + zero, disk.begin() + one, disk.begin() + one + (one - zero));
+  for (size_t k = 0; k < 4; ++k) std::swap(disk[kTrackTableStart + k], disk[kTrackTableStart + 4 + k]);
+  return disk;
+}
+
 // A set whose last disk the image's end cuts off, at lengths into that disk
 // from right after its header to inside its identifying sector's data (slot
 // 1 R1 lies at 5,040..5,312): the good disk's files stay as they were, and
@@ -231,21 +241,36 @@ void AddCutOffDiskCases(std::vector<CliCase>& cases) {
                           .Leaves([=] { return ProgramFiles(first()); }));
     }
   }
-  // At 20,000 bytes slots 0 to 3 are whole and slot 4 holds its first 7
-  // records: the disk is classified and cut, its missing sectors said.
-  cases.push_back(
-      Row("a program disk, then a program disk cut at 20000: cut, P2 short")
-          .Image([=] {
-            return Join({first().Build(), CutTo(Salted(ProgramDisk(10), 0x5A).Build(), 20000)});
-          })
-          .Out(kProgramFiles + kProgramFiles)
-          .Err(ShortRead("P2", 2048, 0))
-          .Status(2)
-          .Leaves([] {
-            Files files = ProgramFiles(Salted(ProgramDisk(10), 0x5A));
-            files["P2"] = Bytes(2048, 0);
-            return files;
-          }));
+  // A later program disk whose identifying sector is whole, but whose
+  // DEMO, P1 or P2 the image's end cuts short: it replaces none of the
+  // first disk's files, and the cut is said. At 20,000 bytes slots 0 to 3
+  // are whole and slot 4 holds its first 7 records, so P2 is cut; at
+  // 11,000, DEMO's slot 2 holds 5 sectors and a part; P1's run is cut where
+  // the disk's slots 0 and 1 lie the other way round.
+  const auto later = [] { return Salted(ProgramDisk(10), 0x5A).Build(); };
+  for (const auto& [what, cut] : std::vector<std::pair<std::string, std::function<Bytes()>>>{
+           {"P2's", [=] { return CutTo(later(), 20000); }},
+           {"DEMO's", [=] { return CutTo(later(), 11000); }},
+           {"P1's", [=] { return CutTo(SlotsZeroAndOneSwapped(later()), 688 + 4352 + 2000); }}}) {
+    cases.push_back(Row("a program disk, then one whose identifying sector is whole, cut inside " +
+                        what + " run: passed over, the first disk's files stay")
+                        .Image([=] { return Join({first().Build(), cut()}); })
+                        .Out(kProgramFiles)
+                        .Err(ImageEndsInDisk(1))
+                        .Status(2)
+                        .Leaves([=] { return ProgramFiles(first()); }));
+  }
+  // The same disk alone is cut as far as it goes.
+  cases.push_back(Row("a lone program disk cut at 20000: cut, P2 short")
+                      .Image([=] { return CutTo(later(), 20000); })
+                      .Out(kProgramFiles)
+                      .Err(ShortRead("P2", 2048, 0))
+                      .Status(2)
+                      .Leaves([] {
+                        Files files = ProgramFiles(Salted(ProgramDisk(10), 0x5A));
+                        files["P2"] = Bytes(2048, 0);
+                        return files;
+                      }));
   cases.push_back(Row("a program disk, then a user disk cut at 20000: cut, M8 and M9 short")
                       .Image([=] {
                         return Join({first().Build(), CutTo(UserDisk(5).Build(), 20000)});
@@ -348,12 +373,26 @@ void AddNoImageCases(std::vector<CliCase>& cases) {
                       })
                       .Out(kProgramFiles)
                       .Leaves([] { return ProgramFiles(ProgramDisk(10)); }));
-  cases.push_back(Row("500 bytes after the last disk: too few for a disk, passed over")
-                      .Image([] {
-                        return Join({TwoDiskImage(), Bytes(500, 0xAA)});
-                      })
+  // Bytes too few for a header after the last disk are a disk cut inside
+  // its header, unless all are zero.
+  cases.push_back(Row("500 bytes after the last disk: a third disk cut inside its header, said")
+                      .Image([] { return Join({TwoDiskImage(), Bytes(500, 0xAA)}); })
+                      .Out(kProgramFiles + kUserFiles)
+                      .Err(ImageEndsInDisk(2))
+                      .Status(2)
+                      .Leaves(TwoDiskFiles));
+  cases.push_back(Row("500 zero bytes after the last disk: padding, passed over")
+                      .Image([] { return Join({TwoDiskImage(), Bytes(500, 0)}); })
                       .Out(kProgramFiles + kUserFiles)
                       .Leaves(TwoDiskFiles));
+  cases.push_back(Row("a 25-byte text file: cut off in its first header or no image, said")
+                      .Image([] {
+                        const std::string text = "not a floppy disk image\n";
+                        return Bytes(text.begin(), text.end());
+                      })
+                      .Err(kNoImageOrCutOff)
+                      .Status(2));
+
 }
 
 // Sectors that the dump marks are cut as they are, and said after the

@@ -689,8 +689,8 @@ std::vector<ReasonCase> ReasonCases() {
        },
        {{"/notes",
          R"([{"code": "trailing-bytes",
-              "text": "500 bytes follow the last disk, too few for another disk's header"}])"},
-        {"/result/status", "0"}}},
+              "text": "500 bytes follow the last disk, too few for another disk's header: disk 1 is cut off inside its header, which d88pick reports"}])"},
+        {"/result/status", "2"}}},
       {"687 zero bytes after the last disk, one fewer than a header: noted, all zero",
        [] {
          return Join({ProgramDisk(10).Build(), Bytes(687, 0)});
@@ -698,13 +698,30 @@ std::vector<ReasonCase> ReasonCases() {
        {{"/notes",
          R"([{"code": "trailing-bytes",
               "text": "687 bytes follow the last disk, too few for another disk's header; all are zero"}])"}}},
+      {"a later program disk whose files the image's end cuts: cut off, passed over",
+       [] {
+         Bytes second = ProgramDisk(10).Build();
+         second.resize(20000);
+         return Join({ProgramDisk(10).Build(), second});
+       },
+       {{"/disks/1/kind", R"("cut-off")"},
+        {"/disks/1/d88pick", R"("passed-over")"},
+        {"/disks/1/kind_reason",
+         R"({"code": "cut-off-inside-files", "key": "note:cut-off-inside-files",
+             "text": "its identifying sector is whole, but the image ends inside the sectors of its P2",
+             "args": {"names": ["P2"]}})"},
+        {"/disks/1/d88pick_reason/code", R"("image-ends-inside-files")"},
+        {"/disks/1/files", "[]"},
+        {"/result/files/2/disk", "0"},
+        {"/result/status", "2"}}},
       {"a single byte after the last disk: noted, in the singular",
        [] {
          return Join({ProgramDisk(10).Build(), Bytes(1, 0xAA)});
        },
        {{"/notes",
          R"([{"code": "trailing-bytes",
-              "text": "1 byte follows the last disk, too few for another disk's header"}])"}}},
+              "text": "1 byte follows the last disk, too few for another disk's header: disk 1 is cut off inside its header, which d88pick reports"}])"},
+        {"/result/status", "2"}}},
       {"a disk after 64 distinct ones: noted, status 2",
        [] {
          std::vector<Bytes> disks(64, reason::Blank().Build());

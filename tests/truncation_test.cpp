@@ -81,7 +81,16 @@ Expected Model(size_t length) {
   bool userDone = false;
   for (size_t index = 0; index < sweep::Disks().size(); ++index) {
     const DiskLayout& disk = sweep::Disks()[index];
-    if (disk.start + kDiskHeaderSize > length) break;  // not indexed
+    // A header cut off is no disk, and said: bytes too few for a header
+    // follow the last disk, and they are not all zero (a name starts them).
+    if (disk.start + kDiskHeaderSize > length) {
+      if (length > disk.start) {
+        expected.err += index == 0 ? expected::kNoImageOrCutOff
+                                   : expected::ImageEndsInDisk(static_cast<int>(index));
+        expected.status = 2;
+      }
+      break;
+    }
     const ReadOutcome id = ModelRead(length, disk, 1, 1, 1);
     // The image ends before the identifying sector is whole: the disk's kind
     // cannot be known, which is said, and nothing is cut from it. A first
@@ -139,6 +148,31 @@ INSTANTIATE_TEST_SUITE_P(Cut, TruncationTest, ::testing::ValuesIn(sweep::Cuts())
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return "at_" + std::to_string(info.param);
                          });
+
+// Every cut inside a later disk's header: the disks before give their files,
+// and the cut is said; the same bytes all zero are padding, and nothing is
+// said of them.
+TEST(TruncationSweep, EveryCutInsideTheSecondHeaderIsSaidButZerosAreNot) {
+  const Bytes first = ProgramDisk(10).Build();
+  const Bytes second = ProgramDisk(10).Build();
+  const std::string out = expected::kProgramDisk + std::string("DEMO\nP1\nP2\n");
+  for (size_t kept = 1; kept < kDiskHeaderSize; ++kept) {
+    const bool zeros = kept % 2 == 0;
+    Bytes image = first;
+    if (zeros) {
+      image.resize(first.size() + kept, 0);
+    } else {
+      image.insert(image.end(), second.begin(), second.begin() + static_cast<long>(kept));
+    }
+    const Scratch scratch;
+    ASSERT_TRUE(scratch.PutImage(image));
+    const RunResult result =
+        RunIn(scratch.work, CommandFor("D88PICK_COMMAND", D88PICK_PATH), {"../image.d88"});
+    ASSERT_EQ(result.out, out) << kept;
+    ASSERT_EQ(result.err, zeros ? "" : expected::ImageEndsInDisk(1)) << kept;
+    ASSERT_EQ(result.status, zeros ? 0 : 2) << kept;
+  }
+}
 
 TEST(TruncationSweep, CutsAtEveryRecordBoundaryAndOneByteEitherSide) {
   const std::vector<size_t> lengths = sweep::Cuts();
