@@ -6,7 +6,6 @@
 
 #include "core/text_format.h"
 #include "diff/diff_views.h"
-#include "host/shift_jis.h"
 
 namespace {
 
@@ -33,6 +32,12 @@ std::string Verdict(const ImageDiff& diff) {
     if (diff.choices.sectors) parts.push_back(Counted(sectors, "sector", "sectors"));
     return "same content: " + Listed(parts) + "\n";
   }
+  // Slots compared in part make no difference of their own, and no sameness.
+  if (diff.FilesDiffering() == 0 && diff.SectorsDiffering() == 0 && diff.disksA == diff.disksB) {
+    if (diff.choices.files) parts.push_back(Counted(files, "file", "files"));
+    if (diff.choices.sectors) parts.push_back(Counted(sectors, "sector", "sectors"));
+    return "no difference in what is compared, but not all is: " + Listed(parts) + "\n";
+  }
   if (diff.choices.files) {
     parts.push_back(
         Format("%d of %s", diff.FilesDiffering(), Counted(files, "file", "files").c_str()));
@@ -44,18 +49,56 @@ std::string Verdict(const ImageDiff& diff) {
   return "content differs: " + Listed(parts) + "\n";
 }
 
-std::string FileLine(const FileDiff& file) {
-  if (file.presence != Presence::kBoth)
-    return Format("file %s: %s\n", file.name, OnlyIn(file.presence));
-  std::string line = Format(
-      "file %s: %s %s in %s:", file.name, Counted(file.differingBytes, "byte", "bytes").c_str(),
+const char* ShortWords(ShortRead why) {
+  switch (why) {
+    case ShortRead::kNone: break;
+    case ShortRead::kImageEnds: return "the image ends";
+    case ShortRead::kRecordMissing: return "a record is missing";
+    case ShortRead::kRecordShort: return "a record is short";
+  }
+  return "";
+}
+
+// How far each side read the file, where not both in full: "B reads 768 of
+// 1792 bytes (the image ends)".
+std::string Reads(const FileDiff& file) {
+  if (file.readA == file.readB) {
+    if (file.readA == file.length) return "";
+    return Format("A and B read %d of %d bytes (%s)", file.readA, file.length,
+                  ShortWords(file.shortA));
+  }
+  if (file.readB == file.length) {
+    return Format("A reads %d of %d bytes (%s)", file.readA, file.length, ShortWords(file.shortA));
+  }
+  if (file.readA == file.length) {
+    return Format("B reads %d of %d bytes (%s)", file.readB, file.length, ShortWords(file.shortB));
+  }
+  return Format("A reads %d of %d bytes (%s), B reads %d (%s)", file.readA, file.length,
+                ShortWords(file.shortA), file.readB, ShortWords(file.shortB));
+}
+
+std::string Ranges(const FileDiff& file) {
+  std::string text = Format(
+      "%s %s in %s:", Counted(file.differingBytes, "byte", "bytes").c_str(),
       file.differingBytes == 1 ? "differs" : "differ",
       Counted(static_cast<int32_t>(file.ranges.size()), "range", "ranges").c_str());
   for (size_t i = 0; i < file.ranges.size() && i < kShownRanges; ++i) {
-    line += Format(" 0x%04x+%d", file.ranges[i].offset, file.ranges[i].length);
+    text += Format(" 0x%04x+%d", file.ranges[i].offset, file.ranges[i].length);
   }
   if (file.ranges.size() > kShownRanges) {
-    line += Format(" and %zu more", file.ranges.size() - kShownRanges);
+    text += Format(" and %zu more", file.ranges.size() - kShownRanges);
+  }
+  return text;
+}
+
+std::string FileLine(const FileDiff& file) {
+  if (file.presence != Presence::kBoth)
+    return Format("file %s: %s\n", file.name, OnlyIn(file.presence));
+  const std::string reads = Reads(file);
+  if (reads.empty()) return Format("file %s: ", file.name) + Ranges(file) + "\n";
+  std::string line = Format("file %s: ", file.name) + reads;
+  if (file.differingBytes > 0) {
+    line += Format("; of the %d bytes both read, ", file.Compared()) + Ranges(file);
   }
   return line + "\n";
 }
@@ -83,9 +126,22 @@ std::string SectorLine(const SectorDiff& sector) {
   }
   if (sector.markDiffers)
     ways.push_back("marked differently: " + MarkChanges(sector.markA, sector.markB));
+  // The image's end cuts its data: compared as far as both hold it.
+  if (sector.heldA < sector.sizeA) {
+    ways.push_back(Format("A holds %d of its %d bytes (the image ends)", sector.heldA, sector.sizeA));
+  }
+  if (sector.heldB < sector.sizeB) {
+    ways.push_back(Format("B holds %d of its %d bytes (the image ends)", sector.heldB, sector.sizeB));
+  }
   std::string joined;
   for (const std::string& way : ways) joined += (joined.empty() ? "" : "; ") + way;
   return line + joined + "\n";
+}
+
+std::string SlotsInPart(const DiskDiff& disk) {
+  if (disk.slotsInPart.empty()) return "";
+  return Format("  compared in part, past their first %d records: slots ", kMaxComparedRecords) +
+         NumberRanges(disk.slotsInPart) + "\n";
 }
 
 std::string DiskLines(const DiskDiff& disk) {
@@ -94,11 +150,17 @@ std::string DiskLines(const DiskDiff& disk) {
                   Counted(disk.counts.Total(), "sector", "sectors").c_str());
   }
   const SectorCounts& counts = disk.counts;
+  if (counts.differingSectors == 0) {
+    return Format("disk %d: none of %s differ as far as they are compared\n", disk.index,
+                  Counted(counts.Total(), "sector", "sectors").c_str()) +
+           SlotsInPart(disk);
+  }
   std::vector<std::string> kinds;
   if (counts.dataDiffers > 0) kinds.push_back(Format("data %d", counts.dataDiffers));
   if (counts.markedDifferently > 0) kinds.push_back(Format("marked %d", counts.markedDifferently));
   if (counts.onlyInA > 0) kinds.push_back(Format("only in A %d", counts.onlyInA));
   if (counts.onlyInB > 0) kinds.push_back(Format("only in B %d", counts.onlyInB));
+  if (counts.cutOff > 0) kinds.push_back(Format("cut off %d", counts.cutOff));
   std::string lines =
       Format("disk %d: %d of %s differ (%s)\n", disk.index, counts.differingSectors,
              Counted(counts.Total(), "sector", "sectors").c_str(), Listed(kinds).c_str());
@@ -109,7 +171,7 @@ std::string DiskLines(const DiskDiff& disk) {
       disk.sectors.size() > kShownSectors ? disk.sectors.size() - kShownSectors : 0;
   const size_t more = unnamed + static_cast<size_t>(disk.sectorsUnnamed);
   if (more > 0) lines += Format("  and %zu more\n", more);
-  return lines;
+  return lines + SlotsInPart(disk);
 }
 
 std::string Named(int64_t value, const char* (*name)(int32_t)) {
@@ -140,8 +202,11 @@ std::string ContainerText(const ContainerLine& line, NameSpeller& names) {
 
 }  // namespace
 
-std::string DiffText(const ImageDiff& diff, const char* charset) {
-  NameSpeller names(charset);
+void DiffText::OnDisk(const DiskDiff& disk) {
+  if (!disk.Same()) diskLines += DiskLines(disk);
+}
+
+std::string DiffText::Text(const ImageDiff& diff) {
   std::string text;
   if (diff.disksA != diff.disksB) {
     text += Format("disk counts differ: %d in A, %d in B\n", diff.disksA, diff.disksB);
@@ -150,11 +215,7 @@ std::string DiffText(const ImageDiff& diff, const char* charset) {
   for (const FileDiff& file : diff.files) {
     if (!file.Same()) text += FileLine(file);
   }
-  if (diff.choices.sectors) {
-    for (const DiskDiff& disk : diff.disks) {
-      if (!disk.Same()) text += DiskLines(disk);
-    }
-  }
+  if (diff.choices.sectors) text += diskLines;
   for (const ContainerLine& line : diff.container) {
     text += line.disk < 0 ? "container: " : Format("container: disk %d: ", line.disk);
     text += ContainerText(line, names) + "\n";

@@ -8,16 +8,37 @@
 
 namespace {
 
-// The runs of bytes that differ between two files of one length.
+// A file that one side alone leaves.
+FileDiff OnlyIn(const LeftFile& file, Presence presence) {
+  FileDiff diff;
+  diff.name = file.Name();
+  diff.presence = presence;
+  diff.length = file.Length();
+  int32_t& read = presence == Presence::kOnlyInA ? diff.readA : diff.readB;
+  ShortRead& why = presence == Presence::kOnlyInA ? diff.shortA : diff.shortB;
+  read = file.read;
+  why = ShortReadOf(file.run.stop);
+  return diff;
+}
+
+// Two files of one name: the runs of bytes that differ among those both
+// read.
 FileDiff CompareFile(const LeftFile& a, const LeftFile& b) {
-  FileDiff diff{a.Name(), Presence::kBoth, a.Length(), 0, {}};
-  for (int32_t i = 0; i < a.Length();) {
+  FileDiff diff;
+  diff.name = a.Name();
+  diff.length = a.Length();
+  diff.readA = a.read;
+  diff.readB = b.read;
+  diff.shortA = ShortReadOf(a.run.stop);
+  diff.shortB = ShortReadOf(b.run.stop);
+  const int32_t compared = diff.Compared();
+  for (int32_t i = 0; i < compared;) {
     if (a.data[i] == b.data[i]) {
       ++i;
       continue;
     }
     const int32_t start = i;
-    while (i < a.Length() && a.data[i] != b.data[i]) ++i;
+    while (i < compared && a.data[i] != b.data[i]) ++i;
     diff.ranges.push_back({start, i - start});
     diff.differingBytes += i - start;
   }
@@ -40,16 +61,11 @@ std::vector<FileDiff> CompareFiles(const FilesLeft& a, const FilesLeft& b) {
   std::vector<FileDiff> diffs;
   for (const LeftFile& fileA : a) {
     const LeftFile* fileB = b.Find(fileA.index);
-    if (fileB != nullptr) {
-      diffs.push_back(CompareFile(fileA, *fileB));
-    } else {
-      diffs.push_back({fileA.Name(), Presence::kOnlyInA, fileA.Length(), 0, {}});
-    }
+    diffs.push_back(fileB != nullptr ? CompareFile(fileA, *fileB)
+                                     : OnlyIn(fileA, Presence::kOnlyInA));
   }
   for (const LeftFile& fileB : b) {
-    if (a.Find(fileB.index) == nullptr) {
-      diffs.push_back({fileB.Name(), Presence::kOnlyInB, fileB.Length(), 0, {}});
-    }
+    if (a.Find(fileB.index) == nullptr) diffs.push_back(OnlyIn(fileB, Presence::kOnlyInB));
   }
   return diffs;
 }

@@ -1,7 +1,6 @@
 #include "diff/image_diff.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "core/disk_run.h"
 
@@ -10,16 +9,26 @@ int32_t ImageDiff::FilesDiffering() const {
       std::count_if(files.begin(), files.end(), [](const FileDiff& file) { return !file.Same(); }));
 }
 
-int32_t ImageDiff::SectorsDiffering() const {
-  return std::accumulate(disks.begin(), disks.end(), 0, [](int32_t sum, const DiskDiff& disk) {
-    return sum + disk.counts.differingSectors;
-  });
+SectorCounts& SectorCounts::operator+=(const SectorCounts& other) {
+  same += other.same;
+  dataDiffers += other.dataDiffers;
+  markedDifferently += other.markedDifferently;
+  onlyInA += other.onlyInA;
+  onlyInB += other.onlyInB;
+  cutOff += other.cutOff;
+  differingSectors += other.differingSectors;
+  return *this;
 }
 
-int32_t ImageDiff::SectorsCompared() const {
-  return std::accumulate(disks.begin(), disks.end(), 0, [](int32_t sum, const DiskDiff& disk) {
-    return sum + disk.counts.Total();
-  });
+ShortRead ShortReadOf(RunStop stop) {
+  switch (stop) {
+    case RunStop::kNone: return ShortRead::kNone;
+    case RunStop::kImageEnds:
+    case RunStop::kCutOff: return ShortRead::kImageEnds;
+    case RunStop::kNotFound: return ShortRead::kRecordMissing;
+    case RunStop::kShort: return ShortRead::kRecordShort;
+  }
+  return ShortRead::kNone;
 }
 
 // A set of another length differs in its sectors; d88pick's files may be
@@ -27,8 +36,7 @@ int32_t ImageDiff::SectorsCompared() const {
 bool ImageDiff::SameContent() const {
   if (choices.files && FilesDiffering() > 0) return false;
   if (!choices.sectors) return true;
-  return disksA == disksB &&
-         std::all_of(disks.begin(), disks.end(), [](const DiskDiff& disk) { return disk.Same(); });
+  return disksA == disksB && disksDiffering == 0;
 }
 
 namespace {
@@ -71,9 +79,12 @@ ImageSurvey SurveyImage(D88Image& image, DiskLoop& loop, FilesLeft& files) {
 }
 
 ImageDiff CompareImages(D88Image& a, D88Image& b, DiffWorkspace& work, const DiffChoices& choices,
-                        const ImageSurvey& surveyA, const ImageSurvey& surveyB) {
+                        const ImageSurvey& surveyA, const ImageSurvey& surveyB,
+                        DiskDiffReceiver& receiver) {
   ImageDiff diff;
   diff.choices = choices;
+  // What slots of an earlier pair of images led to is of no use here.
+  for (SlotOutcome& kept : work.kept) kept.kept = false;
   diff.disksA = surveyA.disks.Distinct();
   diff.disksB = surveyB.disks.Distinct();
   if (choices.files) diff.files = CompareFiles(work.filesOfA, work.filesOfB);
@@ -88,7 +99,11 @@ ImageDiff CompareImages(D88Image& a, D88Image& b, DiffWorkspace& work, const Dif
     const Presence presence = inA && inB ? Presence::kBoth
                               : inA      ? Presence::kOnlyInA
                                          : Presence::kOnlyInB;
-    diff.disks.push_back(CompareDisks(a, b, work, i, presence, choices.sectors, diff.container));
+    const DiskDiff disk = CompareDisks(a, b, work, i, presence, choices.sectors, diff.container);
+    diff.sectors += disk.counts;
+    if (!disk.Same()) ++diff.disksDiffering;
+    for (const int32_t slot : disk.slotsInPart) diff.slotsInPart.push_back({i, slot});
+    receiver.OnDisk(disk);
   }
   AddImageSize(diff.container, a.GetFileSize(), b.GetFileSize());
   return diff;

@@ -26,15 +26,39 @@ struct ByteRange {
   int32_t length;
 };
 
-// One of d88pick's files, as the two runs leave it.
+// Why a file's run was not read in full, as a comparison tells it.
+enum class ShortRead {
+  kNone,           // read in full
+  kImageEnds,      // the image ends before, or inside, the sector where the run stopped
+  kRecordMissing,  // a sector of the run is not there
+  kRecordShort,    // a sector of the run holds less data than a sector
+};
+
+// Why a run stopped, in those words.
+ShortRead ShortReadOf(RunStop stop);
+
+// One of d88pick's files, as the two runs leave it. Only the bytes that
+// both sides read in whole sectors are compared as content: what d88pick
+// writes after them is no byte of the disk's, or the part of a sector that
+// one side holds and the other may not.
 struct FileDiff {
-  const char* name;
-  Presence presence;
-  int32_t length;          // of the file (every file of a name has one length)
-  int32_t differingBytes;  // 0 when the same, or when only one image leaves it
+  const char* name = "";
+  Presence presence = Presence::kBoth;
+  int32_t length = 0;  // of the file (every file of a name has one length)
+  // Each side's bytes of whole sectors read, and why not all (on a side
+  // that leaves the file).
+  int32_t readA = 0;
+  int32_t readB = 0;
+  ShortRead shortA = ShortRead::kNone;
+  ShortRead shortB = ShortRead::kNone;
+  // Of the bytes both read: those that differ, in runs.
+  int32_t differingBytes = 0;
   std::vector<ByteRange> ranges;
 
-  bool Same() const { return presence == Presence::kBoth && differingBytes == 0; }
+  int32_t Compared() const { return readA < readB ? readA : readB; }
+  bool Same() const {
+    return presence == Presence::kBoth && readA == readB && differingBytes == 0;
+  }
 };
 
 // What the dump recorded of a sector besides its bytes.
@@ -59,26 +83,37 @@ struct SectorDiff {
   int32_t n = 0;
   Presence presence = Presence::kBoth;
   // Of a sector in both: the data bytes that differ (a longer sector's extra
-  // bytes among them) and each side's data size; whether the marks differ.
+  // bytes among them, of the bytes both hold) and each side's data size, and
+  // the bytes of it that each side's image holds; whether the marks differ.
   int32_t differingBytes = 0;
   int32_t sizeA = 0;
   int32_t sizeB = 0;
+  int32_t heldA = 0;
+  int32_t heldB = 0;
   bool markDiffers = false;
   SectorMark markA;
   SectorMark markB;
 };
 
+// Whether a sector's data stands whole on each side.
+inline bool HeldWhole(const SectorDiff& sector) {
+  return sector.heldA == sector.sizeA && sector.heldB == sector.sizeB;
+}
+
 // How many sectors of a disk pair fall under each verdict. A sector whose
-// data and mark both differ counts under both.
+// data and mark both differ counts under both; one that an image's end cuts
+// is never the same.
 struct SectorCounts {
   int32_t same = 0;
   int32_t dataDiffers = 0;
   int32_t markedDifferently = 0;
   int32_t onlyInA = 0;
   int32_t onlyInB = 0;
+  int32_t cutOff = 0;  // sectors in both whose data the end of an image cuts
 
   int32_t differingSectors = 0;  // sectors that are not the same, each once
   int32_t Total() const { return same + differingSectors; }
+  SectorCounts& operator+=(const SectorCounts& other);
 };
 
 // Disk i of A against disk i of B.
@@ -90,16 +125,22 @@ struct DiskDiff {
   // kMaxNamedSectors of them; the rest are counted.
   std::vector<SectorDiff> sectors;
   int32_t sectorsUnnamed = 0;
+  // The slots whose records, on a side, run on past the most that are
+  // compared: compared only in part, so never the same.
+  std::vector<int32_t> slotsInPart;
 
-  bool Same() const { return presence == Presence::kBoth && counts.differingSectors == 0; }
+  bool Same() const {
+    return presence == Presence::kBoth && counts.differingSectors == 0 && slotsInPart.empty();
+  }
 };
 
 // The most sectors of one disk pair that the comparison names.
 constexpr int32_t kMaxNamedSectors = 4096;
 
-// The most records of a track that are compared; a walk that never ends
-// stops there, so that no track costs more than that many records.
-constexpr int32_t kMaxComparedRecords = 512;
+// The most records of a track that are compared, more than any real track
+// holds; a walk that never ends stops there, so that no track costs more
+// than that many records, and its slot is said to be compared in part.
+constexpr int32_t kMaxComparedRecords = 65535;
 
 // What only the container holds, told on its own and never a difference of
 // content.
@@ -158,6 +199,26 @@ struct SlotRecords {
   TrackRecord records[kMaxComparedRecords];
 };
 
+// What comparing the records of one track of each side found. Another slot
+// that leads to the same two tracks finds the same, so that a track is
+// listed once for all the slots of a crafted disk that lead to it.
+struct SlotOutcome {
+  bool kept = false;
+  int64_t trackA = -1;  // where each side's track starts in its image; -1 for none
+  int64_t trackB = -1;
+  SectorCounts counts;
+  std::vector<SectorDiff> named;  // the first kMaxNamedSectors; their slot is the caller's
+  int32_t unnamed = 0;
+  bool otherOrder = false;
+  // Whether every matched pair lies the same distance apart in the two
+  // files (shift: A's position less B's), which is what tells whether its
+  // records lie at other positions in their disks.
+  bool oneShift = true;
+  bool anyMatched = false;
+  int64_t shift = 0;
+  bool inPart = false;  // a side's listing ran on past the most compared
+};
+
 // What a comparison works in, which its caller keeps for the run: the disk
 // loop's buffers, what each image's run leaves, the records of a slot of
 // each side with room for the data of one record of each, and the patch
@@ -170,6 +231,10 @@ struct DiffWorkspace {
   SlotRecords slotOfB;
   uint8_t dataOfA[0xFFFF];
   uint8_t dataOfB[0xFFFF];
+  // The slot pairs compared last, whose tracks a later slot may lead to.
+  static constexpr int32_t kKeptOutcomes = 4;
+  SlotOutcome kept[kKeptOutcomes];
+  int32_t nextKept = 0;
   Patch patch;  // --patch's, made of the two runs' files
 };
 
@@ -182,23 +247,41 @@ struct ImageDiff {
   int32_t disksA = 0;
   int32_t disksB = 0;
   std::vector<FileDiff> files;  // every file either run leaves, in d88pick's order
-  std::vector<DiskDiff> disks;  // one for each index of the longer set
   std::vector<ContainerLine> container;
+  // Over the disks, which go to a receiver one by one: their sectors, the
+  // disks that are not the same, and the slots compared in part, by disk.
+  SectorCounts sectors;
+  int32_t disksDiffering = 0;
+  struct SlotOfDisk {
+    int32_t disk;
+    int32_t slot;
+  };
+  std::vector<SlotOfDisk> slotsInPart;
 
   int32_t FilesDiffering() const;
-  int32_t SectorsDiffering() const;
-  int32_t SectorsCompared() const;
+  int32_t SectorsDiffering() const { return sectors.differingSectors; }
+  int32_t SectorsCompared() const { return sectors.Total(); }
   // Whether the content is the same, as far as it was compared: the disk
   // counts, the files and the sectors. The container never counts.
   bool SameContent() const;
 };
 
+// Takes each disk pair's comparison as it is made; valid during the call.
+class DiskDiffReceiver {
+ public:
+  virtual void OnDisk(const DiskDiff& disk) = 0;
+
+ protected:
+  ~DiskDiffReceiver() = default;
+};
+
 // Compares the two open images, surveyed as given into the workspace's
 // files: disk i of one against disk i of the other for each disk that
-// either survey counts. Both readers are left with some disk selected;
-// their read errors are theirs to tell.
+// either survey counts, each handed to disks as it is made. Both readers
+// are left with some disk selected; their read errors are theirs to tell.
 ImageDiff CompareImages(D88Image& a, D88Image& b, DiffWorkspace& work, const DiffChoices& choices,
-                        const ImageSurvey& surveyA, const ImageSurvey& surveyB);
+                        const ImageSurvey& surveyA, const ImageSurvey& surveyB,
+                        DiskDiffReceiver& disks);
 
 // What the two runs leave, file by file, in d88pick's order: A's, then
 // those only B leaves (file_diff.cpp).

@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+
+#include "core/text_sink.h"
 
 // The charset that Shift_JIS text is converted to for a stream (a terminal,
 // or a pipe or a file) whose locale has the character set codeset
@@ -59,6 +62,16 @@ const char* ViewCharset(FILE* stream);
 // Windows console through its wide output, line by line, and as it is
 // everywhere else.
 void PutViewText(const char* text, size_t length, FILE* stream);
+
+// A view's sink on stream, each piece through PutViewText.
+class ConsoleSink final : public TextSink {
+ public:
+  explicit ConsoleSink(FILE* stream) : stream(stream) {}
+  void Write(const std::string& piece) override { PutViewText(piece.data(), piece.size(), stream); }
+
+ private:
+  FILE* stream;
+};
 
 // PutUtf8Text of the text that printf would make of format and its numbers
 // and strings.

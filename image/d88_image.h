@@ -246,6 +246,11 @@ class D88Image {
   // head, or head 0 of the next cylinder).
   RunSector NextRunSector(const RunSector& sector) const;
 
+  // Where the first record of track t of the selected disk lies in the
+  // file, or -1 when the track cannot be read (no disk selected, no such
+  // slot, an entry of 0, beyond the disk's size field or wrapped below 0).
+  int64_t GetTrackPosition(int32_t t) const { return TrackPosition(t); }
+
   // Stores the C, H, R, N of each record of track t, 4 bytes a record, while a
   // whole ID fits in the buffer. Returns the bytes stored.
   int32_t ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength);

@@ -4,9 +4,13 @@
 // Writes no file but the patch that --patch asks for. Its exit status is that of cmp and diff, for
 // the scripts that test such tools: 0 for the same content, 1 for content that differs, 2 for
 // trouble.
+#include <algorithm>
 #include <cstdio>
+#include <new>
+#include <vector>
 
 #include "core/exit_status.h"
+#include "core/text_format.h"
 #include "diff/diff_patch.h"
 #include "diff/diff_views.h"
 #include "diff/image_diff.h"
@@ -114,18 +118,53 @@ bool Comparable(const ImageSurvey& survey, const char* path) {
   return true;
 }
 
-// Whether the image was read in full: to its disks' ends, without a read
-// error; said, each way it was not, when it was not.
+// The disks inside which the image ends, in order: where a disk's bytes
+// or its header are cut off, or the image ends before its identifying
+// sector or inside its files.
+std::vector<int32_t> DisksEndedInside(const DiskTally& disks) {
+  std::vector<int32_t> ended;
+  for (int32_t i = 0; i < disks.EndsInsideCount(); ++i) ended.push_back(disks.EndsInside(i));
+  for (int32_t i = 0; i < disks.CutOffCount(); ++i) ended.push_back(disks.CutOff(i));
+  if (disks.HeaderCutOff() >= 0) ended.push_back(disks.HeaderCutOff());
+  std::sort(ended.begin(), ended.end());
+  ended.erase(std::unique(ended.begin(), ended.end()), ended.end());
+  return ended;
+}
+
+// Whether the image was read in full: to its disks' ends, every disk of it,
+// without a read error; said, each way it was not, when it was not.
 bool ReadInFull(const D88Image& image, const ImageSurvey& survey, const char* path) {
   std::fflush(stdout);
-  for (int32_t i = 0; i < survey.disks.CutOffCount(); ++i) {
-    PrintUtf8Text(stderr, "d88diff: %s ends inside disk %d\n", ShownPath(path),
-                  survey.disks.CutOff(i));
+  const std::vector<int32_t> ended = DisksEndedInside(survey.disks);
+  for (const int32_t disk : ended) {
+    PrintUtf8Text(stderr, "d88diff: %s ends inside disk %d\n", ShownPath(path), disk);
+  }
+  if (survey.disks.DisksPastIndex()) {
+    PrintUtf8Text(stderr, "d88diff: %s holds disks past the %dth, which are not compared\n",
+                  ShownPath(path), kMaxDisks);
   }
   if (image.HasReadError()) {
     PrintUtf8Text(stderr, "d88diff: %s could not be read in full\n", ShownPath(path));
   }
-  return survey.disks.CutOffCount() == 0 && !image.HasReadError();
+  return ended.empty() && !survey.disks.DisksPastIndex() && !image.HasReadError();
+}
+
+// Whether every record of every slot was compared; said, slot by slot of
+// each disk, when some were not.
+bool ComparedInFull(const ImageDiff& diff) {
+  std::fflush(stdout);
+  for (size_t i = 0; i < diff.slotsInPart.size();) {
+    const int32_t disk = diff.slotsInPart[i].disk;
+    std::vector<int32_t> slots;
+    for (; i < diff.slotsInPart.size() && diff.slotsInPart[i].disk == disk; ++i) {
+      slots.push_back(diff.slotsInPart[i].slot);
+    }
+    PrintUtf8Text(stderr,
+                  "d88diff: disk %d: slots %s run on past the %d records that are compared, and "
+                  "are compared in part\n",
+                  disk, NumberRanges(slots).c_str(), kMaxComparedRecords);
+  }
+  return diff.slotsInPart.empty();
 }
 
 // Whether the patch may go where the command line says, said when not.
@@ -200,19 +239,27 @@ DiffStatus Compare(int argc, char** argv) {
   choices.sectorWindowA = windowA;
   choices.sectorWindowB = windowB;
   choices.sectorWindowSize = kReadWindowSize;
-  const ImageDiff diff = CompareImages(imageA, imageB, work, choices, surveyA, surveyB);
-  const std::string view =
-      line.json ? DiffJson(diff, line.pathA, line.pathB) : DiffText(diff, ViewCharset(stdout));
-  PutViewText(view.data(), view.size(), stdout);
+  ConsoleSink out(stdout);
+  ImageDiff diff;
+  if (line.json) {
+    diff = PrintDiffJson(imageA, imageB, work, choices,
+                         {line.pathA, line.pathB, &surveyA, &surveyB}, out);
+  } else {
+    DiffText text(ViewCharset(stdout));
+    diff = CompareImages(imageA, imageB, work, choices, surveyA, surveyB, text);
+    out.Write(text.Text(diff));
+  }
   status = diff.SameContent() ? DiffStatus::kSame : DiffStatus::kDiffers;
   // A comparison of bytes that could not all be read says nothing sure.
   const bool readA = ReadInFull(imageA, surveyA, line.pathA);
   const bool readB = ReadInFull(imageB, surveyB, line.pathB);
-  if (!readA || !readB) {
+  const bool whole = ComparedInFull(diff);
+  if (!readA || !readB || !whole) {
     status = DiffStatus::kTrouble;
     // Nor does a patch of such bytes: none is written.
     if (line.patch != nullptr) {
-      PrintUtf8Text(stderr, "d88diff: %s not written\n", ShownPath(line.patch));
+      PrintUtf8Text(stderr, "d88diff: %s not written: %s\n", ShownPath(line.patch),
+                    whole ? "an image was not read in full" : "not every record was compared");
     }
   } else if (line.patch != nullptr && !WritePatch(line)) {
     status = DiffStatus::kTrouble;
@@ -222,6 +269,14 @@ DiffStatus Compare(int argc, char** argv) {
     status = DiffStatus::kTrouble;
   }
   return status;
+}
+
+// Memory that cannot be had ends the run with a line and the trouble status,
+// rather than with an abort.
+void SayOutOfMemory() {
+  std::fflush(stdout);
+  std::fputs("d88diff: out of memory\n", stderr);
+  std::_Exit(static_cast<int>(DiffStatus::kTrouble));
 }
 
 // The one runner passes a status's number on to the process as it is:
@@ -235,5 +290,6 @@ ExitStatus Run(int argc, char** argv, const StartPlan&, bool&) {
 // Dropped on the .exe in Explorer, two images arrive as A and B, and the
 // window waits for Enter so that the comparison can be read.
 int CommandMain(int argc, char** argv) {
+  std::set_new_handler(SayOutOfMemory);
   return RunCommand({Run, false, nullptr, kPressEnterToClose}, argc, argv);
 }

@@ -18,13 +18,6 @@
 
 namespace {
 
-// The text view into standard output as a console reads it (a Windows
-// console through its wide output).
-class ViewSink final : public TextSink {
- public:
-  void Write(const std::string& piece) override { PutViewText(piece.data(), piece.size(), stdout); }
-};
-
 D88Image image;
 DiskLoop loop;
 // The reader's window: d88info walks every track of a disk, then reads its
@@ -139,7 +132,7 @@ int reportsShown = 0;
 // The report is the whole of d88info's work: a report of an image that
 // could not be read in full is a failure.
 ExitStatus ReportImage(const char* path, const Choices& choices, SystemDigest* digest) {
-  ViewSink text;
+  ConsoleSink text(stdout);
   // The charset is settled before the image is opened, so that what the
   // locale takes is not among the image's reads.
   ViewOptions view;
@@ -209,7 +202,7 @@ ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
   if (!TakeCommandLine(argc, argv, kTexts, options, names, answered)) return answered;
   choices.several = names.count > 1;
   image.UseWindowStorage(readWindow, kReadWindowSize);
-  ViewSink text;
+  ConsoleSink text(stdout);
   if (choices.summary) text.Write(SummaryHeader(choices.hash));
   // Only --hash makes a digest, so that a run without it costs nothing more.
   std::unique_ptr<SystemDigest> digest;

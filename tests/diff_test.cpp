@@ -251,21 +251,73 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
                       .Out("same content: 2 disks, 12 files and 241 sectors\n"
                            "container: disk 0: records in another order on slots 9\n"
                            "container: disk 0: records at other positions on slots 9\n"));
-  // A walk that runs on past its 600 records is compared over the first
-  // kMaxComparedRecords of them on each side; what lies past them is not.
-  cases.push_back(Row("a track of 600 records whose walk never ends, changed past 512")
-                      .A([] {
-                        return Changed([](Disk& d) {
-                          d.tracks[12] = TrackRecords(600, {6, 0, 1, 1, 0, 0, 0, 0, 0, {}});
-                        });
-                      })
-                      .B([] {
-                        return Changed([](Disk& d) {
-                          d.tracks[12] = TrackRecords(600, {6, 0, 1, 1, 0, 0, 0, 0, 0, {}});
-                          d.tracks[12][550].status = reason::kNoDataMark;
-                        });
-                      })
-                      .Out("same content: 2 disks, 12 files and 752 sectors\n"));
+}
+
+// A track of count records of 16 bytes of data each, told apart by C and R,
+// whose counts end its walk at its last record.
+TrackRecords LongTrack(int count) {
+  TrackRecords track(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    SectorRecord& record = track[static_cast<size_t>(i)];
+    record.c = static_cast<uint8_t>(i >> 8);
+    record.h = 1;
+    record.r = static_cast<uint8_t>(i & 0xFF);
+    record.n = 0;
+    record.data.assign(16, static_cast<uint8_t>(i));
+  }
+  return track;
+}
+
+// Every record of a slot is compared, however many it holds, up to more
+// than any real track; a walk that runs on past that is compared in part,
+// and said.
+void AddLongTrackCases(std::vector<DiffCase>& cases) {
+  const auto withTrack = [](std::function<void(TrackRecords&)> change, int count) {
+    return [=] {
+      return Changed([=](Disk& d) {
+        d.tracks[100] = LongTrack(count);
+        change(d.tracks[100]);
+      });
+    };
+  };
+  const auto same = [](TrackRecords&) {};
+  for (const int count : {600, 65535}) {
+    const std::string records = std::to_string(count);
+    const std::string sectors = std::to_string(240 + count);
+    cases.push_back(Row("a slot of " + records + " records, the same")
+                        .A(withTrack(same, count))
+                        .B(withTrack(same, count))
+                        .Out("same content: 2 disks, 12 files and " + sectors + " sectors\n"));
+    cases.push_back(Row("a slot of " + records + " records, in reverse order")
+                        .A(withTrack(same, count))
+                        .B(withTrack(Reverse, count))
+                        .Out("same content: 2 disks, 12 files and " + sectors +
+                             " sectors\n"
+                             "container: disk 0: records in another order on slots 100\n"
+                             "container: disk 0: records at other positions on slots 100\n"));
+  }
+  cases.push_back(
+      Row("a slot of 600 records, one byte of the 600th changed")
+          .A(withTrack(same, 600))
+          .B(withTrack([](TrackRecords& track) { track[599].data[3] ^= 1; }, 600))
+          .Out("content differs: 0 of 12 files and 1 of 840 sectors\n"
+               "disk 0: 1 of 760 sectors differ (data 1)\n"
+               "  slot 100 C2 H1 R87 N0: data differs, 1 byte\n")
+          .Status(1));
+  // 70,000 records whose counts never end the walk: past the 65,535 compared.
+  const auto endless = [](TrackRecords& track) {
+    for (SectorRecord& record : track) record.count = 0;
+  };
+  cases.push_back(Row("a slot whose walk runs on past the records compared")
+                      .A(withTrack(endless, 70000))
+                      .B(withTrack(endless, 70000))
+                      .Out("no difference in what is compared, but not all is: 12 files and "
+                           "65775 sectors\n"
+                           "disk 0: none of 65695 sectors differ as far as they are compared\n"
+                           "  compared in part, past their first 65535 records: slots 100\n")
+                      .Err("d88diff: disk 0: slots 100 run on past the 65535 records that are "
+                           "compared, and are compared in part\n")
+                      .Status(2));
 }
 
 // A wrong command line: the reason, then the usage line, status 2; one row
@@ -501,7 +553,9 @@ void AddNotAnImageCases(std::vector<DiffCase>& cases) {
                       .Status(2));
 }
 
-// An image that ends inside a disk is compared as far as it goes, and said.
+// An image that ends inside a disk is compared as far as it goes, and said;
+// only the bytes both sides read are compared as content, and no patch is
+// made of such an image.
 void AddCutOffCases(std::vector<DiffCase>& cases) {
   cases.push_back(Row("B ends inside its second disk's first track")
                       .B([] {
@@ -516,6 +570,103 @@ void AddCutOffCases(std::vector<DiffCase>& cases) {
                            "file M7: only in A\nfile M8: only in A\nfile M9: only in A\n"
                            "container: image size 66656 / 44996 bytes\n")
                       .Err("d88diff: ../b.d88 ends inside disk 1\n")
+                      .Status(2));
+  // B's user disk ends inside M3's second sector: M1 and M2 whole, M3 with
+  // 256 of its 1,792 bytes, the rest none.
+  const auto cutInsideM3 = [] {
+    Bytes image = TwoDisks();
+    image.resize(RecordOffset(Program().Build().size(), 1, 16) + kRecordHeaderSize + 100);
+    return image;
+  };
+  cases.push_back(Row("B cut inside a record's data: what both read is compared, no patch")
+                      .B(cutInsideM3)
+                      .Args({"--files", "--patch", "p.json", "../a.d88", "../b.d88"})
+                      .Out("content differs: 7 of 12 files\n"
+                           "file M3: B reads 256 of 1792 bytes (the image ends)\n"
+                           "file M4: B reads 0 of 1792 bytes (the image ends)\n"
+                           "file M5: B reads 0 of 1792 bytes (the image ends)\n"
+                           "file M6: B reads 0 of 1792 bytes (the image ends)\n"
+                           "file M7: B reads 0 of 1792 bytes (the image ends)\n"
+                           "file M8: B reads 0 of 1792 bytes (the image ends)\n"
+                           "file M9: B reads 0 of 1792 bytes (the image ends)\n"
+                           "container: image size 66656 / 53444 bytes\n")
+                      .Err("d88diff: ../b.d88 ends inside disk 1\n"
+                           "d88diff: p.json not written: an image was not read in full\n")
+                      .Status(2));
+  cases.push_back(Row("a sector the image's end cuts: compared as far as both hold it, said")
+                      .B(cutInsideM3)
+                      .Args({"--sectors", "../a.d88", "../b.d88"})
+                      .Out("content differs: 49 of 240 sectors\n"
+                           "disk 1: 49 of 80 sectors differ (only in A 48 and cut off 1)\n"
+                           "  slot 1 C0 H1 R16 N1: B holds 100 of its 256 bytes (the image ends)\n"
+                           "  slot 2 C1 H0 R1 N1: only in A\n"
+                           "  slot 2 C1 H0 R2 N1: only in A\n"
+                           "  slot 2 C1 H0 R3 N1: only in A\n"
+                           "  slot 2 C1 H0 R4 N1: only in A\n"
+                           "  slot 2 C1 H0 R5 N1: only in A\n"
+                           "  slot 2 C1 H0 R6 N1: only in A\n"
+                           "  slot 2 C1 H0 R7 N1: only in A\n"
+                           "  slot 2 C1 H0 R8 N1: only in A\n"
+                           "  slot 2 C1 H0 R9 N1: only in A\n"
+                           "  slot 2 C1 H0 R10 N1: only in A\n"
+                           "  slot 2 C1 H0 R11 N1: only in A\n"
+                           "  slot 2 C1 H0 R12 N1: only in A\n"
+                           "  slot 2 C1 H0 R13 N1: only in A\n"
+                           "  slot 2 C1 H0 R14 N1: only in A\n"
+                           "  slot 2 C1 H0 R15 N1: only in A\n"
+                           "  and 33 more\n"
+                           "container: image size 66656 / 53444 bytes\n")
+                      .Err("d88diff: ../b.d88 ends inside disk 1\n")
+                      .Status(2));
+  // A's P2 holds zeros, and B has no P2 at all: d88pick would write the same
+  // bytes of both, but B's are no bytes of its disk.
+  cases.push_back(Row("A's all-zero P2 against B's missing P2: they differ")
+                      .A([] {
+                        return Changed([](Disk& d) {
+                          for (SectorRecord& record : d.tracks[9]) record.data.assign(256, 0);
+                        });
+                      })
+                      .B([] { return Changed([](Disk& d) { d.tracks.erase(9); }); })
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("content differs: 1 of 12 files\n"
+                           "file P2: B reads 0 of 2048 bytes (a record is missing)\n"
+                           "container: image size 66656 / 62304 bytes\n"
+                           "container: disk 0: size field 44208 / 39856\n"
+                           "container: disk 1: offset 44208 / 39856\n")
+                      .Status(1));
+  cases.push_back(Row("a whole set against the same set cut inside its second disk's header")
+                      .B([] {
+                        Bytes image = TwoDisks();
+                        image.resize(Program().Build().size() + 300);
+                        return image;
+                      })
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("disk counts differ: 2 in A, 1 in B\n"
+                           "content differs: 9 of 12 files\n"
+                           "file M1: only in A\nfile M2: only in A\nfile M3: only in A\n"
+                           "file M4: only in A\nfile M5: only in A\nfile M6: only in A\n"
+                           "file M7: only in A\nfile M8: only in A\nfile M9: only in A\n"
+                           "container: image size 66656 / 44508 bytes\n")
+                      .Err("d88diff: ../b.d88 ends inside disk 1\n")
+                      .Status(2));
+  // Disks past the 64th are read by no command: two sets that differ only
+  // there are not said to be the same.
+  const auto set = [](uint8_t last) {
+    return [last] {
+      std::vector<Bytes> disks(66, ProgramDisk(3).Build());
+      Disk changed = ProgramDisk(3);
+      changed.tracks[2][0].data[0] = last;
+      disks.push_back(changed.Build());
+      return Join(disks);
+    };
+  };
+  cases.push_back(Row("67-disk sets that differ only in their last disk")
+                      .A(set(1))
+                      .B(set(2))
+                      .Args({"--files", "../a.d88", "../b.d88"})
+                      .Out("same content: 3 files\n")
+                      .Err("d88diff: ../a.d88 holds disks past the 64th, which are not compared\n"
+                           "d88diff: ../b.d88 holds disks past the 64th, which are not compared\n")
                       .Status(2));
 }
 
@@ -546,6 +697,7 @@ std::vector<DiffCase> AllCases() {
   std::vector<DiffCase> cases;
   AddContentCases(cases);
   AddContainerCases(cases);
+  AddLongTrackCases(cases);
   AddCommandLineCases(cases);
   AddPatchCases(cases);
   AddNotAnImageCases(cases);
@@ -590,7 +742,7 @@ Bytes JsonB() {
 }
 
 const char kJson[] = R"({
-  "schema": 1,
+  "schema": 2,
   "a": {
     "path": "../a.d88",
     "disks": 2
@@ -607,6 +759,10 @@ const char kJson[] = R"({
       "name": "DEMO",
       "presence": "both",
       "length": 4096,
+      "read_a": 4096,
+      "read_b": 4096,
+      "short_a": null,
+      "short_b": null,
       "differing_bytes": 1,
       "ranges": [
         {
@@ -619,6 +775,10 @@ const char kJson[] = R"({
       "name": "P1",
       "presence": "both",
       "length": 2048,
+      "read_a": 2048,
+      "read_b": 2048,
+      "short_a": null,
+      "short_b": null,
       "differing_bytes": 0,
       "ranges": []
     },
@@ -626,6 +786,10 @@ const char kJson[] = R"({
       "name": "P2",
       "presence": "both",
       "length": 2048,
+      "read_a": 2048,
+      "read_b": 2048,
+      "short_a": null,
+      "short_b": null,
       "differing_bytes": 0,
       "ranges": []
     },
@@ -633,10 +797,39 @@ const char kJson[] = R"({
       "name": "M1",
       "presence": "only-in-a",
       "length": 1792,
+      "read_a": 1792,
+      "read_b": null,
+      "short_a": null,
+      "short_b": null,
       "differing_bytes": 0,
       "ranges": []
     },
 )";
+
+// A user disk before the program disk: the files come in d88pick's order,
+// each with what each side read of it and why not all.
+TEST(DiffJson, FilesComeInD88picksOrderWithWhatEachSideRead) {
+  const Scratch scratch;
+  Disk program = Program();
+  const Bytes a = Join({User().Build(), program.Build()});
+  program.tracks.erase(9);
+  const Bytes b = Join({User().Build(), program.Build()});
+  const RunResult result = RunDiff(scratch, a, b, {"--json", "--files", "../a.d88", "../b.d88"});
+  EXPECT_EQ(result.status, 1);
+  const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << result.out;
+  std::vector<std::string> names;
+  for (const nlohmann::json& file : document["files"]) names.push_back(file["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9",
+                                             "DEMO", "P1", "P2"}));
+  const nlohmann::json& p2 = document["files"][11];
+  EXPECT_EQ(p2["read_a"], 2048);
+  EXPECT_EQ(p2["read_b"], 0);
+  EXPECT_EQ(p2["short_a"], nullptr);
+  EXPECT_EQ(p2["short_b"], "record-missing");
+  EXPECT_EQ(p2["differing_bytes"], 0);
+  EXPECT_EQ(document["files_differing"], 1);
+}
 
 TEST(DiffJson, GivesTheDocumentOfAPair) {
   const Scratch scratch;
@@ -666,6 +859,8 @@ TEST(DiffJson, GivesTheDocumentOfAPair) {
                                         {"mark_differs", true},
                                         {"size_a", 256},
                                         {"size_b", 255},
+                                        {"held_a", 256},
+                                        {"held_b", 255},
                                         {"status_a", 0},
                                         {"status_b", 0xA0},
                                         {"deleted_a", 0},
