@@ -39,7 +39,7 @@ bool ReadContext(Reader& in, PatchContext& context) {
     Items disks(in);
     if (!disks.Begin()) return false;
     while (disks.Next()) {
-      if (context.diskCount >= kMaxDisks) return in.Fail("too many disks");
+      if (context.diskCount >= kMaxDisks) return in.FailAt(in.Next(), "too many disks");
       context.disks[context.diskCount] = PatchDisk();
       if (!ReadDisk(in, context.disks[context.diskCount++])) return false;
     }
@@ -47,9 +47,10 @@ bool ReadContext(Reader& in, PatchContext& context) {
   return members.Complete();
 }
 
-// One run, its bytes put where they lie in file; the bounds against the
-// file's length are checked once the whole file is read.
-bool ReadRun(Reader& in, PatchFile& file, PatchRun& run) {
+// One run, its bytes put where they lie in file, inside the first reach
+// bytes: the file's length once its name is read, else the longest file's
+// (and the run is held to its file's length once the file is read).
+bool ReadRun(Reader& in, PatchFile& file, PatchRun& run, int32_t reach) {
   static const char* const kKeys[] = {"offset", "from", "to"};
   Members<3> members(in, kKeys);
   if (!members.Begin()) return false;
@@ -59,7 +60,7 @@ bool ReadRun(Reader& in, PatchFile& file, PatchRun& run) {
   int32_t fromCount = 0;
   int32_t toCount = 0;
   for (int key = members.Next(); key >= 0; key = members.Next()) {
-    if (key == 0) ReadHexNumber(in, kLongestFileLength - 1, offset);
+    if (key == 0) ReadHexNumber(in, reach - 1, offset);
     if (key == 1) ReadHex(in, from, kLongestFileLength, fromCount);
     if (key == 2) ReadHex(in, to, kLongestFileLength, toCount);
   }
@@ -67,8 +68,7 @@ bool ReadRun(Reader& in, PatchFile& file, PatchRun& run) {
   const Reader::Mark& start = members.Start();
   if (fromCount == 0) return in.FailAt(start, "a run changes no byte");
   if (fromCount != toCount) return in.FailAt(start, "a run's from and to differ in length");
-  if (fromCount > kLongestFileLength - offset)
-    return in.FailAt(start, "a run reaches past its file");
+  if (fromCount > reach - offset) return in.FailAt(start, "a run reaches past its file's length");
   run.offset = static_cast<int32_t>(offset);
   run.length = fromCount;
   std::memcpy(file.from + offset, from, static_cast<size_t>(fromCount));
@@ -76,16 +76,16 @@ bool ReadRun(Reader& in, PatchFile& file, PatchRun& run) {
   return true;
 }
 
-bool ReadRuns(Reader& in, PatchFile& file) {
+bool ReadRuns(Reader& in, PatchFile& file, int32_t reach) {
   Items runs(in);
   if (!runs.Begin()) return false;
   int32_t end = 0;
   while (runs.Next()) {
     // Runs never overlap and each holds a byte: no more than the file's bytes.
-    if (file.runCount >= kLongestFileLength) return in.Fail("too many runs");
+    if (file.runCount >= kLongestFileLength) return in.FailAt(in.Next(), "too many runs");
     PatchRun& run = file.runs[file.runCount];
     const Reader::Mark start = in.Next();
-    if (!ReadRun(in, file, run)) return false;
+    if (!ReadRun(in, file, run, reach)) return false;
     if (run.offset < end) return in.FailAt(start, "a run starts before the one before it ends");
     end = run.offset + run.length;
     ++file.runCount;
@@ -98,20 +98,27 @@ bool ReadFile(Reader& in, Patch& patch, PatchFile& file) {
   Members<4> members(in, kKeys);
   if (!members.Begin()) return false;
   int64_t value = 0;
+  int32_t reach = kLongestFileLength;  // the file's length, once its name is read
+  Reader::Mark lengthAt{};
   for (int key = members.Next(); key >= 0; key = members.Next()) {
     const Reader::Mark start = in.Next();
     if (key == 0 && ReadString(in, file.name, sizeof file.name)) {
-      if (PatchFileLength(file.name) == 0) return in.FailAt(start, "not a name of d88pick's files");
+      reach = PatchFileLength(file.name);
+      if (reach == 0) return in.FailAt(start, "not a name of d88pick's files");
       if (FindPatchFile(patch, file.name) >= 0) return in.FailAt(start, "a file is there twice");
     }
     if (key == 1 && ReadNumber(in, kMaxDisks - 1, value)) file.disk = static_cast<int32_t>(value);
     if (key == 2 && ReadNumber(in, kLongestFileLength, value)) {
       file.length = static_cast<int32_t>(value);
+      lengthAt = start;
     }
-    if (key == 3) ReadRuns(in, file);
+    if (key == 3) ReadRuns(in, file, reach);
   }
   if (!members.Complete()) return false;
-  if (file.length == 0) return in.FailAt(members.Start(), "a file of no bytes");
+  // d88pick cuts every file of a name at one length: a patch of another
+  // could never apply, and is refused here rather than at the files.
+  if (file.length != reach) return in.FailAt(lengthAt, "a length other than its file's");
+  // Runs read before the name were bounded by the longest file only.
   for (int32_t r = 0; r < file.runCount; ++r) {
     if (file.runs[r].length > file.length - file.runs[r].offset) {
       return in.FailAt(members.Start(), "a run reaches past its file's length");
@@ -131,7 +138,7 @@ bool ReadFiles(Reader& in, Patch& patch) {
   Items files(in);
   if (!files.Begin()) return false;
   while (files.Next()) {
-    if (patch.fileCount >= kPatchFileCount) return in.Fail("too many files");
+    if (patch.fileCount >= kPatchFileCount) return in.FailAt(in.Next(), "too many files");
     PatchFile& file = patch.files[patch.fileCount];
     ResetFile(file);
     if (!ReadFile(in, patch, file)) return false;
