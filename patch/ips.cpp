@@ -111,7 +111,7 @@ FilePatchOutcome ApplyIps(const uint8_t* patch, size_t patchLength, const uint8_
   if (patchLength < start || std::memcmp(patch, kIpsStart, start) != 0) {
     return Refused(FilePatchFit::kMalformed, 0, "no PATCH at its start");
   }
-  std::memcpy(out, file, static_cast<size_t>(length));
+  if (length > 0) std::memcpy(out, file, static_cast<size_t>(length));
   size_t at = start;
   while (true) {
     if (patchLength - at < kOffsetBytes)
