@@ -105,9 +105,9 @@ FilePatchOutcome Refused(FilePatchFit fit, size_t at, const char* why = "") {
   return outcome;
 }
 
-// Where a copy reads from: relative moved by the signed step of its number
-// (the low bit the sign, the rest the distance), which must leave room for
-// count bytes before limit. False when it does not.
+// Where a copy reads from: relative (never past limit) moved by the signed
+// step of its number (the low bit the sign, the rest the distance), which
+// must leave room for count bytes before limit. False when it does not.
 bool MoveCopy(BpsCursor& in, uint64_t& relative, uint64_t count, uint64_t limit) {
   uint64_t step = 0;
   if (!in.Number(step)) return false;
@@ -135,7 +135,9 @@ bool RunActions(BpsCursor& in, const uint8_t* file, uint64_t length, uint8_t* ou
     const uint64_t count = (word >> kActionBits) + 1;
     if (count > length - made) return in.Fail("an action writes past the target's end");
     switch (word & 3U) {
-      case kSourceRead: std::memcpy(out + made, file + made, static_cast<size_t>(count)); break;
+      case kSourceRead:  // the source is as long as the target
+        std::memcpy(out + made, file + made, static_cast<size_t>(count));
+        break;
       case kTargetRead:
         if (count > in.end - in.at) return in.Fail("an action's bytes run into the CRC-32s");
         std::memcpy(out + made, in.patch + in.at, static_cast<size_t>(count));
