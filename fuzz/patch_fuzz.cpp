@@ -1,8 +1,8 @@
 // Fuzz target: any bytes as a patch's JSON text. The reader must refuse
-// them or give a patch within its bounds: d88pick's names, each once, runs
-// in order inside their file. Such a patch written again reads back as the
-// same text; set against files that hold its from bytes it applies, and
-// once applied it is said to be.
+// them or give a patch within its bounds: d88pick's names, each once, at
+// d88pick's lengths, runs in order inside their file. Such a patch written
+// again reads back as the same text; set against files that hold its from
+// bytes it applies, and once applied it is said to be.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,7 @@ void CheckBounds(const Patch& read) {
     const PatchFile& file = read.files[i];
     Check(PatchFileLength(file.name) > 0, "d88pick's names only");
     Check(FindPatchFile(read, file.name) == i, "each name once");
-    Check(file.length > 0 && file.length <= kLongestFileLength, "a file's length in bounds");
+    Check(file.length == PatchFileLength(file.name), "a file's length d88pick's for its name");
     int32_t end = 0;
     for (int32_t r = 0; r < file.runCount; ++r) {
       const PatchRun& run = file.runs[r];

@@ -4,6 +4,10 @@
 // whatever the container around them. With them the image's own facts, as
 // context for a reader of the patch; they are never checked.
 //
+// Beside them, patches of one file in the formats other tools make and
+// take: IPS and BPS, written from a file before and after, and applied from
+// any tool to the file at hand.
+//
 // Everything here works on files in memory and knows no image layout: the
 // caller cuts the files (d88put from one image, a comparison from two) and
 // writes the result back. Nothing is allocated: a Patch holds every run it
@@ -192,5 +196,64 @@ constexpr int64_t kIpsEndMarkOffset = 0x454F46;
 // offset starts one byte earlier, with that byte as after holds it. False
 // when length is past the format's reach or the sink failed.
 bool WriteIps(const uint8_t* before, const uint8_t* after, int64_t length, const PatchSink& sink);
+
+// --- Per-file patches of any tool: IPS and BPS, applied ----------------------
+
+// What a patch of one file (IPS or BPS, made by this tool or any other)
+// comes to on the file at hand.
+enum class FilePatchFit {
+  kApplies,         // out holds the file patched
+  kAlreadyApplied,  // BPS: the file's CRC-32 is the target's already: nothing to do
+  kSourceMismatch,  // BPS: the file's CRC-32 is not the source's
+  kSourceSize,      // BPS: the patch is made on a source of another length
+  kTargetSize,      // the file patched would be of another length (BPS, IPS's truncation)
+  kPastTheFile,     // IPS: a record reaches past the file's end
+  kMalformed,       // not a patch of its format, or one at odds with itself
+};
+
+struct FilePatchOutcome {
+  FilePatchFit fit = FilePatchFit::kApplies;
+  uint32_t fileCrc = 0;    // BPS: the file's CRC-32 as it stands,
+  uint32_t sourceCrc = 0;  // the source's that the patch gives,
+  uint32_t targetCrc = 0;  // and the target's
+  // kSourceSize, kTargetSize: the length the patch gives; kPastTheFile:
+  // where in the file the record ends.
+  int64_t size = 0;
+  int64_t at = 0;        // kMalformed, kPastTheFile, kTargetSize: where in the patch
+  const char* why = "";  // kMalformed: what is wrong there
+};
+
+// Applies an IPS patch of patchLength bytes to the file's length bytes,
+// into out (length bytes, apart from file): records, run records (a length
+// of 0, a count and one byte to repeat) and the end mark EOF, after which
+// only the 3 bytes of a length to cut the file at may follow, which must be
+// the file's own. An IPS patch checks nothing: whatever the file holds, it
+// applies where its records lie inside the file. Reads nothing outside the
+// patch and the file, writes nothing outside out, allocates nothing; out
+// holds the file patched only when the outcome is kApplies.
+FilePatchOutcome ApplyIps(const uint8_t* patch, size_t patchLength, const uint8_t* file,
+                          int64_t length, uint8_t* out);
+
+// A BPS patch that makes source into target: the mark BPS1, the source's
+// and the target's length and an empty metadata block as BPS numbers (7 bits
+// a byte, low first, the high bit set on the last, each byte past the first
+// standing for one more), then actions: SourceRead for each stretch where
+// target holds source's bytes, TargetRead with the bytes for each where it
+// differs; then the CRC-32s of source, target and the patch's bytes before
+// this last one, 4 bytes each, little-endian. False when a write failed.
+bool WriteBps(const uint8_t* source, int64_t sourceLength, const uint8_t* target,
+              int64_t targetLength, const PatchSink& sink);
+
+// Applies a BPS patch of patchLength bytes, made by any tool, to the file's
+// length bytes, into out (length bytes, apart from file). In this order: the
+// patch must hold its own CRC-32; a target of another length than the file
+// is refused; a file whose CRC-32 is the target's is already applied; then
+// the source's length and CRC-32 must be the file's. The four actions
+// (SourceRead, TargetRead, SourceCopy and TargetCopy, whose offsets move by
+// signed steps) must stay inside the source, the target made so far and the
+// patch, and make all of the target, whose CRC-32 must then be the patch's.
+// Bounded like ApplyIps; out holds the file patched only on kApplies.
+FilePatchOutcome ApplyBps(const uint8_t* patch, size_t patchLength, const uint8_t* file,
+                          int64_t length, uint8_t* out);
 
 #endif  // D88PICK_PATCH_PATCH_H

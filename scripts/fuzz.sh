@@ -42,12 +42,15 @@ fuzz() {
       xxd "$input" | head -8
       echo "base64: $(base64 -w0 "$input" | head -c 4000)"
     done
-    echo "replay one with: build-asan/fuzz/fuzz_replay FILE (patch_fuzz_replay for patches)"
+    echo "replay one with: build-asan/fuzz/fuzz_replay FILE (patch_fuzz_replay for JSON patches," \
+      "file_patch_fuzz_replay for IPS and BPS)"
     exit 1
   fi
 }
 
-# The image target takes most of the time; the patch reader is small.
+# The image target takes most of the time; the patch readers are small and
+# share the rest: the JSON patch's, then the IPS and BPS readers'.
 fuzz d88_fuzz fuzz/corpus $((seconds * 3 / 4))
-fuzz patch_fuzz fuzz/patch_corpus $((seconds - seconds * 3 / 4))
+fuzz patch_fuzz fuzz/patch_corpus $((seconds / 8))
+fuzz file_patch_fuzz fuzz/file_patch_corpus $((seconds - seconds * 3 / 4 - seconds / 8))
 echo "fuzz: no finding in $seconds s"

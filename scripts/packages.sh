@@ -13,8 +13,9 @@
 packages_build=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev nettle-dev)
 # run the test suite (the fault-injection sweep runs the command under strace;
 # the charset tests build Latin-1 and EUC-JP locales from the sources that
-# locales holds)
-packages_test=(strace locales)
+# locales holds; the CRC-32 is held against zlib's, and that test is built
+# only where zlib1g-dev is)
+packages_test=(strace locales zlib1g-dev)
 # cpack's .deb (dependencies by dpkg-shlibdeps, which needs file), lintian on
 # it, and the installed manual pages read with man
 packages_package=(dpkg-dev file lintian man-db)

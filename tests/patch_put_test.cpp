@@ -235,7 +235,8 @@ TEST(ApplyPatch, RefusesAPatchThatDoesNotFitAndSaysAnAppliedOne) {
        [](const fs::path&) { return Program().Build(); }, nullptr, apply, 1,
        "d88put: ../patch.json changes M3, but ../target.d88 has no user or scenario disk\n" +
            nothing},
-      {"a file of another length", [](const fs::path&) { return AsBuilt(); },
+      {"a file of another length, refused as the patch is read",
+       [](const fs::path&) { return AsBuilt(); },
        [](const fs::path& root) {
          const Bytes bytes = ReadBytes((root / "patch.json").string());
          const std::string text = Replaced(std::string(bytes.begin(), bytes.end()),
@@ -243,8 +244,8 @@ TEST(ApplyPatch, RefusesAPatchThatDoesNotFitAndSaysAnAppliedOne) {
          WriteBytes((root / "patch.json").string(), Bytes(text.begin(), text.end()));
        },
        apply, 1,
-       "d88put: ../patch.json changes a P2 of 2047 bytes, but ../target.d88's is 2048 bytes "
-       "long\n" +
+       "d88put: ../patch.json is not a patch: line 24, column 17: a length other than its "
+       "file's\n" +
            nothing},
       {"no patch at all", [](const fs::path&) { return AsBuilt(); },
        [](const fs::path& root) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ using ips::IpsApplied;
 // commands do.
 Patch made;
 Patch read;
+Patch again;
+
+// d88pick's files, in the order it writes them.
+const char* const kFileNames[] = {"DEMO", "P1", "P2", "M1", "M2", "M3",
+                                  "M4",   "M5", "M6", "M7", "M8", "M9"};
 
 bool AppendTo(void* context, const char* bytes, size_t length) {
   static_cast<std::string*>(context)->append(bytes, length);
@@ -142,6 +148,45 @@ TEST(PatchJson, EveryCutOffDocumentIsRefused) {
   }
 }
 
+// The largest patch there is: every other byte of all twelve files, over
+// half a megabyte of text, far past what a length of 16 bits holds; it reads
+// back whole, and cut anywhere it is refused.
+TEST(PatchJson, TheLargestPatchReadsBackWholeAndCutIsRefused) {
+  static Patch largest;
+  std::vector<Bytes> before;
+  std::vector<Bytes> after;
+  std::vector<FileBytes> files[2];
+  for (const char* name : kFileNames) {
+    const int32_t length = PatchFileLength(name);
+    before.emplace_back(static_cast<size_t>(length), 0x5A);
+    after.push_back(before.back());
+    for (int32_t k = 0; k < length; k += 2) after.back()[static_cast<size_t>(k)] = 0xA5;
+  }
+  for (size_t i = 0; i < before.size(); ++i) {
+    const int32_t length = static_cast<int32_t>(before[i].size());
+    files[0].push_back({kFileNames[i], before[i].data(), length});
+    files[1].push_back({kFileNames[i], after[i].data(), length});
+  }
+  const int32_t count = static_cast<int32_t>(before.size());
+  const std::vector<int32_t> disks = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(MakePatch(files[0].data(), count, files[1].data(), count, disks.data(), PatchContext(),
+                      largest)
+                .result,
+            MakeResult::kMade);
+  const std::string text = JsonOf(largest);
+  EXPECT_GT(text.size(), size_t{512} << 10);
+  PatchReadError error;
+  ASSERT_TRUE(ReadPatchJson(text.data(), text.size(), read, error))
+      << error.line << ":" << error.column << " " << error.what;
+  EXPECT_EQ(JsonOf(read), text);
+  EXPECT_EQ(read.fileCount, 12);
+  EXPECT_EQ(read.files[0].runCount, PatchFileLength(read.files[0].name) / 2);
+  for (const size_t cut : {size_t{0xFFFF}, size_t{0x10000}, text.size() - 0x10000,
+                           text.size() & 0xFFFF, text.size() - 2}) {
+    EXPECT_FALSE(ReadPatchJson(text.data(), cut, read, error)) << cut;
+  }
+}
+
 struct HostileCase {
   const char* what;
   std::string from;   // replaced in the sample document,
@@ -174,8 +219,12 @@ TEST(PatchJson, AnyOtherDocumentIsRefusedWithWhereAndWhy) {
       {"a file twice", "\"name\": \"M3\"", "\"name\": \"DEMO\"", "22:15 a file is there twice"},
       {"a file longer than any", "\"length\": 1792", "\"length\": 4097",
        "24:17 a number too large"},
-      {"a run past its file's length", "\"length\": 1792", "\"length\": 1791",
-       "21:5 a run reaches past its file's length"},
+      {"a length other than the file's, within the longest", "\"length\": 1792", "\"length\": 4096",
+       "24:17 a length other than its file's"},
+      {"a length a byte short of the file's", "\"length\": 1792", "\"length\": 1791",
+       "24:17 a length other than its file's"},
+      {"a run past its file's length", "\"from\": \"22\", \"to\": \"00\"",
+       "\"from\": \"2222\", \"to\": \"0000\"", "26:9 a run reaches past its file's length"},
       {"odd hex digits", "\"to\": \"00\"", "\"to\": \"0\"", "26:49 hex digits come two to a byte"},
       {"a hex digit that is none", "\"to\": \"00\"", "\"to\": \"0g\"",
        "26:50 expected a hex digit"},
@@ -186,6 +235,8 @@ TEST(PatchJson, AnyOtherDocumentIsRefusedWithWhereAndWhy) {
       {"runs out of order", "\"offset\": \"012c\"", "\"offset\": \"0000\"",
        "18:9 a run starts before the one before it ends"},
       {"an offset past any file", "\"offset\": \"06ff\"", "\"offset\": \"1000\"",
+       "26:20 an offset past its file"},
+      {"an offset at its file's length", "\"offset\": \"06ff\"", "\"offset\": \"0700\"",
        "26:20 an offset past its file"},
       {"too many hex digits", "\"offset\": \"06ff\"", "\"offset\": \"0000006ff\"",
        "26:29 too many hex digits"},
@@ -221,6 +272,119 @@ TEST(PatchJson, TooLongAndDeepTextsAreRefusedUnread) {
   const std::string longer = std::string(kLongestPatchJson, ' ') + "{";
   EXPECT_FALSE(ReadPatchJson(longer.data(), longer.size(), read, error));
   EXPECT_STREQ(error.what, "longer than any patch");
+}
+
+// A document laid out one item a line, for rows that name lines: the
+// header (line 1), the disks (from line 2), a line that opens the files,
+// then the files, each of them a line and its runs one a line.
+std::string Document(const std::vector<std::string>& disks, const std::vector<std::string>& files) {
+  std::string text = "{\"schema\": 1, \"image\": {\"path\": \"\", \"size\": 0, \"disks\": [\n";
+  for (size_t d = 0; d < disks.size(); ++d)
+    text += disks[d] + (d + 1 < disks.size() ? ",\n" : "\n");
+  text += "]}, \"files\": [\n";
+  for (size_t f = 0; f < files.size(); ++f)
+    text += files[f] + (f + 1 < files.size() ? ",\n" : "\n");
+  return text + "]}\n";
+}
+
+std::string Disk(int index, const std::string& kind = "program") {
+  return "{\"index\": " + std::to_string(index) + ", \"kind\": \"" + kind +
+         "\", \"name_hex\": \"\"}";
+}
+
+std::vector<std::string> Disks(int count) {
+  std::vector<std::string> disks;
+  for (int d = 0; d < count; ++d) disks.push_back(Disk(d));
+  return disks;
+}
+
+std::string RunText(int offset, const std::string& from, const std::string& to) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%04x", static_cast<unsigned>(offset));
+  return "{\"offset\": \"" + std::string(hex) + "\", \"from\": \"" + from + "\", \"to\": \"" + to +
+         "\"}";
+}
+
+// runs: one a line after the file's own. nameLast puts the name after them.
+std::string File(const std::string& name, int length, const std::vector<std::string>& runs,
+                 bool nameLast = false) {
+  std::string text = nameLast ? "{" : "{\"name\": \"" + name + "\", ";
+  text += "\"disk\": 0, \"length\": " + std::to_string(length) + ", \"runs\": [";
+  for (size_t r = 0; r < runs.size(); ++r)
+    text += "\n" + runs[r] + (r + 1 < runs.size() ? "," : "");
+  text += runs.empty() ? "]" : "\n]";
+  return text + (nameLast ? ", \"name\": \"" + name + "\"}" : "}");
+}
+
+std::vector<std::string> EveryByteOfDemo(int count) {
+  std::vector<std::string> runs;
+  for (int k = 0; k < count; ++k) runs.push_back(RunText(k, "00", "01"));
+  return runs;
+}
+
+struct BoundCase {
+  const char* what;
+  std::string text;
+  std::string error;  // "line:column what", or "" where the document is taken
+};
+
+// Each bound of the reader at its last value, taken, and at its first past
+// it, refused before anything is written past the arrays that hold them
+// (the sanitizer build runs this too).
+TEST(PatchJson, TakesEachBoundAtItsLastValueAndRefusesTheFirstPastIt) {
+  std::vector<std::string> twelve;
+  for (const char* name : kFileNames) {
+    twelve.push_back(File(name, PatchFileLength(name), {}));
+  }
+  std::vector<std::string> thirteen = twelve;
+  thirteen.push_back(File("DEMO", 4096, {}));
+  const std::vector<BoundCase> cases = {
+      {"64 disks", Document(Disks(64), {}), ""},
+      {"65 disks", Document(Disks(65), {}), "66:1 too many disks"},
+      {"a kind of 15 bytes", Document({Disk(0, std::string(15, 'k'))}, {}), ""},
+      {"a kind of 16 bytes", Document({Disk(0, std::string(16, 'k'))}, {}),
+       "2:38 a string is too long"},
+      {"12 files", Document({}, twelve), ""},
+      {"13 files", Document({}, thirteen), "15:1 too many files"},
+      {"a run at DEMO's last byte", Document({}, {File("DEMO", 4096, {RunText(4095, "00", "01")})}),
+       ""},
+      {"a run at DEMO's length", Document({}, {File("DEMO", 4096, {RunText(4096, "00", "01")})}),
+       "4:12 an offset past its file"},
+      {"a run of two at DEMO's last byte",
+       Document({}, {File("DEMO", 4096, {RunText(4095, "0000", "0101")})}),
+       "4:1 a run reaches past its file's length"},
+      {"a run at P1's last byte", Document({}, {File("P1", 2048, {RunText(2047, "00", "01")})}),
+       ""},
+      {"a run at P1's length", Document({}, {File("P1", 2048, {RunText(2048, "00", "01")})}),
+       "4:12 an offset past its file"},
+      {"a run at P1's length, its name after the runs",
+       Document({}, {File("P1", 2048, {RunText(2048, "00", "01")}, true)}),
+       "3:1 a run reaches past its file's length"},
+      {"P1 as long as DEMO", Document({}, {File("P1", 4096, {})}),
+       "3:37 a length other than its file's"},
+      {"P1 as long as DEMO, its name after the length", Document({}, {File("P1", 4096, {}, true)}),
+       "3:23 a length other than its file's"},
+      {"a run on every byte of DEMO", Document({}, {File("DEMO", 4096, EveryByteOfDemo(4096))}),
+       ""},
+      {"a run more", Document({}, {File("DEMO", 4096, EveryByteOfDemo(4097))}),
+       "4100:1 too many runs"},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PatchReadError error;
+    const bool taken = ReadPatchJson(c.text.data(), c.text.size(), read, error);
+    EXPECT_EQ(taken, c.error.empty());
+    if (!taken) {
+      EXPECT_EQ(std::to_string(error.line) + ":" + std::to_string(error.column) + " " + error.what,
+                c.error);
+      EXPECT_EQ(read.fileCount, 0);
+      continue;
+    }
+    // What was taken is whole: written and read again, it is the same.
+    const std::string written = JsonOf(read);
+    ASSERT_TRUE(ReadPatchJson(written.data(), written.size(), again, error)) << error.what;
+    EXPECT_EQ(JsonOf(again), written);
+  }
 }
 
 // --- Checking a patch against files ---
@@ -264,6 +428,53 @@ TEST(PatchCheck, TellsWhereAFileStandsAgainstTheRuns) {
   const FileBytes shorter[] = {{"DEMO", demo.data(), 4096}, {"M3", m3.data(), 1791}};
   EXPECT_EQ(CheckPatch(made, shorter, 2).fit, PatchFit::kWrongLength);
   EXPECT_EQ(CheckPatch(made, applied, 1).fit, PatchFit::kNoFile);
+}
+
+// A patch of one run of two bytes: a file that holds one of its new bytes,
+// the other still old, is partly applied, never taken for applied.
+TEST(PatchCheck, OneRunHoldingOneOfItsTwoNewBytesIsPartlyApplied) {
+  static Patch one;
+  const Bytes p1(2048, 0x33);
+  Bytes p1After = p1;
+  p1After[100] = 0x44;
+  p1After[101] = 0x55;
+  const FileBytes before[] = {{"P1", p1.data(), 2048}};
+  const FileBytes after[] = {{"P1", p1After.data(), 2048}};
+  ASSERT_EQ(MakePatch(before, 1, after, 1, nullptr, PatchContext(), one).result, MakeResult::kMade);
+  ASSERT_EQ(one.files[0].runCount, 1);
+  struct OneRunCase {
+    const char* what;
+    std::vector<std::pair<int, uint8_t>> bytes;  // set in P1 before the check
+    PatchFit fit;
+    int32_t offset;  // where the refusal points
+    int32_t shown;
+  };
+  const std::vector<OneRunCase> cases = {
+      {"neither new byte", {}, PatchFit::kApplies, 0, 0},
+      {"the first new byte alone", {{100, 0x44}}, PatchFit::kPartlyApplied, 100, 2},
+      {"the second new byte alone", {{101, 0x55}}, PatchFit::kPartlyApplied, 101, 1},
+      {"both new bytes", {{100, 0x44}, {101, 0x55}}, PatchFit::kAlreadyApplied, 0, 0},
+      {"the first new, the second neither",
+       {{100, 0x44}, {101, 0x66}},
+       PatchFit::kMismatch,
+       101,
+       1},
+  };
+  for (const OneRunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = p1;
+    for (const auto& [at, value] : c.bytes) file[static_cast<size_t>(at)] = value;
+    const FileBytes files[] = {{"P1", file.data(), 2048}};
+    const PatchCheck check = CheckPatch(one, files, 1);
+    EXPECT_EQ(check.fit, c.fit);
+    EXPECT_EQ(check.offset, c.offset);
+    EXPECT_EQ(check.shown, c.shown);
+    if (c.fit != PatchFit::kPartlyApplied) continue;
+    EXPECT_EQ(check.appliedRuns, 1);
+    EXPECT_EQ(check.runCount, 1);
+    EXPECT_EQ(check.expected[0], p1[static_cast<size_t>(c.offset)]);
+    EXPECT_EQ(check.found[0], file[static_cast<size_t>(c.offset)]);
+  }
 }
 
 }  // namespace
