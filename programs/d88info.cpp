@@ -218,5 +218,6 @@ ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
 }  // namespace
 
 int CommandMain(int argc, char** argv) {
+  NameConsoleCommand("d88info");
   return RunCommand({Report, false, nullptr, kPressEnterToClose}, argc, argv);
 }
