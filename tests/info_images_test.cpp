@@ -185,6 +185,43 @@ TEST_F(FolderTest, TextViewsAreEachImagesOwn) {
   EXPECT_TRUE(fs::is_empty(scratch.work)) << "d88info wrote a file";
 }
 
+// Every line of the summary has as many columns as its first line names,
+// with the digests or without them, an image that cannot be opened too.
+TEST_F(FolderTest, SummaryLinesHaveTheColumnsOfItsHeader) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--summary"}, {"--summary", "--hash"}}) {
+    const RunResult result = Run(Line(options));
+    std::istringstream lines(result.out);
+    std::string header;
+    std::getline(lines, header);
+    const auto columns = [](const std::string& line) {
+      return std::count(line.begin(), line.end(), '\t') + 1;
+    };
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+      EXPECT_EQ(columns(line), columns(header)) << line;
+    }
+    EXPECT_EQ(rows, static_cast<int>(Folder().size()));
+  }
+}
+
+// A read of the image that fails is a problem of the summary's line too.
+TEST(InfoSummary, AReadErrorIsAProblemOfTheImagesLine) {
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
+  // The image's second read fails; the first, which opens it, does not.
+  const std::string command = "strace -f -qq -o /dev/null -P ../image.d88 -e trace=pread64 "
+                              "-e inject=pread64:error=EIO:when=2 " +
+                              CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  const RunResult result = RunIn(scratch.work, command, {"--summary", "../image.d88"});
+  EXPECT_EQ(result.status, 2) << result.err;
+  std::istringstream lines(result.out);
+  std::string header, line;
+  std::getline(lines, header);
+  std::getline(lines, line);
+  EXPECT_EQ(line.substr(line.rfind('\t') + 1), "read-error") << line;
+}
+
 TEST_F(FolderTest, SummaryHasALineForEveryImage) {
   std::string expected = kHeader;
   for (const FolderImage& image : Folder()) {
