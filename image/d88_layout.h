@@ -17,6 +17,16 @@ inline int32_t ReadLE32(const uint8_t* p) {
   return static_cast<int32_t>(value);
 }
 
+// The same values written, byte by byte, least significant first.
+inline void PutLE16(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void PutLE32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 // Signed 32-bit sum with two's-complement wrap-around: the file format adds
 // offsets in 32 bits, and a crafted image must not drive us into signed
 // overflow.

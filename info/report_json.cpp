@@ -123,7 +123,10 @@ void HeaderJson(const DiskView& disk, NameDecoder& names, bool hashed, Json& jso
                             "write_protect", "write_protect_name", "table_slots"}) {
       json[key] = nullptr;
     }
-    if (hashed) json["sha256"] = nullptr;
+    if (hashed) {
+      json["sha256"] = nullptr;
+      json["content_sha256"] = nullptr;
+    }
     return;
   }
   json["offset"] = disk.offset;
@@ -135,7 +138,10 @@ void HeaderJson(const DiskView& disk, NameDecoder& names, bool hashed, Json& jso
   json["write_protect"] = disk.writeProtect;
   json["write_protect_name"] = WriteProtectName(disk.writeProtect);
   json["table_slots"] = disk.tableSlots;
-  if (hashed) json["sha256"] = DigestJson(disk.sha256);
+  if (hashed) {
+    json["sha256"] = DigestJson(disk.sha256);
+    json["content_sha256"] = DigestJson(disk.contentSha256);
+  }
 }
 
 // A disk's members before its tracks.

@@ -68,8 +68,11 @@ struct DiskView {
   Note passedOver;         // why d88pick passes the disk over, if it does
   int32_t tableSlots = TrackTable::kTrackCount;
   // The SHA-256 of the disk's bytes, as HashDisk takes them, in hex, when
-  // the report hashes and the header could be read (empty otherwise).
+  // the report hashes and the header could be read (empty otherwise); and
+  // of its content alone, the records of its slots as d88diff compares
+  // them, which two dumps of the same disks share whatever their headers.
   std::string sha256;
+  std::string contentSha256;
   Notes notes;                   // the disk's table and geometry, where not what d88pick reads
   std::vector<TrackView> slots;  // every slot of the table, with records or not
   std::vector<FileView> files;

@@ -102,6 +102,7 @@ void PutDiskHeader(const DiskView& disk, const std::string& label, NameSpeller& 
                                           MediaType(disk.media), WriteProtect(disk.writeProtect)};
   view.text += WrappedItems(label + ": ", items, kWidth);
   PutDigest("  ", disk.sha256, view);
+  PutDigest("  content ", disk.contentSha256, view);
   for (const Note& note : disk.notes) view.text += Wrapped("  note: ", note.text, kWidth);
 }
 
