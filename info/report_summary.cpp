@@ -88,10 +88,10 @@ std::string FileNames(const std::vector<ResultFile>& files) {
   while (i < files.size()) {
     const std::string name = files[i].name;
     size_t end = i + 1;
-    const auto number = [&files](size_t at) { return files[at].name[1] - '0'; };
-    if (name.size() == 2 && name[0] == 'M') {
-      while (end < files.size() && files[end].name[0] == 'M' &&
-             number(end) == number(end - 1) + 1) {
+    // Of the user disk's files, those whose names follow each other.
+    const auto index = [&files](size_t at) { return FileIndex(files[at].name); };
+    if (IsUserFile(index(i))) {
+      while (end < files.size() && IsUserFile(index(end)) && index(end) == index(end - 1) + 1) {
         ++end;
       }
     }

@@ -123,6 +123,7 @@ bool Comparable(const ImageSurvey& survey, const char* path) {
 // sector or inside its files.
 std::vector<int32_t> DisksEndedInside(const DiskTally& disks) {
   std::vector<int32_t> ended;
+  ended.reserve(static_cast<size_t>(disks.EndsInsideCount() + disks.CutOffCount() + 1));
   for (int32_t i = 0; i < disks.EndsInsideCount(); ++i) ended.push_back(disks.EndsInside(i));
   for (int32_t i = 0; i < disks.CutOffCount(); ++i) ended.push_back(disks.CutOff(i));
   if (disks.HeaderCutOff() >= 0) ended.push_back(disks.HeaderCutOff());
