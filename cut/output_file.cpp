@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "host/file_writes.h"
+#include "host/output_files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "image/host_file.h"
+#include "image/file_io.h"
 
 enum class OutputResult {
   kWritten,

@@ -5,8 +5,10 @@
 
 #include "core/text_format.h"
 #include "diff/image_diff.h"
-#include "host/file_writes.h"
-#include "image/host_file.h"
+#include "host/atomic_file.h"
+#include "host/output_files.h"
+#include "host/paths.h"
+#include "image/file_io.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <cerrno>
 
 #include "core/text_format.h"
-#include "host/file_writes.h"
-#include "image/host_file.h"
+#include "host/output_files.h"
+#include "host/paths.h"
+#include "image/file_io.h"
 
 namespace {
 

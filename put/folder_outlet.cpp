@@ -2,8 +2,9 @@
 
 #include <cerrno>
 
-#include "host/file_writes.h"
+#include "host/output_files.h"
 #include "host/path_text.h"
+#include "host/paths.h"
 #include "put/edited_files.h"
 #include "put/new_image.h"
 #include "put/patch_put.h"

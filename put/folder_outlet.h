@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/host_file.h"
+#include "image/file_io.h"
 #include "patch/patch.h"
 #include "put/edited_files.h"
 #include "put/put_run.h"

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/text_format.h"
-#include "host/file_writes.h"
+#include "host/atomic_file.h"
+#include "host/output_files.h"
+#include "host/paths.h"
 
 namespace {
 

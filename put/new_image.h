@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "image/host_file.h"
+#include "image/file_io.h"
 #include "put/put_plan.h"
 
 // Whether path names the file of identity, by whatever name or link: false

@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/file_writes.h"
+#include "host/output_files.h"
 #include "host/path_text.h"
+#include "host/paths.h"
 
 namespace {
 

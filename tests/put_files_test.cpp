@@ -17,7 +17,7 @@
 #include <string>
 
 #include "builder/d88_builder.h"
-#include "host/file_writes.h"
+#include "host/output_files.h"
 #include "image/d88_image.h"
 #include "image/image_file.h"
 #include "put/new_image.h"

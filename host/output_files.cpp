@@ -1,0 +1,181 @@
+#include "host/output_files.h"
+
+#include <cerrno>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include "image/file_io.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, int64_t position);
+
+PositionedWrite positionedWrite = PositionedWriteOf;
+
+}  // namespace
+
+int64_t ReadUpTo(int descriptor, uint8_t* bytes, int64_t room) {
+  int64_t got = 0;
+  while (got < room) {
+#if defined(_WIN32)
+    const int64_t some = _read(descriptor, bytes + got, static_cast<unsigned>(room - got));
+#else
+    const int64_t some = read(descriptor, bytes + got, static_cast<size_t>(room - got));
+    if (some < 0 && errno == EINTR) continue;
+#endif
+    if (some < 0) return -1;
+    if (some == 0) break;
+    got += some;
+  }
+  return got;
+}
+
+bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length) {
+  int32_t done = 0;
+  while (done < length) {
+    const int64_t wrote = positionedWrite(descriptor, data + done,
+                                          static_cast<size_t>(length - done), position + done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0) errno = ENOSPC;  // a write that takes nothing: the disk is full
+    if (wrote <= 0) return false;
+    done += static_cast<int32_t>(wrote);
+  }
+  return true;
+}
+
+void SetPositionedWrite(PositionedWrite write) {
+  positionedWrite = write != nullptr ? write : PositionedWriteOf;
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+int WriteSome(int descriptor, const uint8_t* data, size_t length) {
+  return _write(descriptor, data, static_cast<unsigned>(length));
+}
+
+int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, int64_t position) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(position));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
+  DWORD wrote = 0;
+  if (!WriteFile(handle, data, static_cast<DWORD>(length), &wrote, &at)) {
+    SetErrnoFromLastError();
+    return -1;
+  }
+  return wrote;
+}
+
+}  // namespace
+
+bool ReplaceableByFile(const char* path) {
+  static wchar_t wide[kMaxWidePath];
+  if (!WidePath(path, wide)) return true;
+  const DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  return (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+int OpenToRead(const char* path) {
+  static wchar_t wide[kMaxWidePath];
+  if (!WidePath(path, wide)) return -1;
+  return _wopen(wide, _O_RDONLY | _O_BINARY);
+}
+
+bool CloseFile(int descriptor) { return _close(descriptor) == 0; }
+
+int CreateNewFile(const char* name) {
+  return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+int OpenWithoutTruncating(const char* name) {
+  return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+// Windows has no FIFOs that a plain open could wait on.
+bool MakeBlocking(int) { return true; }
+
+bool TruncateToEmpty(int descriptor) { return _chsize(descriptor, 0) == 0; }
+
+unsigned CreationMask() { return 0; }
+
+#else
+
+namespace {
+
+ssize_t WriteSome(int descriptor, const uint8_t* data, size_t length) {
+  return write(descriptor, data, length);
+}
+
+int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, int64_t position) {
+  return pwrite(descriptor, data, length, static_cast<off_t>(position));
+}
+
+}  // namespace
+
+// lstat, so that a link is seen as the link that the rename would replace.
+bool ReplaceableByFile(const char* path) {
+  struct stat facts {};
+  if (lstat(path, &facts) != 0) return true;
+  return S_ISREG(facts.st_mode);
+}
+
+int OpenToRead(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+
+bool CloseFile(int descriptor) { return close(descriptor) == 0; }
+
+int CreateNewFile(const char* name) {
+  return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+// Non-blocking only for the open: a FIFO without a reader fails at once
+// instead of waiting for ever.
+int OpenWithoutTruncating(const char* name) {
+  return open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+}
+
+bool MakeBlocking(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+
+bool TruncateToEmpty(int descriptor) { return ftruncate(descriptor, 0) == 0; }
+
+// umask cannot fail, but a call that a tracer makes fail gives no mask and
+// changes nothing: the usual mask is taken then, and the process's own is
+// not set to what the failed call returned.
+unsigned CreationMask() {
+  constexpr mode_t kUsualMask = 022;
+  const mode_t mask = umask(0);
+  if ((mask & ~static_cast<mode_t>(0777)) != 0) return kUsualMask;
+  umask(mask);
+  return static_cast<unsigned>(mask);
+}
+
+#endif
+
+bool WriteAll(int descriptor, const uint8_t* data, int32_t length) {
+  size_t done = 0;
+  const auto total = static_cast<size_t>(length);
+  while (done < total) {
+    const auto wrote = WriteSome(descriptor, data + done, total - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0) errno = ENOSPC;  // a write that takes nothing: the disk is full
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}

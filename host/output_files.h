@@ -1,0 +1,61 @@
+// The commands' writes of their output files, each spelt once for POSIX
+// systems and once for Windows: d88pick's files, the writes of whole files
+// and at positions, and the short reads of small files by name. Nothing here
+// ever opens the image to write.
+#ifndef D88PICK_HOST_OUTPUT_FILES_H
+#define D88PICK_HOST_OUTPUT_FILES_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Whether a new file renamed to path would take the place of nothing or of
+// an ordinary file alone: false for a folder, a device, a FIFO or a symbolic
+// link there, which the rename would replace with a file. A path that
+// cannot be looked at is left to the write, which says why.
+bool ReplaceableByFile(const char* path);
+
+// A C runtime descriptor open on path for reading, or -1 with errno set.
+int OpenToRead(const char* path);
+
+// Up to room bytes of the file open on descriptor, in as many reads as it
+// takes (one that a signal interrupts is made again): the bytes read, fewer
+// at the end of the file, or -1 with errno set.
+int64_t ReadUpTo(int descriptor, uint8_t* bytes, int64_t room);
+
+// Closes a C runtime descriptor: false when the close fails, which can lose
+// what was written.
+bool CloseFile(int descriptor);
+
+// d88pick's output files, in binary mode. A new file that no other has the
+// name of, or -1 with errno set (EEXIST where there is one).
+int CreateNewFile(const char* name);
+
+// The file of that name, created where it is missing, opened to write
+// without truncation; a FIFO without a reader fails at once rather than
+// wait, and is made blocking (MakeBlocking) only once it is known not to be
+// the image.
+int OpenWithoutTruncating(const char* name);
+bool MakeBlocking(int descriptor);
+bool TruncateToEmpty(int descriptor);
+
+// Writes all length bytes of data to the C runtime descriptor, as many
+// writes as it takes; false, with errno set, when one fails (ENOSPC for one
+// that takes nothing).
+bool WriteAll(int descriptor, const uint8_t* data, int32_t length);
+
+// length bytes of data written at position, as many writes as it takes;
+// false, with errno set, when one fails.
+bool WriteAt(int descriptor, int64_t position, const uint8_t* data, int32_t length);
+
+// How a write at a position is made: pwrite's contract (the bytes written,
+// which may be fewer, or -1 with errno set). Tests put in one that fails;
+// nullptr puts the system's back.
+using PositionedWrite = int64_t (*)(int descriptor, const uint8_t* data, size_t length,
+                                    int64_t position);
+void SetPositionedWrite(PositionedWrite write);
+
+// The mask of permission bits that a new file is made without (the umask);
+// 0 on Windows, which keeps a file's access in its folder's rules.
+unsigned CreationMask();
+
+#endif  // D88PICK_HOST_OUTPUT_FILES_H
