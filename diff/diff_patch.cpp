@@ -30,38 +30,21 @@ bool SameFile(const char* path, const D88Image& image) {
   return DescribePath(path, facts) && facts.identity.SameFileAs(image.GetFileIdentity());
 }
 
-PatchWriteOutcome Failed(PatchWriteResult result) {
-  PatchWriteOutcome outcome;
-  outcome.result = result;
-  outcome.error = errno;
-  return outcome;
-}
-
-// The text written into the temporary file, made durable and named path.
+// The text written into a temporary file, made durable and named path.
 PatchWriteOutcome WriteWhole(const std::string& text, const char* path, bool replace) {
   constexpr unsigned kNewFileBits = 0666U;
-  if (!MakeTemporary(path) || !SetTemporaryPermissions(kNewFileBits & ~CreationMask()) ||
-      !WriteAll(TemporaryDescriptor(), reinterpret_cast<const uint8_t*>(text.data()),
-                static_cast<int32_t>(text.size())) ||
-      !SyncTemporary()) {
-    const PatchWriteOutcome outcome = Failed(PatchWriteResult::kCannotWrite);
-    RemoveTemporary();
-    return outcome;
-  }
+  const AtomicWrites written =
+      WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()),
+                          static_cast<int32_t>(text.size()), kNewFileBits, replace);
   PatchWriteOutcome outcome;
-  switch (NameTemporary(path, replace)) {
-    case Naming::kNamed: break;
-    case Naming::kNotSynced: outcome = Failed(PatchWriteResult::kNotSynced); break;
-    case Naming::kExists:
-      RemoveTemporary();
-      outcome.result = PatchWriteResult::kExists;
-      return outcome;
-    case Naming::kFailed:
-      outcome = Failed(PatchWriteResult::kCannotWrite);
-      RemoveTemporary();
-      return outcome;
+  if (written.named == 0) {
+    outcome.result = written.naming == Naming::kExists ? PatchWriteResult::kExists
+                                                       : PatchWriteResult::kCannotWrite;
+    outcome.error = written.error;
+  } else if (written.unsynced >= 0) {
+    outcome.result = PatchWriteResult::kNotSynced;
+    outcome.error = written.syncError;
   }
-  CloseTemporary();
   return outcome;
 }
 

@@ -5,31 +5,50 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "host/atomic_file.h"
 #include "host/paths.h"
 
+// The objects that hold a temporary file, for the signal that ends the run
+// to go through. It is changed only with the ending signals held, so that
+// the handler never finds it half changed.
+struct AtomicFileList {
+  static AtomicFile* head;
+
+  static void Add(AtomicFile& file) {
+    file.next_ = head;
+    head = &file;
+    file.listed_ = true;
+  }
+
+  static void Remove(AtomicFile& file) {
+    if (!file.listed_) return;
+    for (AtomicFile** at = &head; *at != nullptr; at = &(*at)->next_) {
+      if (*at != &file) continue;
+      *at = file.next_;
+      break;
+    }
+    file.next_ = nullptr;
+    file.listed_ = false;
+  }
+
+  // From the signal handler: unlinkat alone, which a handler may call.
+  static void RemoveNamedFiles() {
+    for (const AtomicFile* file = head; file != nullptr; file = file->next_) {
+      if (file->named_ != 0) unlinkat(file->folder_, file->temporary_, 0);
+    }
+  }
+};
+
+AtomicFile* AtomicFileList::head = nullptr;
+
 namespace {
 
-// The temporary file: one without a name (O_TMPFILE) where the file system
-// makes one, else one named .d88put-XXXXXX, which a signal that ends the run
-// removes. A file without a name gets one only as it is named; over an
-// existing file, a temporary name first and then the rename, in the two
-// calls between which alone a SIGKILL can leave a file behind.
-struct Temporary {
-  int descriptor = -1;
-  bool unnamed = false;
-  char path[kPathRoom] = "";  // the name it has, while named is set
-  volatile sig_atomic_t named = 0;
-  char folder[kPathRoom] = "";  // its folder, as the system takes it
-} temporary;
-
-// A signal that would end the run removes the named temporary file first,
+// A signal that would end the run removes the named temporary files first,
 // then ends it as the signal would have.
 void RemoveOnSignal(int signal) {
-  if (temporary.named != 0) unlink(temporary.path);
+  AtomicFileList::RemoveNamedFiles();
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
@@ -54,8 +73,8 @@ void CatchEndingSignals() {
   }
 }
 
-// The ending signals held back while a name is made and noted, so that one
-// that comes in between finds the name to remove.
+// The ending signals held back while the list or a name changes, so that
+// one that comes in between finds every name to remove.
 struct SignalsHeld {
   sigset_t old{};
   SignalsHeld() {
@@ -69,139 +88,160 @@ struct SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-// The file without a name needs /proc to be given one (linkat through
-// /proc/self/fd, which needs no privilege).
-bool MakeUnnamed() {
-#if defined(O_TMPFILE)
-  if (access("/proc/self/fd", X_OK) != 0) return false;
-  const char* folder = temporary.folder[0] == '\0' ? "." : temporary.folder;
-  temporary.descriptor = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  temporary.unnamed = temporary.descriptor != -1;
-  return temporary.unnamed;
-#else
-  return false;
-#endif
-}
+// errno kept over the calls that clean up after a failure.
+struct ErrorKept {
+  int error = errno;
+  ~ErrorKept() { errno = error; }
+  ErrorKept() = default;
+  ErrorKept(const ErrorKept&) = delete;
+  ErrorKept& operator=(const ErrorKept&) = delete;
+};
 
-bool MakeNamed() {
-  const int made =
-      std::snprintf(temporary.path, sizeof temporary.path, "%s.d88put-XXXXXX", temporary.folder);
-  if (made < 0 || static_cast<size_t>(made) >= sizeof temporary.path) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  const SignalsHeld held;
-  temporary.descriptor = mkostemp(temporary.path, O_CLOEXEC);
-  if (temporary.descriptor == -1) return false;
-  temporary.named = 1;
-  return true;
-}
-
-void Unname() {
-  if (temporary.named == 0) return;
-  unlink(temporary.path);
-  temporary.named = 0;
-}
-
-// A name of .d88put-XXXXXX form that nothing has, given to the file without
-// a name, with the ending signals held by the caller.
-bool LinkUnderTemporaryName(const char* unnamed) {
+// A temporary name of .d88put-XXXXXX form, a new one at each call.
+void SpellTemporaryName(char (&name)[24]) {
   static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto seed = static_cast<unsigned>(getpid()) * 2654435761U ^
-                      static_cast<unsigned>(std::time(nullptr)) ^ (++counter * 40503U);
-    const int made = std::snprintf(temporary.path, sizeof temporary.path, "%s.d88put-%06x",
-                                   temporary.folder, seed & 0xFFFFFFU);
-    if (made < 0 || static_cast<size_t>(made) >= sizeof temporary.path) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    if (linkat(AT_FDCWD, unnamed, AT_FDCWD, temporary.path, AT_SYMLINK_FOLLOW) == 0) {
-      temporary.named = 1;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  const auto seed = static_cast<unsigned>(getpid()) * 2654435761U ^
+                    static_cast<unsigned>(std::time(nullptr)) ^ (++counter * 40503U);
+  std::snprintf(name, sizeof name, ".d88put-%06x", seed & 0xFFFFFFU);
 }
 
-// The folder's entry for the name made durable, as the file's bytes
-// already are. A folder that cannot be opened for it is left to the system.
-bool SyncFolder() {
-  const char* folder = temporary.folder[0] == '\0' ? "." : temporary.folder;
-  const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor == -1) return true;
-  bool synced = fsync(descriptor) == 0;
-  // Some file systems cannot sync a folder, and say so: nothing is lost.
-  if (!synced && (errno == EINVAL || errno == EROFS)) synced = true;
-  const int error = errno;
-  close(descriptor);
-  errno = error;
-  return synced;
+constexpr int kNameAttempts = 100;
+
+// umask cannot fail, but a call that a tracer makes fail gives no mask and
+// changes nothing: the usual mask is taken then, and the process's own is
+// not set to what the failed call returned.
+unsigned CreationMask() {
+  constexpr mode_t kUsualMask = 022;
+  const mode_t mask = umask(0);
+  if ((mask & ~static_cast<mode_t>(0777)) != 0) return kUsualMask;
+  umask(mask);
+  return static_cast<unsigned>(mask);
 }
 
-// Named: its folder made durable too.
-Naming Named() { return SyncFolder() ? Naming::kNamed : Naming::kNotSynced; }
+// The last part of path, the name that the file has in its folder.
+const char* NameInFolder(const char* path) { return path + FolderLength(path); }
 
 }  // namespace
 
-bool MakeTemporary(const char* path) {
-  const size_t length = FolderLength(path);
-  std::snprintf(temporary.folder, sizeof temporary.folder, "%.*s", static_cast<int>(length), path);
+unsigned OutputPermissions(unsigned base) {
+  constexpr unsigned kPermissionBits = 0777U;
+  constexpr unsigned kOwnerWrite = 0200U;
+  return (base & kPermissionBits & ~CreationMask()) | kOwnerWrite;
+}
+
+bool AtomicFile::Create(const char* path, unsigned base) {
+  Rollback();
+  path_ = path;
+  char folder[kPathRoom];
+  const int length = static_cast<int>(FolderLength(path));
+  std::snprintf(folder, sizeof folder, "%.*s", length, path);
+  if (length == 0) std::snprintf(folder, sizeof folder, ".");
   CatchEndingSignals();
-  return MakeUnnamed() || MakeNamed();
+  {
+    const SignalsHeld held;
+    AtomicFileList::Add(*this);
+  }
+  folder_ = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool made = folder_ != -1;
+#if defined(O_TMPFILE)
+  // The file without a name needs /proc to be given one (linkat through
+  // /proc/self/fd, which needs no privilege).
+  if (made && access("/proc/self/fd", X_OK) == 0) {
+    descriptor_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    unnamed_ = descriptor_ != -1;
+  }
+#endif
+  for (int attempt = 0; made && descriptor_ == -1 && attempt < kNameAttempts; ++attempt) {
+    const SignalsHeld held;
+    SpellTemporaryName(temporary_);
+    descriptor_ = openat(folder_, temporary_, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor_ != -1) named_ = 1;
+    if (descriptor_ == -1 && errno != EEXIST) made = false;
+  }
+  if (made && descriptor_ != -1 &&
+      fchmod(descriptor_, static_cast<mode_t>(OutputPermissions(base))) == 0) {
+    return true;
+  }
+  const ErrorKept error;
+  Rollback();
+  return false;
 }
 
-bool SetTemporaryPermissions(unsigned permissions) {
-  return fchmod(temporary.descriptor, static_cast<mode_t>(permissions)) == 0;
-}
-
-bool SyncTemporary() {
+bool AtomicFile::Sync() {
   for (;;) {
-    if (fsync(temporary.descriptor) == 0) return true;
+    if (fsync(descriptor_) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
 
-void CloseTemporary() {
-  if (temporary.descriptor != -1) close(temporary.descriptor);
-  temporary.descriptor = -1;
-}
-
-// linkat for a file without a name, link for a named one, each of which
+// linkat for a file without a name, or from its temporary name, which
 // refuses an existing file; rename where one is there to be replaced, or the
-// file system has no links.
-Naming NameTemporary(const char* path, bool replace) {
+// file system has no links. errno says why it was not named.
+Naming AtomicFile::GiveName(bool replace) {
+  const char* name = NameInFolder(path_);
   char unnamed[64];
-  std::snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", temporary.descriptor);
-  // Where nothing is to be replaced, the link alone, which no kill can
-  // leave half done.
-  if (!replace || !SomethingAt(path)) {
-    const bool linked = temporary.unnamed
-                            ? linkat(AT_FDCWD, unnamed, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0
-                            : link(temporary.path, path) == 0;
-    if (linked) {
-      Unname();
-      return Named();
-    }
+  std::snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", descriptor_);
+  struct stat there {};
+  const auto somethingThere = [&] {
+    return fstatat(folder_, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  // Where nothing is to be replaced, the link alone, which no kill can leave
+  // half done.
+  if (!replace || !somethingThere()) {
+    const bool linked = unnamed_ ? linkat(AT_FDCWD, unnamed, folder_, name, AT_SYMLINK_FOLLOW) == 0
+                                 : linkat(folder_, temporary_, folder_, name, 0) == 0;
+    if (linked) return Naming::kNamed;
     const bool exists = errno == EEXIST;
-    const bool noLinks = !temporary.unnamed && (errno == EPERM || errno == EOPNOTSUPP);
+    const bool noLinks = !unnamed_ && (errno == EPERM || errno == EOPNOTSUPP);
     if (exists && !replace) return Naming::kExists;
     if (!exists && !noLinks) return Naming::kFailed;
-    if (!replace && SomethingAt(path)) return Naming::kExists;
+    if (!replace && somethingThere()) return Naming::kExists;
   }
-  // The signals that the run removes the name on wait until it is path's:
-  // only a SIGKILL as the rename enters can leave the temporary name.
+  // The signals that the run removes the name on wait until it is the
+  // path's: only a SIGKILL as the rename enters can leave the temporary
+  // name.
   const SignalsHeld held;
-  if (temporary.unnamed && !LinkUnderTemporaryName(unnamed)) return Naming::kFailed;
-  if (std::rename(temporary.path, path) != 0) return Naming::kFailed;
-  temporary.named = 0;
-  return Named();
+  for (int attempt = 0; unnamed_ && named_ == 0 && attempt < kNameAttempts; ++attempt) {
+    SpellTemporaryName(temporary_);
+    if (linkat(AT_FDCWD, unnamed, folder_, temporary_, AT_SYMLINK_FOLLOW) == 0) {
+      named_ = 1;
+    } else if (errno != EEXIST) {
+      return Naming::kFailed;
+    }
+  }
+  if (named_ == 0 || renameat(folder_, temporary_, folder_, name) != 0) return Naming::kFailed;
+  named_ = 0;
+  return Naming::kNamed;
 }
 
-void RemoveTemporary() {
-  CloseTemporary();
-  Unname();
+// The folder's entry for the name made durable, as the file's bytes already
+// are. Some file systems cannot sync a folder, and say so: nothing is lost.
+bool AtomicFile::SyncFolder() {
+  for (;;) {
+    if (fsync(folder_) == 0) return true;
+    if (errno == EINVAL || errno == EROFS) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
-int TemporaryDescriptor() { return temporary.descriptor; }
+Naming AtomicFile::Commit(bool replace) {
+  Naming naming = GiveName(replace);
+  if (naming == Naming::kNamed && !SyncFolder()) naming = Naming::kNotSynced;
+  const ErrorKept error;
+  // What has the path stays; a temporary name beside it goes.
+  Rollback();
+  return naming;
+}
+
+void AtomicFile::Rollback() {
+  if (!listed_) return;  // holds nothing
+  if (descriptor_ != -1) close(descriptor_);
+  descriptor_ = -1;
+  const SignalsHeld held;
+  if (named_ != 0) unlinkat(folder_, temporary_, 0);
+  named_ = 0;
+  unnamed_ = false;
+  if (folder_ != -1) close(folder_);
+  folder_ = -1;
+  AtomicFileList::Remove(*this);
+}

@@ -110,8 +110,6 @@ bool MakeBlocking(int) { return true; }
 
 bool TruncateToEmpty(int descriptor) { return _chsize(descriptor, 0) == 0; }
 
-unsigned CreationMask() { return 0; }
-
 #else
 
 namespace {
@@ -153,17 +151,6 @@ bool MakeBlocking(int descriptor) {
 }
 
 bool TruncateToEmpty(int descriptor) { return ftruncate(descriptor, 0) == 0; }
-
-// umask cannot fail, but a call that a tracer makes fail gives no mask and
-// changes nothing: the usual mask is taken then, and the process's own is
-// not set to what the failed call returned.
-unsigned CreationMask() {
-  constexpr mode_t kUsualMask = 022;
-  const mode_t mask = umask(0);
-  if ((mask & ~static_cast<mode_t>(0777)) != 0) return kUsualMask;
-  umask(mask);
-  return static_cast<unsigned>(mask);
-}
 
 #endif
 

@@ -54,8 +54,4 @@ using PositionedWrite = int64_t (*)(int descriptor, const uint8_t* data, size_t 
                                     int64_t position);
 void SetPositionedWrite(PositionedWrite write);
 
-// The mask of permission bits that a new file is made without (the umask);
-// 0 on Windows, which keeps a file's access in its folder's rules.
-unsigned CreationMask();
-
 #endif  // D88PICK_HOST_OUTPUT_FILES_H

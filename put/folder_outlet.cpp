@@ -145,7 +145,7 @@ NewImageOutcome FolderOutlet::MakeNew(const PutPlan& plan) {
     return WritePatchFiles(plan, request_.image, facts_.size, facts_.identity, request_.newImage,
                            folder_.ipsFolder, replace_, *folder_.patch, *this);
   }
-  return FinishNewImage(plan, request_.newImage, replace_);
+  return FinishNewImage(plan, replace_);
 }
 
 void FolderOutlet::Discard() { DiscardNewImage(); }

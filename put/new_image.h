@@ -39,9 +39,9 @@ struct NewImageOutcome {
   const char* path = nullptr;  // the file it is about when it is not NEW
 };
 
-// Makes the temporary file of the new image in newPath's folder, with the
-// permission bits permissions (IMAGE's) less the umask, plus the owner's
-// write bit, and never set-user-ID or set-group-ID.
+// Makes the temporary file of the new image in newPath's folder, which must
+// outlive the new image, with the permission bits that an output takes of
+// permissions, IMAGE's (OutputPermissions).
 NewImageOutcome StartNewImage(const char* newPath, unsigned permissions);
 
 // The descriptor of the temporary file, for the reader to open the copy
@@ -53,13 +53,14 @@ int NewImageDescriptor();
 NewImageOutcome CopyImageIntoNew(int descriptor, int64_t size);
 
 // The plan's changed sectors written into the copy, the copy made durable
-// and named newPath: over an existing file only when replace is set.
-NewImageOutcome FinishNewImage(const PutPlan& plan, const char* newPath, bool replace);
+// and given the path that StartNewImage was given: over an existing file
+// only when replace is set.
+NewImageOutcome FinishNewImage(const PutPlan& plan, bool replace);
 
-// A file other than NEW (a patch) written whole the same way: through the
-// temporary file, made durable, and named path only then, with the
-// permission bits that a new file takes; over an existing file only when
-// replace is set.
+// A file other than NEW (a patch) written whole the same way: through a
+// temporary file of its own, made durable, and named path only then, with
+// the permission bits that an output takes of 0666; over an existing file
+// only when replace is set.
 NewImageOutcome WriteWholeFile(const char* path, const uint8_t* bytes, int32_t length,
                                bool replace);
 
