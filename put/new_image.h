@@ -31,12 +31,17 @@ enum class NewImageResult {
   kNewExists,        // NEW appeared meanwhile, and is not to be replaced
   kNotSynced,        // NEW is in place, but its folder could not be made durable
   kIsImage,          // the file to be written is the image, by its name or a link
+  kPartlyWritten,    // of several outputs, the first ones are written, the others not
 };
 
 struct NewImageOutcome {
   NewImageResult result;
   int error;                   // the system's reason, or 0
   const char* path = nullptr;  // the file it is about when it is not NEW
+  // kPartlyWritten: the outputs that were not written, the one that failed
+  // (path) first; each is as it was before the run.
+  const char* const* kept = nullptr;
+  int32_t keptCount = 0;
 };
 
 // Makes the temporary file of the new image in newPath's folder, which must
