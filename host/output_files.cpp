@@ -89,10 +89,36 @@ bool ReplaceableByFile(const char* path) {
           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-int OpenToRead(const char* path) {
+// With backup semantics a folder opens too, to be told apart by its handle.
+InputOpen OpenInputFile(const char* path, int& descriptor, FileFacts& facts) {
   static wchar_t wide[kMaxWidePath];
-  if (!WidePath(path, wide)) return -1;
-  return _wopen(wide, _O_RDONLY | _O_BINARY);
+  descriptor = -1;
+  if (!WidePath(path, wide)) return InputOpen::kFailed;
+  const HANDLE handle =
+      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    SetErrnoFromLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? InputOpen::kMissing
+                                                                          : InputOpen::kFailed;
+  }
+  const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (opened == -1) {
+    CloseHandle(handle);
+    return InputOpen::kFailed;
+  }
+  if (!DescribeOpenFile(opened, facts)) {
+    SetErrnoFromLastError();
+    _close(opened);
+    return InputOpen::kFailed;
+  }
+  if (!facts.regular) {
+    _close(opened);
+    return InputOpen::kNotRegular;
+  }
+  descriptor = opened;
+  return InputOpen::kOpened;
 }
 
 bool CloseFile(int descriptor) { return _close(descriptor) == 0; }
@@ -131,7 +157,25 @@ bool ReplaceableByFile(const char* path) {
   return S_ISREG(facts.st_mode);
 }
 
-int OpenToRead(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+InputOpen OpenInputFile(const char* path, int& descriptor, FileFacts& facts) {
+  descriptor = -1;
+  const int opened = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (opened == -1) return errno == ENOENT ? InputOpen::kMissing : InputOpen::kFailed;
+  InputOpen result = InputOpen::kOpened;
+  if (!DescribeOpenFile(opened, facts)) {
+    result = InputOpen::kFailed;
+  } else if (!facts.regular) {
+    result = InputOpen::kNotRegular;
+  }
+  if (result == InputOpen::kOpened) {
+    descriptor = opened;
+    return result;
+  }
+  const int error = errno;
+  close(opened);
+  errno = error;
+  return result;
+}
 
 bool CloseFile(int descriptor) { return close(descriptor) == 0; }
 

@@ -1,12 +1,15 @@
-// The commands' writes of their output files, each spelt once for POSIX
-// systems and once for Windows: d88pick's files, the writes of whole files
-// and at positions, and the short reads of small files by name. Nothing here
-// ever opens the image to write.
+// The commands' own files beside the image, each call spelt once for POSIX
+// systems and once for Windows: the output files (d88pick's files, the
+// writes of whole files and at positions) and the small inputs that are
+// read whole (a patch, an edited file). Nothing here ever opens the image to
+// write.
 #ifndef D88PICK_HOST_OUTPUT_FILES_H
 #define D88PICK_HOST_OUTPUT_FILES_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "image/file_io.h"
 
 // Whether a new file renamed to path would take the place of nothing or of
 // an ordinary file alone: false for a folder, a device, a FIFO or a symbolic
@@ -14,8 +17,20 @@
 // cannot be looked at is left to the write, which says why.
 bool ReplaceableByFile(const char* path);
 
-// A C runtime descriptor open on path for reading, or -1 with errno set.
-int OpenToRead(const char* path);
+// How a small input was opened.
+enum class InputOpen {
+  kOpened,      // a regular file, open for reading
+  kMissing,     // nothing at path
+  kNotRegular,  // a folder, a FIFO, a device: not opened for reading
+  kFailed,      // errno says why
+};
+
+// Opens path for reading first and then looks at what it opened, by the
+// descriptor: so the file read is the file looked at, whatever is put in its
+// place meanwhile. The open does not wait (a FIFO that has no writer opens
+// at once, and is then refused as no regular file) and is not inherited by
+// a child. descriptor is -1 but for kOpened; facts describe the file.
+InputOpen OpenInputFile(const char* path, int& descriptor, FileFacts& facts);
 
 // Up to room bytes of the file open on descriptor, in as many reads as it
 // takes (one that a signal interrupts is made again): the bytes read, fewer

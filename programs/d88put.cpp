@@ -175,8 +175,11 @@ ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   folder.patchRole = making                  ? PatchRole::kMake
                      : line.patch != nullptr ? PatchRole::kApply
                                              : PatchRole::kNone;
+  FileIdentity patchIdentity;
+  folder.patchIdentity = &patchIdentity;
   ConsoleOutlet console(request, folder);
-  if (folder.patchRole == PatchRole::kApply && !ReadPatchFile(line.patch, patch, console)) {
+  if (folder.patchRole == PatchRole::kApply &&
+      !ReadPatchFile(line.patch, patch, patchIdentity, console)) {
     console.Complain("%s", "d88put: nothing written");
     return ExitStatus::kNothingDone;
   }

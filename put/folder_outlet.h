@@ -29,6 +29,7 @@ struct FolderPut {
   const char* patchPath = nullptr;  // the patch's path: read, or written as NEW
   const char* ipsFolder = nullptr;  // kMake: where an IPS patch of each changed file goes
   Patch* patch = nullptr;           // the patch, read before the run or made in it
+  const FileIdentity* patchIdentity = nullptr;  // kApply: the file it was read from
 };
 
 class FolderOutlet : public PutOutlet {

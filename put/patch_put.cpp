@@ -209,21 +209,20 @@ NewImageOutcome WriteOutputs(const PutPlan& plan, const Patch& patch, const Text
 
 }  // namespace
 
-bool ReadPatchFile(const char* path, Patch& patch, PutOutlet& outlet) {
+bool ReadPatchFile(const char* path, Patch& patch, FileIdentity& identity, PutOutlet& outlet) {
+  int descriptor = -1;
   FileFacts facts;
-  if (!DescribePath(path, facts)) {
-    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
-    return false;
+  switch (OpenInputFile(path, descriptor, facts)) {
+    case InputOpen::kOpened: break;
+    case InputOpen::kNotRegular:
+      outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
+      return false;
+    case InputOpen::kMissing:
+    case InputOpen::kFailed:
+      outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
+      return false;
   }
-  if (!facts.regular) {
-    outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
-    return false;
-  }
-  const int descriptor = OpenToRead(path);
-  if (descriptor < 0) {
-    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
-    return false;
-  }
+  identity = facts.identity;
   const int64_t got = ReadUpTo(descriptor, reinterpret_cast<uint8_t*>(patchText), sizeof patchText);
   const int error = errno;
   CloseFile(descriptor);

@@ -11,9 +11,9 @@
 #include "put/new_image.h"
 #include "put/put_run.h"
 
-// Reads the patch file at path into patch; false when it cannot be read or
-// is no patch, said.
-bool ReadPatchFile(const char* path, Patch& patch, PutOutlet& outlet);
+// Reads the patch file at path into patch, and gives its identity, which no
+// output may have; false when it cannot be read or is no patch, said.
+bool ReadPatchFile(const char* path, Patch& patch, FileIdentity& identity, PutOutlet& outlet);
 
 // Sets the edited bytes of each file that patch changes: the image's file
 // with the patch's to bytes, once every run is found to hold its from
