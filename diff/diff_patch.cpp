@@ -25,11 +25,6 @@ struct TextSink {
   PatchSink Sink() { return {this, Write}; }
 };
 
-bool SameFile(const char* path, const D88Image& image) {
-  FileFacts facts;
-  return DescribePath(path, facts) && facts.identity.SameFileAs(image.GetFileIdentity());
-}
-
 // The text written into a temporary file, made durable and named path.
 PatchWriteOutcome WriteWhole(const std::string& text, const char* path, bool replace) {
   constexpr unsigned kNewFileBits = 0666U;
@@ -50,11 +45,24 @@ PatchWriteOutcome WriteWhole(const std::string& text, const char* path, bool rep
 
 }  // namespace
 
-PatchWriteResult CheckPatchPath(const char* path, bool replace, const D88Image& a,
-                                const D88Image& b) {
-  if (SameFile(path, a) || SameFile(path, b)) return PatchWriteResult::kNamesAnImage;
-  if (!replace && SomethingAt(path)) return PatchWriteResult::kExists;
-  return PatchWriteResult::kWritten;
+PatchWriteOutcome CheckPatchPath(const char* path, bool replace, const D88Image& a,
+                                 const D88Image& b) {
+  const FileIdentity images[] = {a.GetFileIdentity(), b.GetFileIdentity()};
+  const OutputCheck check = CheckOutput(path, images, 2);
+  PatchWriteOutcome outcome;
+  switch (check.place) {
+    case OutputPlace::kFree: break;
+    case OutputPlace::kFile:
+      if (!replace) outcome.result = PatchWriteResult::kExists;
+      break;
+    case OutputPlace::kNotRegular: outcome.result = PatchWriteResult::kNotRegular; break;
+    case OutputPlace::kInput: outcome.result = PatchWriteResult::kNamesAnImage; break;
+    case OutputPlace::kUnknown:
+      outcome.result = PatchWriteResult::kCannotWrite;
+      outcome.error = check.error;
+      break;
+  }
+  return outcome;
 }
 
 PatchWriteOutcome WriteDiffPatch(const char* pathA, int64_t sizeA, const char* path, bool replace) {

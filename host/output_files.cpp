@@ -57,6 +57,20 @@ void SetPositionedWrite(PositionedWrite write) {
   positionedWrite = write != nullptr ? write : PositionedWriteOf;
 }
 
+namespace {
+
+// Whether the file at path, through any links, is one of the inputs.
+int32_t InputAt(const char* path, const FileIdentity* inputs, int32_t count) {
+  FileFacts facts;
+  if (!DescribePath(path, facts)) return -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (facts.identity.SameFileAs(inputs[i])) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
 #if defined(_WIN32)
 
 namespace {
@@ -80,13 +94,30 @@ int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, in
 
 }  // namespace
 
-bool ReplaceableByFile(const char* path) {
+OutputCheck CheckOutput(const char* path, const FileIdentity* inputs, int32_t count) {
   static wchar_t wide[kMaxWidePath];
-  if (!WidePath(path, wide)) return true;
+  OutputCheck check;
+  if (!WidePath(path, wide)) {
+    check.place = OutputPlace::kUnknown;
+    check.error = errno;
+    return check;
+  }
   const DWORD attributes = GetFileAttributesW(wide);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  return (attributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return check;
+    SetErrnoFromLastError();
+    check.place = OutputPlace::kUnknown;
+    check.error = errno;
+    return check;
+  }
+  check.input = InputAt(path, inputs, count);
+  constexpr DWORD kNoFile =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  check.place = check.input >= 0              ? OutputPlace::kInput
+                : (attributes & kNoFile) != 0 ? OutputPlace::kNotRegular
+                                              : OutputPlace::kFile;
+  return check;
 }
 
 // With backup semantics a folder opens too, to be told apart by its handle.
@@ -131,9 +162,6 @@ int OpenWithoutTruncating(const char* name) {
   return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-// Windows has no FIFOs that a plain open could wait on.
-bool MakeBlocking(int) { return true; }
-
 bool TruncateToEmpty(int descriptor) { return _chsize(descriptor, 0) == 0; }
 
 #else
@@ -151,10 +179,22 @@ int64_t PositionedWriteOf(int descriptor, const uint8_t* data, size_t length, in
 }  // namespace
 
 // lstat, so that a link is seen as the link that the rename would replace.
-bool ReplaceableByFile(const char* path) {
-  struct stat facts {};
-  if (lstat(path, &facts) != 0) return true;
-  return S_ISREG(facts.st_mode);
+// lstat, so that a link is seen as the link that the rename would replace;
+// through it, the file it leads to may be an input.
+OutputCheck CheckOutput(const char* path, const FileIdentity* inputs, int32_t count) {
+  OutputCheck check;
+  struct stat there {};
+  if (lstat(path, &there) != 0) {
+    if (errno == ENOENT) return check;
+    check.place = OutputPlace::kUnknown;
+    check.error = errno;
+    return check;
+  }
+  check.input = InputAt(path, inputs, count);
+  check.place = check.input >= 0 ? OutputPlace::kInput
+                : S_ISREG(there.st_mode) ? OutputPlace::kFile
+                                         : OutputPlace::kNotRegular;
+  return check;
 }
 
 InputOpen OpenInputFile(const char* path, int& descriptor, FileFacts& facts) {
@@ -183,15 +223,11 @@ int CreateNewFile(const char* name) {
   return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
-// Non-blocking only for the open: a FIFO without a reader fails at once
-// instead of waiting for ever.
+// Non-blocking: a FIFO without a reader fails at once instead of waiting for
+// ever (and one with a reader is refused by its description); a regular
+// file reads and writes as it would without.
 int OpenWithoutTruncating(const char* name) {
   return open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-}
-
-bool MakeBlocking(int descriptor) {
-  const int flags = fcntl(descriptor, F_GETFL);
-  return flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != -1;
 }
 
 bool TruncateToEmpty(int descriptor) { return ftruncate(descriptor, 0) == 0; }

@@ -11,11 +11,27 @@
 
 #include "image/file_io.h"
 
-// Whether a new file renamed to path would take the place of nothing or of
-// an ordinary file alone: false for a folder, a device, a FIFO or a symbolic
-// link there, which the rename would replace with a file. A path that
-// cannot be looked at is left to the write, which says why.
-bool ReplaceableByFile(const char* path);
+// What stands at the path of an output that a run is to write.
+enum class OutputPlace {
+  kFree,        // nothing (or no folder of the path: the write says so)
+  kFile,        // a regular file that is none of the inputs
+  kNotRegular,  // a folder, a device, a FIFO, a socket or a symbolic link,
+                // which a new file renamed there would take the place of
+  kInput,       // one of the run's inputs, by its name or any link
+  kUnknown,     // the system cannot tell: error says why
+};
+
+struct OutputCheck {
+  OutputPlace place = OutputPlace::kFree;
+  int32_t input = -1;  // kInput: which of the inputs
+  int error = 0;       // kUnknown: the system's reason
+};
+
+// The one look at an output's path before anything is written, for every
+// output of every command: which of inputs (their identities: device and
+// inode, volume and file index on Windows) the file there is, through any
+// links, or what else stands there.
+OutputCheck CheckOutput(const char* path, const FileIdentity* inputs, int32_t count);
 
 // How a small input was opened.
 enum class InputOpen {
@@ -46,11 +62,9 @@ bool CloseFile(int descriptor);
 int CreateNewFile(const char* name);
 
 // The file of that name, created where it is missing, opened to write
-// without truncation; a FIFO without a reader fails at once rather than
-// wait, and is made blocking (MakeBlocking) only once it is known not to be
-// the image.
+// without truncation and without waiting (a FIFO without a reader fails at
+// once), to be looked at through its descriptor before it is written.
 int OpenWithoutTruncating(const char* name);
-bool MakeBlocking(int descriptor);
 bool TruncateToEmpty(int descriptor);
 
 // Writes all length bytes of data to the C runtime descriptor, as many

@@ -134,7 +134,8 @@ bool ReadInFull(const D88Image& image, const ImageSurvey& survey, const char* pa
 
 // Whether the patch may go where the command line says, said when not.
 bool PatchPathFree(const CommandLine& line) {
-  switch (CheckPatchPath(line.patch, line.force, imageA, imageB)) {
+  const PatchWriteOutcome check = CheckPatchPath(line.patch, line.force, imageA, imageB);
+  switch (check.result) {
     case PatchWriteResult::kExists:
       PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n",
                     ShownPath(line.patch));
@@ -142,6 +143,14 @@ bool PatchPathFree(const CommandLine& line) {
     case PatchWriteResult::kNamesAnImage:
       PrintUtf8Text(stderr, "d88diff: %s is one of the images: no patch is written over it\n",
                     ShownPath(line.patch));
+      return false;
+    case PatchWriteResult::kNotRegular:
+      PrintUtf8Text(stderr, "d88diff: %s is not a regular file, and would be replaced by one\n",
+                    ShownPath(line.patch));
+      return false;
+    case PatchWriteResult::kCannotWrite:
+      PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", ShownPath(line.patch),
+                    SystemReason(check.error));
       return false;
     default: return true;
   }
@@ -177,6 +186,7 @@ bool WritePatch(const CommandLine& line) {
       return false;
     case PatchWriteResult::kCannotWrite:
     case PatchWriteResult::kNamesAnImage:
+    case PatchWriteResult::kNotRegular:
       PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", patch, SystemReason(outcome.error));
       return false;
   }

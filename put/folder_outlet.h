@@ -12,6 +12,7 @@
 #include "image/file_io.h"
 #include "patch/patch.h"
 #include "put/edited_files.h"
+#include "put/new_image.h"
 #include "put/put_run.h"
 
 // What a patch does in place of the folder's edited files or of NEW.
@@ -63,10 +64,12 @@ class FolderOutlet : public PutOutlet {
 
   const PutRequest& request_;
   FolderPut folder_;
-  bool replace_ = false;    // NEW is to be replaced: asked once, before any work
-  FILE* stream_ = nullptr;  // IMAGE, open for reading,
-  FileFacts facts_;         // and what it was when it was opened
-  EditedBytes edited_;      // the folder's edited files, which the plan points into
+  bool replace_ = false;             // NEW is to be replaced: asked once, before any work
+  FILE* stream_ = nullptr;           // IMAGE, open for reading,
+  FileFacts facts_;                  // and what it was when it was opened
+  EditedBytes edited_;               // the folder's edited files, which the plan points into
+  RunInput inputs_[kMostRunInputs];  // the files read, which no output may be
+  int32_t inputCount_ = 0;
 };
 
 #endif  // D88PICK_PUT_FOLDER_OUTLET_H

@@ -39,9 +39,25 @@ NewImageOutcome NamingOutcome(Naming naming) {
 
 }  // namespace
 
-bool NamesFile(const char* path, const FileIdentity& identity) {
-  FileFacts facts;
-  return DescribePath(path, facts) && facts.identity.SameFileAs(identity);
+NewImageOutcome GuardOutput(const char* path, bool replace, const RunInput* inputs, int32_t count) {
+  FileIdentity identities[kMostRunInputs];
+  const int32_t known = count < kMostRunInputs ? count : kMostRunInputs;
+  for (int32_t i = 0; i < known; ++i) identities[i] = inputs[i].identity;
+  const OutputCheck check = CheckOutput(path, identities, known);
+  NewImageOutcome outcome = {NewImageResult::kWritten, 0, path};
+  switch (check.place) {
+    case OutputPlace::kFree: break;
+    case OutputPlace::kFile:
+      if (!replace) outcome.result = NewImageResult::kNewExists;
+      break;
+    case OutputPlace::kNotRegular: outcome.result = NewImageResult::kNotRegular; break;
+    case OutputPlace::kInput:
+      outcome.result = NewImageResult::kIsInput;
+      outcome.input = &inputs[check.input];
+      break;
+    case OutputPlace::kUnknown: outcome = {NewImageResult::kCannotWrite, check.error, path}; break;
+  }
+  return outcome;
 }
 
 const char* DefaultNewPath(const char* imagePath) {

@@ -13,10 +13,6 @@
 #include "image/file_io.h"
 #include "put/put_plan.h"
 
-// Whether path names the file of identity, by whatever name or link: false
-// when it names no file.
-bool NamesFile(const char* path, const FileIdentity& identity);
-
 // The name that NEW has when the command line gives none: IMAGE's folder and
 // stem, "-new" and IMAGE's extension, or ".d88" for an image without one
 // ("game.d88" gives "game-new.d88", "games/disk" "games/disk-new.d88");
@@ -30,9 +26,22 @@ enum class NewImageResult {
   kCannotWrite,      // the temporary file cannot be made, written or named NEW
   kNewExists,        // NEW appeared meanwhile, and is not to be replaced
   kNotSynced,        // NEW is in place, but its folder could not be made durable
-  kIsImage,          // the file to be written is the image, by its name or a link
+  kIsInput,          // the file to be written is an input of the run, by its name or a link
+  kNotRegular,       // a folder, a device, a FIFO or a link stands where it is to go
   kPartlyWritten,    // of several outputs, the first ones are written, the others not
 };
+
+// A file that the run reads, which no output may be: its identity, and how
+// a line names it (no role and IMAGE's path for the image; "the patch " and
+// its path; "the edited file " and its name).
+struct RunInput {
+  FileIdentity identity;
+  const char* role = "";
+  const char* path = nullptr;
+};
+
+// IMAGE, the patch and the edited files.
+constexpr int32_t kMostRunInputs = 2 + kPutFileCount;
 
 struct NewImageOutcome {
   NewImageResult result;
@@ -42,7 +51,15 @@ struct NewImageOutcome {
   // (path) first; each is as it was before the run.
   const char* const* kept = nullptr;
   int32_t keptCount = 0;
+  const RunInput* input = nullptr;  // kIsInput: the input it is
 };
+
+// The one guard of each of d88put's outputs (NEW, PATCH, each IPS file),
+// before anything is written: kWritten where path may take it (nothing
+// there, or a regular file that is none of inputs, replaced only where
+// replace is set: else kNewExists); else the outcome that refuses it, about
+// path, with the system's reason where it gives one.
+NewImageOutcome GuardOutput(const char* path, bool replace, const RunInput* inputs, int32_t count);
 
 // Makes the temporary file of the new image in newPath's folder, which must
 // outlive the new image, with the permission bits that an output takes of

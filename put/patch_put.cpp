@@ -111,10 +111,10 @@ void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchCo
   }
 }
 
-// Each changed file's IPS path, which must be free or replaceable; false,
-// with outcome said by the caller, when one is not.
-bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
-                  const FileIdentity& image, NewImageOutcome& outcome) {
+// Each changed file's IPS path, which the guard of every output must let
+// through; false, with outcome said by the caller, when one is refused.
+bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace, const RunInput* inputs,
+                  int32_t inputCount, NewImageOutcome& outcome) {
   // The folder must be there, and be one, before anything is written.
   FileFacts facts;
   if (!DescribePath(ipsFolder, facts) || !facts.folder) {
@@ -128,19 +128,8 @@ bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
       outcome = {NewImageResult::kCannotWrite, ENAMETOOLONG, ipsFolder};
       return false;
     }
-    const char* path = ipsPaths[i];
-    if (NamesFile(path, image)) {
-      outcome = {NewImageResult::kIsImage, 0, path};
-      return false;
-    }
-    if (!ReplaceableByFile(path)) {
-      outcome = {NewImageResult::kCannotWrite, EISDIR, path};
-      return false;
-    }
-    if (!replace && SomethingAt(path)) {
-      outcome = {NewImageResult::kNewExists, 0, path};
-      return false;
-    }
+    outcome = GuardOutput(ipsPaths[i], replace, inputs, inputCount);
+    if (outcome.result != NewImageResult::kWritten) return false;
   }
   return true;
 }
@@ -274,7 +263,7 @@ bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Pat
 }
 
 NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
-                                const FileIdentity& imageIdentity, const char* patchPath,
+                                const RunInput* inputs, int32_t inputCount, const char* patchPath,
                                 const char* ipsFolder, bool replace, Patch& patch,
                                 PutOutlet& outlet) {
   FileBytes before[kPutFileCount];
@@ -289,7 +278,8 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
   CollectContext(plan, imagePath, imageSize, patch.context);
   MakePatch(before, count, after, count, disks, patch.context, patch);
   NewImageOutcome outcome = {NewImageResult::kWritten, 0};
-  if (ipsFolder != nullptr && !PlanIpsPaths(patch, ipsFolder, replace, imageIdentity, outcome)) {
+  if (ipsFolder != nullptr &&
+      !PlanIpsPaths(patch, ipsFolder, replace, inputs, inputCount, outcome)) {
     return outcome;
   }
   TextSink text{patchText, sizeof patchText};

@@ -124,9 +124,12 @@ void SayNewImageFailed(const PutRequest& request, const NewImageOutcome& outcome
     case NewImageResult::kNewExists:
       outlet.Complain("d88put: %s exists: -f or --force replaces it", newImage);
       break;
-    case NewImageResult::kIsImage:
-      outlet.Complain("d88put: %s is %s itself, by its name or a link", newImage,
-                      ShownPath(request.image));
+    case NewImageResult::kIsInput:
+      outlet.Complain("d88put: %s is %s%s itself, by its name or a link", newImage,
+                      outcome.input->role, ShownPath(outcome.input->path));
+      break;
+    case NewImageResult::kNotRegular:
+      outlet.Complain("d88put: %s is not a regular file, and would be replaced by one", newImage);
       break;
     case NewImageResult::kNotSynced:
       outlet.Complain("d88put: %s is written, but its folder could not be synced: %s", newImage,
