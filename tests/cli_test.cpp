@@ -557,7 +557,9 @@ void AddStreamCases(std::vector<CliCase>& cases) {
           .Prepare([](const fs::path& dir) {
             fs::create_directory(dir / "DEMO");
             fs::create_symlink("/dev/full", dir / "P1");
-          }));
+          })
+          // Under wine a link to a Unix device reads as a file on a disk.
+          .NativeOnly());
   cases.push_back(Row("merged streams: the refusal to write the image follows its name")
                       .Image(TwoDiskImage)
                       .Args({"P1"})
@@ -774,7 +776,8 @@ std::vector<CliCase> Cases() {
             Files files = ProgramFiles(ProgramDisk());
             files.erase("P1");
             return files;
-          }),
+          })
+          .NativeOnly(),
       // Writes past a file size limit of 1536 bytes fail (SIGXFSZ ignored):
       // each file is said, and keeps what was written of it.
       Row("no file can be written whole: each said")
