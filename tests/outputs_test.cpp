@@ -319,3 +319,40 @@ TEST_P(OutputGuardTest, RefusesAndLeavesItAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputGuardTest, ::testing::ValuesIn(Cases()), CaseName());
 
 }  // namespace
+
+namespace {
+
+// Every output but NEW takes 0666 less the umask, with the owner's write bit
+// (NEW takes IMAGE's bits by the same rule: put_test holds it): d88put's
+// PATCH and IPS files and d88diff's PATCH alike, written anew and over an
+// older file with --force.
+TEST(OutputPermissions, EveryPatchTakes0666LessTheUmaskWithTheOwnersWriteBit) {
+  if (UnderEmulator()) GTEST_SKIP() << "Windows has no permission bits";
+  struct Bits {
+    const char* umask;
+    unsigned expected;
+  };
+  for (const Form form : {Form::kPatch, Form::kIps, Form::kDiffPatch}) {
+    for (const Bits& bits : {Bits{"022", 0644}, Bits{"027", 0640}, Bits{"0277", 0600}}) {
+      const Scratch scratch;
+      PrepareFolder(scratch, form);
+      FormRun run = RunOf(form);
+      for (std::string& arg : run.args) {
+        if (arg == "OUT") arg = run.out;
+      }
+      const std::string masked =
+          "sh -c 'umask " + std::string(bits.umask) + "; exec \"$0\" \"$@\"' ";
+      for (int pass = 0; pass < 2; ++pass) {
+        const RunResult result =
+            RunIn(scratch.work, masked + CommandFor(run.commandVariable, run.builtPath), run.args);
+        ASSERT_EQ(result.status, form == Form::kDiffPatch ? 1 : 0) << result.err;
+        struct stat made {};
+        ASSERT_EQ(stat((scratch.work / run.out).c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, bits.expected)
+            << run.what << " under umask " << bits.umask << ", pass " << pass;
+      }
+    }
+  }
+}
+
+}  // namespace
