@@ -67,18 +67,19 @@ class AtomicFile {
   friend struct AtomicFileList;
 
   const char* path_ = nullptr;  // the path it is to have
-  int descriptor_ = -1;
   AtomicFile* next_ = nullptr;  // on the list of live files
-  bool listed_ = false;
+  int descriptor_ = -1;
 #if defined(_WIN32)
   void* handle_ = nullptr;           // the descriptor's handle, which may mark it for deletion
-  wchar_t temporary_[260 + 1] = {};  // GetTempFileNameW's name: MAX_PATH and its end
   volatile long named_ = 0;          // temporary_ names a file that the run must remove
+  bool listed_ = false;              // on the list, from Create to Rollback
+  wchar_t temporary_[260 + 1] = {};  // GetTempFileNameW's name: MAX_PATH and its end
 #else
   int folder_ = -1;                  // the folder of path_, open, for the calls at names in it
+  volatile sig_atomic_t named_ = 0;  // temporary_ names a file that the run must remove
+  bool listed_ = false;              // on the list, from Create to Rollback
   bool unnamed_ = false;             // made without a name (O_TMPFILE)
   char temporary_[24] = {};          // its temporary name in the folder, while named_ is set
-  volatile sig_atomic_t named_ = 0;  // temporary_ names a file that the run must remove
 
   Naming GiveName(bool replace);
   bool SyncFolder();

@@ -12,7 +12,9 @@
 
 // The objects that hold a temporary file, for the signal that ends the run
 // to go through. It is changed only with the ending signals held, so that
-// the handler never finds it half changed.
+// the handler never finds it half changed. The Windows build has its own
+// (atomic_file_windows.cpp), and never both.
+// cppcheck-suppress ctuOneDefinitionRuleViolation
 struct AtomicFileList {
   static AtomicFile* head;
 

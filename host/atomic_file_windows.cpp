@@ -15,7 +15,7 @@ static_assert(MAX_PATH == 260, "GetTempFileNameW writes up to MAX_PATH character
 
 // The objects that hold a temporary file, for the console's control handler,
 // which runs on a thread of its own, to go through: changed and read under
-// one lock.
+// one lock. The POSIX build has its own, and never both.
 struct AtomicFileList {
   static AtomicFile* head;
   static SRWLOCK lock;
