@@ -1,7 +1,7 @@
 // The plain calls on a C runtime descriptor that the copy keeping holes
 // (hole_copy.cpp) is made of, each platform's own (file_io_posix.cpp,
 // file_io_windows.cpp). For the reader's files alone: the commands write
-// through the host's calls.
+// through calls of their own.
 #ifndef D88PICK_IMAGE_FILE_IO_CALLS_H
 #define D88PICK_IMAGE_FILE_IO_CALLS_H
 
