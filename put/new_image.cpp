@@ -100,20 +100,4 @@ NewImageOutcome FinishNewImage(const PutPlan& plan, bool replace) {
   return NamingOutcome(newImage.Commit(replace));
 }
 
-NewImageOutcome WriteWholeFile(const char* path, const uint8_t* bytes, int32_t length,
-                               bool replace) {
-  constexpr unsigned kNewFileBits = 0666U;
-  const AtomicWrites written = WriteFileAtomically(path, bytes, length, kNewFileBits, replace);
-  NewImageOutcome outcome = Outcome(NewImageResult::kWritten);
-  if (written.named == 0) {
-    outcome = written.naming == Naming::kExists
-                  ? Outcome(NewImageResult::kNewExists)
-                  : Outcome(NewImageResult::kCannotWrite, written.error);
-  } else if (written.unsynced >= 0) {
-    outcome = Outcome(NewImageResult::kNotSynced, written.syncError);
-  }
-  outcome.path = path;
-  return outcome;
-}
-
 void DiscardNewImage() { newImage.Rollback(); }

@@ -4,7 +4,8 @@
 // system makes files without a name (O_TMPFILE), a run that stops at any
 // moment leaves nothing behind; elsewhere a named one is removed on a signal
 // that ends the run. An existing NEW is replaced whole or not at all, and
-// only when asked. The image is only ever read.
+// only when asked. The image is only ever read. With it, the one guard of
+// each of d88put's outputs (GuardOutput) against the files the run reads.
 #ifndef D88PICK_PUT_NEW_IMAGE_H
 #define D88PICK_PUT_NEW_IMAGE_H
 
@@ -78,13 +79,6 @@ NewImageOutcome CopyImageIntoNew(int descriptor, int64_t size);
 // and given the path that StartNewImage was given: over an existing file
 // only when replace is set.
 NewImageOutcome FinishNewImage(const PutPlan& plan, bool replace);
-
-// A file other than NEW (a patch) written whole the same way: through a
-// temporary file of its own, made durable, and named path only then, with
-// the permission bits that an output takes of 0666; over an existing file
-// only when replace is set.
-NewImageOutcome WriteWholeFile(const char* path, const uint8_t* bytes, int32_t length,
-                               bool replace);
 
 // Removes the temporary file, as when the put is refused.
 void DiscardNewImage();
