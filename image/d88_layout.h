@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Assemble little-endian values byte by byte so the result does not depend on
-// the host's byte order or on the alignment of p. Results are held signed, as
+// the machine's byte order or on the alignment of p. Results are held signed, as
 // the rest of the reader does its arithmetic in signed 32-bit values; the
 // 32-bit one goes through uint32_t so that the conversion is well defined.
 inline int32_t ReadLE16(const uint8_t* p) { return static_cast<int32_t>(p[0] | (p[1] << 8)); }

@@ -16,8 +16,8 @@
 #include "diff/image_diff.h"
 #include "host/command_entry.h"
 #include "host/command_line.h"
+#include "host/command_run.h"
 #include "host/console.h"
-#include "host/explorer_start.h"
 #include "host/path_text.h"
 #include "image/d88_image.h"
 #include "image/image_facts.h"
@@ -170,7 +170,8 @@ bool ComparedInFull(const ImageDiff& diff) {
 
 // Whether the patch may go where the command line says, said when not.
 bool PatchPathFree(const CommandLine& line) {
-  switch (CheckPatchPath(line.patch, line.force, imageA, imageB)) {
+  const PatchWriteOutcome check = CheckPatchPath(line.patch, line.force, imageA, imageB);
+  switch (check.result) {
     case PatchWriteResult::kExists:
       PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n",
                     ShownPath(line.patch));
@@ -178,6 +179,14 @@ bool PatchPathFree(const CommandLine& line) {
     case PatchWriteResult::kNamesAnImage:
       PrintUtf8Text(stderr, "d88diff: %s is one of the images: no patch is written over it\n",
                     ShownPath(line.patch));
+      return false;
+    case PatchWriteResult::kNotRegular:
+      PrintUtf8Text(stderr, "d88diff: %s is not a regular file, and would be replaced by one\n",
+                    ShownPath(line.patch));
+      return false;
+    case PatchWriteResult::kCannotWrite:
+      PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", ShownPath(line.patch),
+                    SystemReason(check.error));
       return false;
     default: return true;
   }
@@ -213,6 +222,7 @@ bool WritePatch(const CommandLine& line) {
       return false;
     case PatchWriteResult::kCannotWrite:
     case PatchWriteResult::kNamesAnImage:
+    case PatchWriteResult::kNotRegular:
       PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", patch, SystemReason(outcome.error));
       return false;
   }

@@ -585,10 +585,10 @@ void AddStreamCases(std::vector<CliCase>& cases) {
   // Standard output is buffered in a file and standard error is not: each
   // complaint still comes right after the name of the file it is about.
   cases.push_back(
-      Row("merged streams: create and write complaints follow their names")
+      Row("merged streams: each complaint follows its name")
           .Image([] { return ProgramDisk(10).Build(); })
           .With(Streams::kMerged)
-          .Out(kProgramDisk + "DEMO\n" + CreateError("DEMO") + "P1\n" + WriteError("P1") + "P2\n")
+          .Out(kProgramDisk + "DEMO\n" + CreateError("DEMO") + "P1\n" + CreateError("P1") + "P2\n")
           .Status(2)
           .Leaves([] {
             return Files{{"P2", ProgramDisk(10).Run(9, 9, 8)}};
@@ -596,7 +596,9 @@ void AddStreamCases(std::vector<CliCase>& cases) {
           .Prepare([](const fs::path& dir) {
             fs::create_directory(dir / "DEMO");
             fs::create_symlink("/dev/full", dir / "P1");
-          }));
+          })
+          // Under wine a link to a Unix device reads as a file on a disk.
+          .NativeOnly());
   cases.push_back(Row("merged streams: the refusal to write the image follows its name")
                       .Image(TwoDiskImage)
                       .Args({"P1"})
@@ -803,17 +805,32 @@ std::vector<CliCase> Cases() {
             files.erase("DEMO");
             return files;
           }),
-      Row("P1 cannot be written")
+      Row("P1 a symbolic link to a device: refused, never written")
           .Image(FullProgram)
           .Prepare([](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "P1"); })
           .Out(kProgramFiles)
-          .Err(WriteError("P1"))
+          .Err(CreateError("P1"))
           .Status(2)
           .Leaves([] {
             Files files = ProgramFiles(ProgramDisk());
             files.erase("P1");
             return files;
-          }),
+          })
+          .NativeOnly(),
+      // Writes past a file size limit of 1536 bytes fail (SIGXFSZ ignored):
+      // each file is said, and keeps what was written of it.
+      Row("no file can be written whole: each said")
+          .Image(FullProgram)
+          .Environment("sh -c 'trap \"\" XFSZ; ulimit -f 3; exec \"$0\" \"$@\"'")
+          .Out(kProgramFiles)
+          .Err(WriteError("DEMO") + WriteError("P1") + WriteError("P2"))
+          .Status(2)
+          .Leaves([] {
+            Files files = ProgramFiles(ProgramDisk());
+            for (auto& entry : files) entry.second.resize(1536);
+            return files;
+          })
+          .NativeOnly(),
   };
   AddImageAsOutputCases(cases);
   AddBlankDiskCases(cases);

@@ -307,7 +307,9 @@ TEST(InfoNames, ImageNamedOutsideTheAnsiCodePageReportsAsAnyOther) {
 
 // Control characters of a path are escaped wherever d88info names it, as
 // those of disk names are, so that a file named with a terminal's escape
-// sequence cannot play it; the JSON document escapes them as JSON does.
+// sequence cannot play it, and so are the format characters that draw as
+// nothing or reverse what follows; the JSON document escapes the controls
+// as JSON does, and gives the path as it is.
 TEST(InfoNames, ControlCharactersOfAPathAreEscaped) {
   if (UnderEmulator()) GTEST_SKIP() << "Windows file names hold no control characters";
   struct PathCase {
@@ -319,6 +321,9 @@ TEST(InfoNames, ControlCharactersOfAPathAreEscaped) {
       {"tab\there\x7f.d88", "tab\\x09here\\x7f.d88"},
       // CSI as the C1 control U+009B, in UTF-8; the ゲ after it is kept
       {"\xc2\x9b[31mc1 \xe3\x82\xb2.d88", "\\xc2\\x9b[31mc1 \xe3\x82\xb2.d88"},
+      // a right-to-left override, which would show the name reversed after it
+      {"rtl\u202e88d.d88", "rtl\\xe2\\x80\\xae88d.d88"},
+      {"zero\u200dwidth\ufeff.d88", "zero\\xe2\\x80\\x8dwidth\\xef\\xbb\\xbf.d88"},
   };
   const std::string command = CommandFor("D88INFO_COMMAND", D88INFO_PATH);
   for (const PathCase& c : cases) {
