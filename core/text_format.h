@@ -35,6 +35,23 @@ std::string Format(const char* format, Values... values) {
   return whole;
 }
 
+// The format characters that a terminal draws as nothing, or that turn the
+// direction of what follows (so that a listing shows a name reversed): the
+// zero-width spaces and joiners and the marks U+200B to U+200F, the
+// embeddings and overrides U+202A to U+202E, the isolates U+2066 to U+2069,
+// and the byte order mark U+FEFF. Every text view escapes them in paths and
+// names, and every JSON writer gives them as \u escapes.
+constexpr bool IsInvisibleFormat(uint32_t value) {
+  return (value >= 0x200B && value <= 0x200F) || (value >= 0x202A && value <= 0x202E) ||
+         (value >= 0x2066 && value <= 0x2069) || value == 0xFEFF;
+}
+
+// The value of the three bytes of UTF-8 at text, which the caller knows to
+// be one character.
+constexpr uint32_t ThreeByteValue(const unsigned char* text) {
+  return ((text[0] & 0x0FU) << 12) | ((text[1] & 0x3FU) << 6) | (text[2] & 0x3FU);
+}
+
 // count bytes as lowercase hex, two digits a byte, with separator between
 // them unless it is 0, written at out, which holds 3 * count characters;
 // returns the end of what it wrote.

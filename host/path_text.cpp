@@ -4,18 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "core/text_format.h"
 
-// The format characters that a terminal draws as nothing, or that turn the
-// direction of what follows (so that a listing shows a name reversed): the
-// zero-width spaces and joiners and the marks U+200B to U+200F, the
-// embeddings and overrides U+202A to U+202E, the isolates U+2066 to U+2069,
-// and the byte order mark U+FEFF; text, three bytes of UTF-8.
-bool Invisible(const unsigned char* text) {
-  const uint32_t value = ((text[0] & 0x0FU) << 12) | ((text[1] & 0x3FU) << 6) | (text[2] & 0x3FU);
-  return (value >= 0x200B && value <= 0x200F) || (value >= 0x202A && value <= 0x202E) ||
-         (value >= 0x2066 && value <= 0x2069) || value == 0xFEFF;
-}
+namespace {
 
 // The length of the UTF-8 character at text that is no control, or 0.
 size_t TextCharacterLength(const unsigned char* text) {
@@ -41,7 +32,7 @@ size_t TextCharacterLength(const unsigned char* text) {
   }
   // The C1 controls, U+0080 to U+009F.
   if (lead == 0xC2 && text[1] < 0xA0) return 0;
-  if (length == 3 && Invisible(text)) return 0;
+  if (length == 3 && IsInvisibleFormat(ThreeByteValue(text))) return 0;
   return length;
 }
 

@@ -437,6 +437,20 @@ TEST_P(HashTest, DigestsAreThoseOfTheDisksAndOfTheFilesWritten) {
 
 INSTANTIATE_TEST_SUITE_P(D88info, HashTest, ::testing::ValuesIn(HashCases()), CaseName());
 
+// The format characters that draw as nothing or turn what follows round are
+// \u escapes in the JSON, as every other writer of it gives them.
+TEST(InfoJson, InvisibleFormatCharactersOfAPathAreEscaped) {
+  const Scratch scratch;
+  const std::string name = "turn\xE2\x80\xAE" "ed\xE2\x80\x8B.d88";
+  ASSERT_TRUE(WriteBytes((scratch.work / name).string(), ProgramDisk(3).Build()));
+  const RunResult result =
+      RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"--json", name});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find(R"("path": "turn\u202eed\u200b.d88")"), std::string::npos)
+      << result.out.substr(0, 200);
+  EXPECT_EQ(json::parse(result.out).at("path"), name);
+}
+
 // ---- The content digest --------------------------------------------------
 
 // One slot of two small records, whose every byte of content can be changed
