@@ -72,6 +72,23 @@ inline std::string Hex(const uint8_t* bytes, size_t count, char separator = 0) {
   return hex;
 }
 
+// A count with its noun as English has it: "1 byte", "2 bytes".
+inline std::string Counted(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The article of a name as it is spelt out, letter by letter or as a word:
+// "an M1", "an RX", "a P1", "a DEMO".
+inline const char* ArticleFor(const char* name) {
+  // The letters whose names start with a vowel's sound: A, E, F, H, I, L, M,
+  // N, O, R, S, X.
+  static constexpr char kVowelSounds[] = "AEFHILMNORSX";
+  for (const char* letter = kVowelSounds; *letter != '\0'; ++letter) {
+    if (name[0] == *letter) return "an";
+  }
+  return "a";
+}
+
 // Ranges of ascending numbers as "0, 3-7, 9".
 inline std::string NumberRanges(const std::vector<int32_t>& numbers) {
   std::string ranges;

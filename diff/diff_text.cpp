@@ -14,10 +14,6 @@ namespace {
 constexpr size_t kShownRanges = 8;
 constexpr size_t kShownSectors = 16;
 
-std::string Counted(int32_t count, const char* one, const char* many) {
-  return Format("%d %s", count, count == 1 ? one : many);
-}
-
 const char* OnlyIn(Presence presence) {
   return presence == Presence::kOnlyInA ? "only in A" : "only in B";
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/disk_plan.h"
+#include "core/text_format.h"
 #include "host/atomic_file.h"
 #include "host/output_files.h"
 #include "host/path_text.h"
@@ -74,11 +76,12 @@ void SayRefusal(const PutRequest& request, const char* patchPath, const Patch& p
   switch (check.fit) {
     case PatchFit::kNoFile:
       outlet.Complain("d88put: %s changes %s, but %s has no %s", shownPatch, file.name, image,
-                      file.name[0] == 'M' ? "user or scenario disk" : "program disk");
+                      IsUserFile(FileIndex(file.name)) ? "user or scenario disk" : "program disk");
       break;
     case PatchFit::kWrongLength:
-      outlet.Complain("d88put: %s changes a %s of %d bytes, but %s's is %d bytes long", shownPatch,
-                      file.name, file.length, image, check.length);
+      outlet.Complain("d88put: %s changes %s %s of %s, but %s's is %s long", shownPatch,
+                      ArticleFor(file.name), file.name, Counted(file.length, "byte", "bytes").c_str(),
+                      image, Counted(check.length, "byte", "bytes").c_str());
       break;
     case PatchFit::kMismatch:
       outlet.Complain(
@@ -227,6 +230,7 @@ bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Pat
                      PutPlan& plan, PutOutlet& outlet) {
   FileBytes files[kPutFileCount];
   const int32_t count = ImageFiles(plan, files);
+  plan.fromPatch = true;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     plan.files[i].edited = nullptr;
     plan.files[i].editedLength = 0;

@@ -60,7 +60,7 @@ ExitStatus Report(const PutRequest& request, D88Image& image, const PutPlan& pla
                   PutOutlet& outlet) {
   PutLine text;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
-    DescribePutFile(plan.files[i], text);
+    DescribePutFile(plan.files[i], plan.fromPatch, text);
     outlet.Say(PutStream::kOutput, text);
   }
   const uint32_t withoutDisk = outlet.FindFilesWithoutDisk(plan);
