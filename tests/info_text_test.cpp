@@ -74,8 +74,12 @@ TEST(InfoView, ACleanDiskFitsOnOneScreen) {
 }
 
 // The first line counts disks at offsets of their own: a size field of 0
-// repeats a header, and blank headers after the last disk are padding.
+// repeats a header, and only the all-zero headers after the last disk are
+// zero padding. It says the same in the views' locale as in the C locale.
 TEST(InfoFirstLine, CountsDistinctDisksAndSaysZeroPadding) {
+  Disk namedSizeZero;
+  namedSizeZero.name = "BLANK";
+  namedSizeZero.sizeField = 0;
   const struct {
     const char* what;
     Bytes image;
@@ -86,38 +90,23 @@ TEST(InfoFirstLine, CountsDistinctDisksAndSaysZeroPadding) {
       {"an unformatted disk between two",
        Join({ProgramDisk(10).Build(), Disk().Build(), UserDisk(5).Build()}),
        "../image.d88: 67344 bytes, 3 disks"},
+      {"an unformatted disk last", Join({ProgramDisk(10).Build(), Disk().Build()}),
+       "../image.d88: 44896 bytes, 2 disks"},
+      {"a named header of size field 0 last",
+       Join({ProgramDisk(10).Build(), namedSizeZero.Build()}),
+       "../image.d88: 44896 bytes, 2 disks"},
       {"zeros alone", Bytes(1000, 0), "../image.d88: 1000 bytes, no disk, only zero padding"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Scratch scratch;
-    ASSERT_TRUE(scratch.PutImage(c.image));
-    const RunResult result =
-        RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"../image.d88"});
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.firstLine);
-  }
-}
-
-// The first line counts the disks at offsets of their own, and calls zero
-// padding only the all-zero headers after the last of them.
-TEST(InfoFirstLine, CountsDistinctDisksAndZeroPadding) {
-  Disk namedSizeZero;
-  namedSizeZero.name = "BLANK";
-  namedSizeZero.sizeField = 0;
-  const std::vector<std::pair<Bytes, std::string>> cases = {
-      {Join({ProgramDisk(10).Build(), Bytes(4096, 0)}),
-       "../image.d88: 48304 bytes, 1 disk, then zero padding"},
-      {Join({ProgramDisk(10).Build(), Disk().Build()}), "../image.d88: 44896 bytes, 2 disks"},
-      {Join({ProgramDisk(10).Build(), namedSizeZero.Build()}),
-       "../image.d88: 44896 bytes, 2 disks"},
-  };
-  for (const auto& [bytes, line] : cases) {
-    const Scratch scratch;
-    ASSERT_TRUE(scratch.PutImage(bytes));
-    const RunResult result = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH),
-                                   {"../image.d88"}, Streams::kSeparate, "", views::kLocale);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), line);
+    for (const std::string locale : {"", views::kLocale}) {
+      SCOPED_TRACE(std::string(c.what) + (locale.empty() ? "" : " under " + locale));
+      const Scratch scratch;
+      ASSERT_TRUE(scratch.PutImage(c.image));
+      const RunResult result = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH),
+                                     {"../image.d88"}, Streams::kSeparate, "", locale);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.firstLine);
+    }
   }
 }
 
