@@ -22,6 +22,7 @@
 #include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/expected_text.h"
+#include "support/long_track.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
 #include "support/spelling_cases.h"
@@ -275,21 +276,6 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
                       .Out("same content: 2 disks, 12 files and 241 sectors\n"
                            "container: disk 0: records in another order on slots 9\n"
                            "container: disk 0: records at other positions on slots 9\n"));
-}
-
-// A track of count records of 16 bytes of data each, told apart by C and R,
-// whose counts end its walk at its last record.
-TrackRecords LongTrack(int count) {
-  TrackRecords track(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    SectorRecord& record = track[static_cast<size_t>(i)];
-    record.c = static_cast<uint8_t>(i >> 8);
-    record.h = 1;
-    record.r = static_cast<uint8_t>(i & 0xFF);
-    record.n = 0;
-    record.data.assign(16, static_cast<uint8_t>(i));
-  }
-  return track;
 }
 
 // A record of another size code is another sector, whatever its bytes; the
