@@ -58,9 +58,7 @@ struct FileDiff {
   std::vector<ByteRange> ranges;
 
   int32_t Compared() const { return readA < readB ? readA : readB; }
-  bool Same() const {
-    return presence == Presence::kBoth && readA == readB && differingBytes == 0;
-  }
+  bool Same() const { return presence == Presence::kBoth && readA == readB && differingBytes == 0; }
 };
 
 // What the dump recorded of a sector besides its bytes.

@@ -224,8 +224,7 @@ class TrackComparer {
 
 // The outcome of slot t's pair: one kept from a slot that led to the same
 // two tracks, or a comparison made now and kept.
-const SlotOutcome& OutcomeOf(const DiskSide& a, const DiskSide& b, DiffWorkspace& work,
-                             int32_t t) {
+const SlotOutcome& OutcomeOf(const DiskSide& a, const DiskSide& b, DiffWorkspace& work, int32_t t) {
   const int64_t trackA = a.Track(t);
   const int64_t trackB = b.Track(t);
   for (const SlotOutcome& kept : work.kept) {

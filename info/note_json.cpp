@@ -62,4 +62,3 @@ Json EndJson(ListingEnd end) {
   }
   return nullptr;
 }
-

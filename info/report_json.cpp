@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "host/shift_jis.h"
 #include "core/json_document.h"
 #include "core/text_format.h"
+#include "host/shift_jis.h"
 #include "info/note_json.h"
 #include "info/report_model.h"
 #include "info/report_views.h"
 #include "info/report_words.h"
 
 namespace {
-
-
 
 // The document's layout; a change to the keys of a run without options, or
 // to the meaning of any, counts it up. Keys that only an option asks for

@@ -67,8 +67,8 @@ std::string HashContent(D88Image& image, ReportDigest& digest) {
     digest.Add(slot, sizeof slot);
     for (const KeyedRecord& keyed : InIdOrder(records.data(), listing.records)) {
       const TrackRecord& record = records[static_cast<size_t>(keyed.second)];
-      uint8_t head[9] = {record.c, record.h,           record.r, record.n, record.status,
-                         record.deletedMark, record.density};
+      uint8_t head[9] = {record.c,      record.h,           record.r,      record.n,
+                         record.status, record.deletedMark, record.density};
       PutLE16(head + 7, record.dataSize);
       digest.Add(head, sizeof head);
       const int32_t held = image.ReadRecordData(record, data.data(), record.dataSize);
@@ -261,22 +261,21 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
     bool repeat = false;
     for (int32_t k = 0; k < j && !repeat; ++k) repeat = image.GetIndexedOffset(k) == offset;
     if (repeat || size <= 0 || int64_t{offset} + size <= report.size) continue;
-    report.notes.push_back(MakeNote(
-        "disk-cut-off", "note:disk-cut-off",
-        {Number("disk", j), Number("size", size), Number("held", report.size - offset)}));
+    report.notes.push_back(
+        MakeNote("disk-cut-off", "note:disk-cut-off",
+                 {Number("disk", j), Number("size", size), Number("held", report.size - offset)}));
   }
   const TrailingBytes trailing = image.DescribeTrailingBytes();
   // A file shorter than a header is said to be so, rather than to hold bytes
   // after a disk.
   if (trailing.count > 0 && image.GetDiskCount() > 0) {
     const bool one = trailing.count == 1;
-    const char* key = one ? (trailing.allZero ? "note:trailing-bytes.one-zero"
-                                              : "note:trailing-bytes.one-cut")
-                          : (trailing.allZero ? "note:trailing-bytes.many-zero"
-                                              : "note:trailing-bytes.many-cut");
-    report.notes.push_back(MakeNote("trailing-bytes", key,
-                                    {Number("count", trailing.count),
-                                     Number("disk", image.GetDiskCount())}));
+    const char* key =
+        one ? (trailing.allZero ? "note:trailing-bytes.one-zero" : "note:trailing-bytes.one-cut")
+            : (trailing.allZero ? "note:trailing-bytes.many-zero" : "note:trailing-bytes.many-cut");
+    report.notes.push_back(
+        MakeNote("trailing-bytes", key,
+                 {Number("count", trailing.count), Number("disk", image.GetDiskCount())}));
   }
   if (image.HasDiskPastIndex()) {
     report.notes.push_back(
@@ -335,5 +334,3 @@ ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
   DescribeImage(image, loop, head);
   return head;
 }
-
-

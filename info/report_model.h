@@ -54,7 +54,7 @@ struct DiskView {
   int32_t sameOffsetAs = -1;
   DiskKind kind = DiskKind::kProgram;
   bool identifyingRead = false;
-  bool imageEndsInside = false;              // the image ends inside it: cut off
+  bool imageEndsInside = false;  // the image ends inside it: cut off
   // Of a later program disk: the files (bit k for kFileNames[k]) whose runs
   // the image's end cuts short, so that d88pick cuts none of its files.
   uint32_t filesCutByEnd = 0;

@@ -145,8 +145,8 @@ void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, TextSi
   if (digest != nullptr) {
     const std::string whole = HashImage(image, *digest);
     line += "\t" + (whole.empty() ? std::string(kNone) : whole) + "\t" +
-            DiskDigests(distinct, &DistinctDisk::sha256) + "\t" + FileDigests(report.files) +
-            "\t" + DiskDigests(distinct, &DistinctDisk::contentSha256);
+            DiskDigests(distinct, &DistinctDisk::sha256) + "\t" + FileDigests(report.files) + "\t" +
+            DiskDigests(distinct, &DistinctDisk::contentSha256);
   }
   out.Write(line + "\n");
 }

@@ -187,8 +187,7 @@ std::string FileLine(const ImageReport& report) {
 
 // The view's first lines need the whole image seen: the size of a stream and
 // the letters that the maps show. The body is made first, a disk at a time.
-void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options,
-                      TextSink& out) {
+void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options, TextSink& out) {
   NameSpeller names(options.charset);
   ViewText body;
   body.everyRow = options.everyRow;

@@ -118,7 +118,8 @@ const ViewWords kViewWords[] = {
      "{file}: {sectors} はダンプでデータ CRC エラー"},
     {"note:data-crc-error.many", "{file}: {sectors} are marked as data CRC errors in the dump",
      "{file}: {sectors} はダンプでデータ CRC エラー"},
-    {"note:no-address-mark.one", "{file}: {sectors} is marked as having no address mark in the dump",
+    {"note:no-address-mark.one",
+     "{file}: {sectors} is marked as having no address mark in the dump",
      "{file}: {sectors} はダンプでアドレスマークなし"},
     {"note:no-address-mark.many",
      "{file}: {sectors} are marked as having no address mark in the dump",
@@ -160,7 +161,8 @@ const ViewWords kViewWords[] = {
      "ファイルが D88 のディスクヘッダ ({size} バイト) より短く、ディスクがない"},
     {"note:cut-off.file",
      "the file ends before its first disk's {size} bytes: it is cut off, or it is not a D88 image",
-     "最初のディスクの {size} バイトより前にファイルが終わる: 途中で切れているか、D88 イメージでない"},
+     "最初のディスクの {size} バイトより前にファイルが終わる: 途中で切れているか、D88 "
+     "イメージでない"},
     {"note:not-d88", "the file does not look like a D88 image: in the first disk header, {doubts}",
      "D88 イメージに見えない: 最初のディスクヘッダで、{doubts}"},
     {"note:older-table-form",
@@ -192,7 +194,8 @@ const ViewWords kViewWords[] = {
     {"note:disk-cut-off",
      "the image ends inside disk {disk}: its size field gives it {size} bytes, the image holds "
      "{held} of them",
-     "ディスク {disk} の途中でイメージが終わる: サイズ欄は {size} バイト、イメージにあるのはそのうち "
+     "ディスク {disk} の途中でイメージが終わる: サイズ欄は {size} "
+     "バイト、イメージにあるのはそのうち "
      "{held} バイト"},
     {"note:trailing-bytes.one-cut",
      "1 byte follows the last disk, too few for another disk's header: disk {disk} is cut off "
@@ -500,9 +503,10 @@ std::string ValueWords(const NoteValue& value, Language language) {
 
 const ViewWords* FindWords(const char* key) {
   static const WordsIndex index;
-  const auto found = std::lower_bound(
-      index.byKey.begin(), index.byKey.end(), key,
-      [](const ViewWords* words, const char* wanted) { return std::strcmp(words->key, wanted) < 0; });
+  const auto found = std::lower_bound(index.byKey.begin(), index.byKey.end(), key,
+                                      [](const ViewWords* words, const char* wanted) {
+                                        return std::strcmp(words->key, wanted) < 0;
+                                      });
   return found != index.byKey.end() && std::strcmp((*found)->key, key) == 0 ? *found : nullptr;
 }
 
@@ -522,7 +526,8 @@ std::string RenderWords(const char* key, const NoteArgs& args, Language language
     const std::string name = text.substr(open + 1, close - open - 1);
     const auto arg = std::find_if(args.begin(), args.end(),
                                   [&](const NoteArg& given) { return name == given.name; });
-    out += arg != args.end() ? ValueWords(arg->value, language) : text.substr(open, close - open + 1);
+    out +=
+        arg != args.end() ? ValueWords(arg->value, language) : text.substr(open, close - open + 1);
     at = close + 1;
   }
   return out;

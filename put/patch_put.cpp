@@ -80,8 +80,9 @@ void SayRefusal(const PutRequest& request, const char* patchPath, const Patch& p
       break;
     case PatchFit::kWrongLength:
       outlet.Complain("d88put: %s changes %s %s of %s, but %s's is %s long", shownPatch,
-                      ArticleFor(file.name), file.name, Counted(file.length, "byte", "bytes").c_str(),
-                      image, Counted(check.length, "byte", "bytes").c_str());
+                      ArticleFor(file.name), file.name,
+                      Counted(file.length, "byte", "bytes").c_str(), image,
+                      Counted(check.length, "byte", "bytes").c_str());
       break;
     case PatchFit::kMismatch:
       outlet.Complain(

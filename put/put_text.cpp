@@ -120,9 +120,9 @@ void DescribePutFile(const PutFile& file, bool fromPatch, PutLine& line) {
   DescribeChange(file, fromPatch, change);
   // A file made by an IPS patch of any tool was checked against nothing.
   const char* unchecked = file.edited != nullptr && file.unchecked ? " (IPS, unchecked)" : "";
-  FormatInto(line, "%-4s  disk %d, slot %d C%d H%d R%d, %d sectors%s: %s%s", region.name,
-             file.disk, region.t, region.c, region.h, region.r, region.length / kSectorSize,
-             placed, change, unchecked);
+  FormatInto(line, "%-4s  disk %d, slot %d C%d H%d R%d, %d sectors%s: %s%s", region.name, file.disk,
+             region.t, region.c, region.h, region.r, region.length / kSectorSize, placed, change,
+             unchecked);
 }
 
 void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line) {

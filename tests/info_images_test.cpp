@@ -211,9 +211,10 @@ TEST(InfoSummary, AReadErrorIsAProblemOfTheImagesLine) {
   const Scratch scratch;
   ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
   // The image's second read fails; the first, which opens it, does not.
-  const std::string command = "strace -f -qq -o /dev/null -P ../image.d88 -e trace=pread64 "
-                              "-e inject=pread64:error=EIO:when=2 " +
-                              CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  const std::string command =
+      "strace -f -qq -o /dev/null -P ../image.d88 -e trace=pread64 "
+      "-e inject=pread64:error=EIO:when=2 " +
+      CommandFor("D88INFO_COMMAND", D88INFO_PATH);
   const RunResult result = RunIn(scratch.work, command, {"--summary", "../image.d88"});
   EXPECT_EQ(result.status, 2) << result.err;
   std::istringstream lines(result.out);
@@ -242,10 +243,11 @@ TEST_F(FolderTest, JsonGivesOneCompactDocumentALine) {
   std::string lines;
   for (const std::string& path : Paths()) {
     const RunResult alone = Run({"--json", path});
-    lines += alone.status == 1 ? R"({"path":")" + path +
-                                     R"(","error":{"code":"cannot-open","text":"No such file or directory"}})"
-                                     "\n"
-                               : OrderedJson::parse(alone.out).dump() + "\n";
+    lines += alone.status == 1
+                 ? R"({"path":")" + path +
+                       R"(","error":{"code":"cannot-open","text":"No such file or directory"}})"
+                       "\n"
+                 : OrderedJson::parse(alone.out).dump() + "\n";
   }
   const RunResult all = Run(Line({"--json"}));
   EXPECT_EQ(all.out, lines);
@@ -441,7 +443,9 @@ INSTANTIATE_TEST_SUITE_P(D88info, HashTest, ::testing::ValuesIn(HashCases()), Ca
 // \u escapes in the JSON, as every other writer of it gives them.
 TEST(InfoJson, InvisibleFormatCharactersOfAPathAreEscaped) {
   const Scratch scratch;
-  const std::string name = "turn\xE2\x80\xAE" "ed\xE2\x80\x8B.d88";
+  const std::string name =
+      "turn\xE2\x80\xAE"
+      "ed\xE2\x80\x8B.d88";
   ASSERT_TRUE(WriteBytes((scratch.work / name).string(), ProgramDisk(3).Build()));
   const RunResult result =
       RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"--json", name});
@@ -533,7 +537,10 @@ TEST_F(ContentTest, IsTheSameExactlyWhenD88diffFindsTheSameContent) {
          }
          return bytes;
        }},
-      {"zero padding after it", [] { return Join({SmallDisk().Build(), Bytes(1000, 0)}); }},
+      {"zero padding after it",
+       [] {
+         return Join({SmallDisk().Build(), Bytes(1000, 0)});
+       }},
       {"a track table of the older form, of 160 slots",
        [] { return reason::OlderTableForm(SmallDisk()); }},
   };

@@ -163,9 +163,9 @@ TEST_P(PatchCopyTest, ThePatchAppliesAndGivesTheEditedFiles) {
 
   EXPECT_EQ(patched.status, 0) << patched.err;
   EXPECT_EQ(patched.err, "");
-  EXPECT_EQ(patched.out, ReplacedEvery(Replaced(byFolder.out, "folder.d88", "new.d88"),
-                                  "missing: its sectors stay as they are",
-                                  "not in the patch: unchanged"));
+  EXPECT_EQ(patched.out,
+            ReplacedEvery(Replaced(byFolder.out, "folder.d88", "new.d88"),
+                          "missing: its sectors stay as they are", "not in the patch: unchanged"));
   EXPECT_TRUE(ReadBytes((s.scratch.work / "new.d88").string()) ==
               ReadBytes((s.scratch.work / "folder.d88").string()));
   const fs::path cut = s.Path("cut");

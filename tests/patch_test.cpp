@@ -144,12 +144,16 @@ TEST(PatchJson, WrittenThenReadGivesTheSameDocument) {
 TEST(PatchJson, InvisibleFormatCharactersAreEscaped) {
   static Patch patch;
   patch = Patch();
-  std::strcpy(patch.context.image, "turn\xE2\x80\xAE" "ed.d88");
+  std::strcpy(patch.context.image,
+              "turn\xE2\x80\xAE"
+              "ed.d88");
   const std::string text = JsonOf(patch);
   EXPECT_NE(text.find(R"("path": "turn\u202eed.d88")"), std::string::npos) << text;
   PatchReadError error;
   ASSERT_TRUE(ReadPatchJson(text.data(), text.size(), read, error)) << error.what;
-  EXPECT_STREQ(read.context.image, "turn\xE2\x80\xAE" "ed.d88");
+  EXPECT_STREQ(read.context.image,
+               "turn\xE2\x80\xAE"
+               "ed.d88");
 }
 
 TEST(PatchJson, EveryCutOffDocumentIsRefused) {
