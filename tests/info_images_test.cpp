@@ -208,6 +208,7 @@ TEST_F(FolderTest, SummaryLinesHaveTheColumnsOfItsHeader) {
 
 // A read of the image that fails is a problem of the summary's line too.
 TEST(InfoSummary, AReadErrorIsAProblemOfTheImagesLine) {
+  if (UnderEmulator()) GTEST_SKIP() << "strace's injected errors do not reach a Windows build";
   const Scratch scratch;
   ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
   // The image's second read fails; the first, which opens it, does not.
