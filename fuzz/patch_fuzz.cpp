@@ -29,12 +29,12 @@ bool Append(void* context, const char* bytes, size_t length) {
 }
 
 void CheckBounds(const Patch& read) {
-  Check(read.fileCount >= 0 && read.fileCount <= kPatchFileCount, "a count of files in bounds");
+  Check(read.fileCount >= 0 && read.fileCount <= kFileCount, "a count of files in bounds");
   for (int32_t i = 0; i < read.fileCount; ++i) {
     const PatchFile& file = read.files[i];
-    Check(PatchFileLength(file.name) > 0, "d88pick's names only");
+    Check(FileLength(FileIndex(file.name)) > 0, "d88pick's names only");
     Check(FindPatchFile(read, file.name) == i, "each name once");
-    Check(file.length == PatchFileLength(file.name), "a file's length d88pick's for its name");
+    Check(file.length == FileLength(FileIndex(file.name)), "a file's length d88pick's for its name");
     int32_t end = 0;
     for (int32_t r = 0; r < file.runCount; ++r) {
       const PatchRun& run = file.runs[r];
@@ -53,8 +53,8 @@ std::string Written(const Patch& read) {
 
 // Files that hold every run's from bytes, then its to bytes.
 void CheckApplying(const Patch& read) {
-  static uint8_t bytes[kPatchFileCount][kLongestFileLength];
-  FileBytes files[kPatchFileCount];
+  static uint8_t bytes[kFileCount][kLongestFileLength];
+  FileBytes files[kFileCount];
   for (int32_t i = 0; i < read.fileCount; ++i) {
     const PatchFile& file = read.files[i];
     std::memset(bytes[i], 0, sizeof bytes[i]);

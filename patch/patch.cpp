@@ -118,17 +118,6 @@ int32_t FindPatchFile(const Patch& patch, const char* name) {
   return -1;
 }
 
-int32_t PatchFileLength(const char* name) {
-  Region files[kMaxFilesPerDisk];
-  for (const DiskKind kind : {DiskKind::kProgram, DiskKind::kUser}) {
-    const int32_t count = PlanFiles(kind, files);
-    for (int32_t i = 0; i < count; ++i) {
-      if (std::strcmp(files[i].name, name) == 0) return files[i].length;
-    }
-  }
-  return 0;
-}
-
 MakeOutcome MakePatch(const FileBytes before[], int32_t beforeCount, const FileBytes after[],
                       int32_t afterCount, const int32_t* disks, const PatchContext& context,
                       Patch& patch) {
@@ -137,17 +126,17 @@ MakeOutcome MakePatch(const FileBytes before[], int32_t beforeCount, const FileB
   for (int32_t i = 0; i < afterCount; ++i) {
     const FileBytes& edited = after[i];
     if (edited.name == nullptr || edited.bytes == nullptr) continue;
-    if (PatchFileLength(edited.name) == 0) return {MakeResult::kUnknownName, edited.name};
+    if (FileLength(FileIndex(edited.name)) == 0) return {MakeResult::kUnknownName, edited.name};
     const FileBytes* original = FindFile(before, beforeCount, edited.name);
     if (original == nullptr || original->bytes == nullptr) {
       return {MakeResult::kNoBefore, edited.name};
     }
     if (original->length != edited.length) return {MakeResult::kWrongLength, edited.name};
   }
-  for (int32_t i = 0; i < beforeCount && patch.fileCount < kPatchFileCount; ++i) {
+  for (int32_t i = 0; i < beforeCount && patch.fileCount < kFileCount; ++i) {
     const FileBytes& original = before[i];
     if (original.name == nullptr || original.bytes == nullptr) continue;
-    if (PatchFileLength(original.name) == 0) return {MakeResult::kUnknownName, original.name};
+    if (FileLength(FileIndex(original.name)) == 0) return {MakeResult::kUnknownName, original.name};
     const FileBytes* edited = FindFile(after, afterCount, original.name);
     if (edited == nullptr || edited->bytes == nullptr) continue;
     const size_t length = static_cast<size_t>(original.length);

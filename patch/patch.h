@@ -24,9 +24,6 @@
 // it up, and a reader takes only its own.
 constexpr int32_t kPatchSchema = 1;
 
-// The most files a patch changes: a program disk's and a user disk's.
-constexpr int32_t kPatchFileCount = kProgramFileCount + kUserFileCount;
-
 // One file as a caller holds it: d88pick's name, and its bytes (nullptr
 // when it is not there).
 struct FileBytes {
@@ -77,7 +74,7 @@ struct PatchContext {
 
 struct Patch {
   PatchContext context;
-  PatchFile files[kPatchFileCount];  // each name at most once
+  PatchFile files[kFileCount];  // each name at most once
   int32_t fileCount = 0;
 };
 
@@ -89,9 +86,6 @@ void AddDisksMet(const FilesLeft& files, PatchContext& context);
 
 // The index of the file called name in patch, or -1.
 int32_t FindPatchFile(const Patch& patch, const char* name);
-
-// The length of d88pick's file of that name, or 0 for any other name.
-int32_t PatchFileLength(const char* name);
 
 // --- Making a patch ---------------------------------------------------------
 

@@ -103,7 +103,7 @@ bool ReadFile(Reader& in, Patch& patch, PatchFile& file) {
   for (int key = members.Next(); key >= 0; key = members.Next()) {
     const Reader::Mark start = in.Next();
     if (key == 0 && ReadString(in, file.name, sizeof file.name)) {
-      reach = PatchFileLength(file.name);
+      reach = FileLength(FileIndex(file.name));
       if (reach == 0) return in.FailAt(start, "not a name of d88pick's files");
       if (FindPatchFile(patch, file.name) >= 0) return in.FailAt(start, "a file is there twice");
     }
@@ -138,7 +138,7 @@ bool ReadFiles(Reader& in, Patch& patch) {
   Items files(in);
   if (!files.Begin()) return false;
   while (files.Next()) {
-    if (patch.fileCount >= kPatchFileCount) return in.FailAt(in.Next(), "too many files");
+    if (patch.fileCount >= kFileCount) return in.FailAt(in.Next(), "too many files");
     PatchFile& file = patch.files[patch.fileCount];
     ResetFile(file);
     if (!ReadFile(in, patch, file)) return false;

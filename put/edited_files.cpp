@@ -67,7 +67,7 @@ uint32_t FindFilesWithoutDisk(const char* folder, const PutPlan& plan) {
   const uint32_t names = NamesWithoutDisk(plan);
   uint32_t found = 0;
   char editedPath[kPathRoom];
-  for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
+  for (int32_t bit = 0; bit < kFileCount; ++bit) {
     const uint32_t mask = 1U << static_cast<uint32_t>(bit);
     if ((names & mask) == 0 || !JoinPath(folder, kFileNames[bit], editedPath)) continue;
     if (SomethingAt(editedPath)) found |= mask;

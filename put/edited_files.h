@@ -26,8 +26,8 @@ constexpr int32_t kReadBeyond = 2;
 // was read from (unknown for one that is missing), for the outputs, which
 // none may be.
 struct EditedBytes {
-  uint8_t files[kPutFileCount][kLongestFileLength + kReadBeyond];
-  FileIdentity identities[kPutFileCount];
+  uint8_t files[kFileCount][kLongestFileLength + kReadBeyond];
+  FileIdentity identities[kFileCount];
 };
 
 // Reads the edited file of each of plan's files from folder (nullptr for the

@@ -42,7 +42,7 @@ struct RunInput {
 };
 
 // IMAGE, the patch and the edited files.
-constexpr int32_t kMostRunInputs = 2 + kPutFileCount;
+constexpr int32_t kMostRunInputs = 2 + kFileCount;
 
 struct NewImageOutcome {
   NewImageResult result;

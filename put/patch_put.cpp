@@ -18,10 +18,10 @@ char patchText[kLongestPatchJson + 1];
 // The IPS patch of each changed file, all held until they are written
 // together: its head and end, and at most a record of six bytes for each
 // byte of the longest file.
-char ipsTexts[kPatchFileCount][8 + 6 * kLongestFileLength];
+char ipsTexts[kFileCount][8 + 6 * kLongestFileLength];
 // The edited files that a patch makes of the image's.
-uint8_t patchedBytes[kPutFileCount][kLongestFileLength];
-char ipsPaths[kPatchFileCount][kPathRoom];
+uint8_t patchedBytes[kFileCount][kLongestFileLength];
+char ipsPaths[kFileCount][kPathRoom];
 // The outputs of a run that were not written, for its lines.
 const char* keptPaths[kMostAtomicWrites];
 
@@ -58,7 +58,7 @@ struct ShownBytes {
 };
 
 // The files of the plan as a patch takes them: the image's, by name.
-int32_t ImageFiles(const PutPlan& plan, FileBytes (&files)[kPutFileCount]) {
+int32_t ImageFiles(const PutPlan& plan, FileBytes (&files)[kFileCount]) {
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     const PutFile& file = plan.files[i];
     files[i] = {file.region.name, file.data, file.region.length};
@@ -170,7 +170,7 @@ NewImageOutcome WritesOutcome(const AtomicWrites& written, const AtomicWrite* wr
 // written is said.
 NewImageOutcome WriteOutputs(const PutPlan& plan, const Patch& patch, const TextSink& text,
                              const char* patchPath, bool withIps, bool replace, PutOutlet& outlet) {
-  AtomicWrite writes[kPatchFileCount + 1];
+  AtomicWrite writes[kFileCount + 1];
   int32_t count = 0;
   for (int32_t p = 0; withIps && p < patch.fileCount; ++p) {
     const PutFile& file = plan.files[FindPutFile(plan, patch.files[p].name)];
@@ -229,7 +229,7 @@ bool ReadPatchFile(const char* path, Patch& patch, FileIdentity& identity, PutOu
 
 bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Patch& patch,
                      PutPlan& plan, PutOutlet& outlet) {
-  FileBytes files[kPutFileCount];
+  FileBytes files[kFileCount];
   const int32_t count = ImageFiles(plan, files);
   plan.fromPatch = true;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
@@ -264,9 +264,9 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
                                 const RunInput* inputs, int32_t inputCount, const char* patchPath,
                                 const char* ipsFolder, bool replace, Patch& patch,
                                 PutOutlet& outlet) {
-  FileBytes before[kPutFileCount];
-  FileBytes after[kPutFileCount];
-  int32_t disks[kPutFileCount];
+  FileBytes before[kFileCount];
+  FileBytes after[kFileCount];
+  int32_t disks[kFileCount];
   const int32_t count = ImageFiles(plan, before);
   for (int32_t i = 0; i < count; ++i) {
     const PutFile& file = plan.files[i];

@@ -64,7 +64,7 @@ struct Part {
   int64_t End() const { return position + length; }
 };
 
-constexpr int32_t kMaxParts = kPutFileCount * kLongestFileSectors;
+constexpr int32_t kMaxParts = kFileCount * kLongestFileSectors;
 
 // Every part of every file, sorted by position: those of a missing file
 // hold the image's own bytes, which stay.

@@ -15,9 +15,6 @@
 #include "core/files_left.h"
 #include "image/d88_image.h"
 
-// The most files that d88pick leaves: a program disk's and a user disk's.
-constexpr int32_t kPutFileCount = kFileCount;
-
 // Why a file is not put back; any refusal leaves the whole put undone.
 enum class Refusal {
   kNone,
@@ -87,7 +84,7 @@ struct PutPlan {
   // What d88pick's run leaves, and every disk it met, as a patch made of the
   // put tells of the image.
   FilesLeft left;
-  PutFile files[kPutFileCount];  // left's files, in the order in which d88pick first writes them
+  PutFile files[kFileCount];  // left's files, in the order in which d88pick first writes them
   int32_t fileCount = 0;
   // The edited files come of a patch rather than of a folder: a file the
   // patch does not change is no file missing.
@@ -139,7 +136,7 @@ struct PutWrite {
   const uint8_t* data;
 };
 
-constexpr int32_t kMaxPutWrites = kPutFileCount * kLongestFileSectors;
+constexpr int32_t kMaxPutWrites = kFileCount * kLongestFileSectors;
 
 // The writes that make a copy of the image the new image, one for each part
 // of a file that changes a byte: none when CheckPut refused the put.

@@ -95,7 +95,7 @@ int32_t DescribeFilesWithoutDisk(uint32_t found, PutLine (&lines)[kProgramFileCo
   }
   std::string names;
   int32_t users = 0;
-  for (int32_t i = kProgramFileCount; i < kPutFileCount; ++i) {
+  for (int32_t i = kProgramFileCount; i < kFileCount; ++i) {
     if ((found & (1U << static_cast<uint32_t>(i))) == 0) continue;
     ++users;
     const bool last = (found >> static_cast<uint32_t>(i + 1)) == 0;

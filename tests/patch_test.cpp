@@ -174,7 +174,7 @@ TEST(PatchJson, TheLargestPatchReadsBackWholeAndCutIsRefused) {
   std::vector<Bytes> after;
   std::vector<FileBytes> files[2];
   for (const char* name : kFileNames) {
-    const int32_t length = PatchFileLength(name);
+    const int32_t length = FileLength(FileIndex(name));
     before.emplace_back(static_cast<size_t>(length), 0x5A);
     after.push_back(before.back());
     for (int32_t k = 0; k < length; k += 2) after.back()[static_cast<size_t>(k)] = 0xA5;
@@ -197,7 +197,7 @@ TEST(PatchJson, TheLargestPatchReadsBackWholeAndCutIsRefused) {
       << error.line << ":" << error.column << " " << error.what;
   EXPECT_EQ(JsonOf(read), text);
   EXPECT_EQ(read.fileCount, 12);
-  EXPECT_EQ(read.files[0].runCount, PatchFileLength(read.files[0].name) / 2);
+  EXPECT_EQ(read.files[0].runCount, FileLength(FileIndex(read.files[0].name)) / 2);
   for (const size_t cut : {size_t{0xFFFF}, size_t{0x10000}, text.size() - 0x10000,
                            text.size() & 0xFFFF, text.size() - 2}) {
     EXPECT_FALSE(ReadPatchJson(text.data(), cut, read, error)) << cut;
@@ -351,7 +351,7 @@ struct BoundCase {
 TEST(PatchJson, TakesEachBoundAtItsLastValueAndRefusesTheFirstPastIt) {
   std::vector<std::string> twelve;
   for (const char* name : kFileNames) {
-    twelve.push_back(File(name, PatchFileLength(name), {}));
+    twelve.push_back(File(name, FileLength(FileIndex(name)), {}));
   }
   std::vector<std::string> thirteen = twelve;
   thirteen.push_back(File("DEMO", 4096, {}));

@@ -142,7 +142,7 @@ class MemoryPut final : public PutOutlet {
   uint32_t FindFilesWithoutDisk(const PutPlan& put) override {
     const uint32_t names = NamesWithoutDisk(put);
     uint32_t found = 0;
-    for (int32_t bit = 0; bit < kPutFileCount; ++bit) {
+    for (int32_t bit = 0; bit < kFileCount; ++bit) {
       const uint32_t mask = 1U << static_cast<uint32_t>(bit);
       if ((names & mask) != 0 && Named(kFileNames[bit]) != nullptr) found |= mask;
     }
