@@ -45,16 +45,6 @@ FileDiff CompareFile(const LeftFile& a, const LeftFile& b) {
   return diff;
 }
 
-int32_t AsFileBytes(const FilesLeft& left, FileBytes (&files)[kFileCount],
-                    int32_t* disks = nullptr) {
-  int32_t count = 0;
-  for (const LeftFile& file : left) {
-    if (disks != nullptr) disks[count] = file.disk;
-    files[count++] = {file.Name(), file.data, file.Length()};
-  }
-  return count;
-}
-
 }  // namespace
 
 std::vector<FileDiff> CompareFiles(const FilesLeft& a, const FilesLeft& b) {
@@ -75,8 +65,8 @@ MakeOutcome MakeFilesPatch(const FilesLeft& a, const FilesLeft& b, PatchContext&
   FileBytes before[kFileCount];
   FileBytes after[kFileCount];
   int32_t disks[kFileCount];
-  const int32_t beforeCount = AsFileBytes(a, before, disks);
-  const int32_t afterCount = AsFileBytes(b, after);
+  const int32_t beforeCount = LeftFileBytes(a, before, disks);
+  const int32_t afterCount = LeftFileBytes(b, after);
   AddDisksMet(a, context);
   return MakePatch(before, beforeCount, after, afterCount, disks, context, patch);
 }

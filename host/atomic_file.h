@@ -98,7 +98,7 @@ struct AtomicWrite {
 };
 
 // The most outputs one run writes together.
-constexpr int32_t kMostAtomicWrites = 16;
+constexpr int32_t kMostAtomicWrites = 32;
 
 // What WriteFilesAtomically did.
 struct AtomicWrites {

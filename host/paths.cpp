@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -39,6 +40,19 @@ bool JoinPath(const char* folder, const char* name, char (&path)[kPathRoom]) {
   return false;
 }
 
+bool OutputFolder::Open(const char* path) {
+  FileFacts facts;
+  if (DescribePath(path, facts)) {
+    if (facts.folder) return true;
+    errno = ENOTDIR;
+    return false;
+  }
+  if (errno != ENOENT || !MakeFolder(path)) return false;
+  path_ = path;
+  made_ = true;
+  return true;
+}
+
 #if defined(_WIN32)
 
 bool SomethingAt(const char* path) {
@@ -46,11 +60,37 @@ bool SomethingAt(const char* path) {
   return WidePath(path, wide) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool OutputFolder::MakeFolder(const char* path) {
+  static wchar_t wide[kMaxWidePath];
+  if (!WidePath(path, wide)) return false;
+  if (CreateDirectoryW(wide, nullptr) != 0) return true;
+  SetErrnoFromLastError();
+  return false;
+}
+
+// Removes only an empty folder: one that something was put in stays.
+void OutputFolder::RemoveIfMade() {
+  static wchar_t wide[kMaxWidePath];
+  if (made_ && WidePath(path_, wide)) RemoveDirectoryW(wide);
+  made_ = false;
+}
+
 #else
 
 bool SomethingAt(const char* path) {
   struct stat facts {};
   return lstat(path, &facts) == 0;
+}
+
+bool OutputFolder::MakeFolder(const char* path) {
+  constexpr mode_t kFolderBits = 0777;
+  return mkdir(path, kFolderBits) == 0;
+}
+
+// Removes only an empty folder: one that something was put in stays.
+void OutputFolder::RemoveIfMade() {
+  if (made_) rmdir(path_);
+  made_ = false;
 }
 
 #endif

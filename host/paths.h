@@ -33,4 +33,32 @@ bool JoinPath(const char* folder, const char* name, char (&path)[kPathRoom]);
 // Whether anything is at path (a link that leads nowhere included).
 bool SomethingAt(const char* path);
 
+// The folder that some of a run's outputs go into. A missing one is made,
+// one level (its own folder must be there), with 0777 less the umask; the
+// object then owns it, and removes it again at its end unless told to keep
+// it, so that a run that writes nothing there leaves nothing behind. A
+// folder that was there already is never removed.
+class OutputFolder {
+ public:
+  OutputFolder() = default;
+  ~OutputFolder() { RemoveIfMade(); }
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  // The folder at path, made where nothing stands there; path is kept, not
+  // copied. False, with errno set, when it cannot be made, or something
+  // other than a folder stands there (ENOTDIR).
+  bool Open(const char* path);
+
+  // Something was written in it: it stays.
+  void Keep() { made_ = false; }
+
+ private:
+  static bool MakeFolder(const char* path);
+  void RemoveIfMade();
+
+  const char* path_ = nullptr;
+  bool made_ = false;
+};
+
 #endif  // D88PICK_HOST_PATHS_H

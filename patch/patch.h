@@ -84,6 +84,11 @@ class FilesLeft;
 // files met them (patch_context.cpp).
 void AddDisksMet(const FilesLeft& files, PatchContext& context);
 
+// The files a run leaves as a patch takes them, in their order, with the disk
+// each was cut from in disks where it is given: how many.
+int32_t LeftFileBytes(const FilesLeft& left, FileBytes (&files)[kFileCount],
+                      int32_t* disks = nullptr);
+
 // The index of the file called name in patch, or -1.
 int32_t FindPatchFile(const Patch& patch, const char* name);
 

@@ -1,5 +1,6 @@
-// What a patch tells of the image it was made on: each disk's kind and name,
-// as the run that cut its files met them.
+// What a patch takes of a run of the disk loop: the files it leaves, and
+// what it tells of the image they were cut from, each disk's kind and name
+// as the run met them.
 #include <cstdio>
 #include <cstring>
 
@@ -17,4 +18,13 @@ void AddDisksMet(const FilesLeft& files, PatchContext& context) {
     disk.nameLength = static_cast<int32_t>(strnlen(met.name, kPatchDiskNameBytes - 1));
     std::memcpy(disk.name, met.name, static_cast<size_t>(disk.nameLength));
   }
+}
+
+int32_t LeftFileBytes(const FilesLeft& left, FileBytes (&files)[kFileCount], int32_t* disks) {
+  int32_t count = 0;
+  for (const LeftFile& file : left) {
+    if (disks != nullptr) disks[count] = file.disk;
+    files[count++] = {file.Name(), file.data, file.Length()};
+  }
+  return count;
 }

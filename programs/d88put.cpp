@@ -1,8 +1,10 @@
 // d88put IMAGE [NEW]: writes NEW, a copy of the D88 image IMAGE in which
 // the sectors that d88pick cuts each file from hold that file's bytes, taken
 // from the current folder or the one --from names, or made by a patch
-// (--patch); or, with --make-patch, a patch of what those files change in
-// place of NEW, with an IPS patch of each changed file where asked. IMAGE
+// (--patch: d88put's own, or a folder of IPS and BPS patches of single files
+// from any tool); or, with --make-patch, a patch of what those files change
+// in place of NEW, with an IPS or BPS patch of each changed file where
+// asked. IMAGE
 // is never written, and an existing NEW is replaced only when asked.
 // Nothing is written for a
 // wrong command line, an image that cannot be read, or a put that is
@@ -38,11 +40,13 @@ D88Image image;
 DiskLoop loop;
 PutPlan plan;
 Patch patch;
+FilePatchSet filePatches;
 
 constexpr char kUsage[] =
     "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
-    "       d88put [--dry-run] [-f] --patch PATCH IMAGE [NEW]\n"
-    "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR] IMAGE\n";
+    "       d88put [--dry-run] [-f] --patch PATCH|DIR IMAGE [NEW]\n"
+    "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR]\n"
+    "              [--export-bps DIR] IMAGE\n";
 
 constexpr CommandTexts kTexts = {
     "d88put", kUsage,
@@ -53,12 +57,16 @@ constexpr CommandTexts kTexts = {
     "\n"
     "  --from DIR            take the files from DIR\n"
     "  --dry-run             say what would change, and write nothing\n"
-    "  -f, --force           replace NEW (PATCH, the IPS files) if it exists\n"
+    "  -f, --force           replace NEW (PATCH, the IPS and BPS files) if it exists\n"
     "  --patch PATCH         make the files by applying PATCH to IMAGE's, in place\n"
     "                        of the folder's; its original bytes must be there\n"
+    "  --patch DIR           the same with DIR's NAME.ips and NAME.bps files, one\n"
+    "                        patch of each file, made by any tool\n"
     "  --make-patch PATCH    write PATCH, of what the folder's files change, in\n"
     "                        place of NEW\n"
     "  --export-ips DIR      with --make-patch: also DIR/NAME.ips for each\n"
+    "                        changed file (DIR is made if it is missing)\n"
+    "  --export-bps DIR      with --make-patch: also DIR/NAME.bps for each\n"
     "                        changed file\n",
     "d88put: cannot write standard output\n"};
 
@@ -69,6 +77,7 @@ struct CommandLine {
   const char* patch = nullptr;      // --patch's
   const char* makePatch = nullptr;  // --make-patch's
   const char* ipsFolder = nullptr;  // --export-ips's
+  const char* bpsFolder = nullptr;  // --export-bps's
   bool dryRun = false;
   bool force = false;
 };
@@ -76,7 +85,8 @@ struct CommandLine {
 // The options anywhere, each at most once, and one or two names, NEW not
 // empty; --patch and --make-patch exclude each other; --patch reads no folder
 // and so takes no --from; --make-patch writes PATCH in place of NEW, and takes
-// neither NEW nor --dry-run; --export-ips goes with it alone. False, said,
+// neither NEW nor --dry-run; --export-ips and --export-bps go with it alone.
+// False, said,
 // for any other command line, or one that is answered.
 bool ReadLine(int argc, char** argv, CommandLine& line, ExitStatus& status) {
   const CommandOption options[] = {
@@ -86,6 +96,7 @@ bool ReadLine(int argc, char** argv, CommandLine& line, ExitStatus& status) {
       Valued("--patch", &line.patch).Excludes("--make-patch", "--from"),
       Valued("--make-patch", &line.makePatch).Excludes("--dry-run").TakesNames(1).NotEmpty(),
       Valued("--export-ips", &line.ipsFolder).Needs("--make-patch").NotEmpty(),
+      Valued("--export-bps", &line.bpsFolder).Needs("--make-patch").NotEmpty(),
   };
   CommandNames given("IMAGE", "NEW");
   given.notEmpty[1] = true;
@@ -161,14 +172,24 @@ ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   folder.patch = &patch;
   folder.patchPath = making ? line.makePatch : line.patch;
   folder.ipsFolder = line.ipsFolder;
+  folder.bpsFolder = line.bpsFolder;
   folder.patchRole = making                  ? PatchRole::kMake
                      : line.patch != nullptr ? PatchRole::kApply
                                              : PatchRole::kNone;
   FileIdentity patchIdentity;
   folder.patchIdentity = &patchIdentity;
+  // A folder given to --patch holds patches of single files.
+  FileFacts patchFacts;
+  if (folder.patchRole == PatchRole::kApply && DescribePath(line.patch, patchFacts) &&
+      patchFacts.folder) {
+    folder.filePatches = &filePatches;
+  }
   ConsoleOutlet console(request, folder);
-  if (folder.patchRole == PatchRole::kApply &&
-      !ReadPatchFile(line.patch, patch, patchIdentity, console)) {
+  const bool patchRead =
+      folder.patchRole != PatchRole::kApply ||
+      (folder.filePatches != nullptr ? ReadFilePatches(line.patch, filePatches, console)
+                                     : ReadPatchFile(line.patch, patch, patchIdentity, console));
+  if (!patchRead) {
     console.Complain("%s", "d88put: nothing written");
     return ExitStatus::kNothingDone;
   }

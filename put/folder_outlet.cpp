@@ -34,7 +34,12 @@ bool FolderOutlet::OpenImage() {
   }
   inputs_[0] = {facts_.identity, "", path};
   inputCount_ = 1;
-  if (folder_.patchRole == PatchRole::kApply && folder_.patchIdentity != nullptr) {
+  if (folder_.patchRole == PatchRole::kApply && folder_.filePatches != nullptr) {
+    const FilePatchSet& set = *folder_.filePatches;
+    for (int32_t i = 0; i < set.count && inputCount_ < kMostRunInputs; ++i) {
+      inputs_[inputCount_++] = {set.entries[i].identity, "the patch ", set.entries[i].path};
+    }
+  } else if (folder_.patchRole == PatchRole::kApply && folder_.patchIdentity != nullptr) {
     inputs_[inputCount_++] = {*folder_.patchIdentity, "the patch ", folder_.patchPath};
   }
   return true;
@@ -101,6 +106,9 @@ bool FolderOutlet::OpenPlanned(D88Image& image) {
 }
 
 bool FolderOutlet::SetEditedFiles(PutPlan& plan) {
+  if (folder_.patchRole == PatchRole::kApply && folder_.filePatches != nullptr) {
+    return SetFilePatchedFiles(request_, *folder_.filePatches, plan, *this);
+  }
   if (folder_.patchRole == PatchRole::kApply) {
     return SetPatchedFiles(request_, folder_.patchPath, *folder_.patch, plan, *this);
   }
@@ -151,8 +159,13 @@ NewImageOutcome FolderOutlet::MakeNew(const PutPlan& plan) {
   const NewImageOutcome guard = GuardOutput(request_.newImage, true, inputs_, inputCount_);
   if (guard.result != NewImageResult::kWritten) return guard;
   if (folder_.patchRole == PatchRole::kMake) {
-    return WritePatchFiles(plan, request_.image, facts_.size, inputs_, inputCount_,
-                           request_.newImage, folder_.ipsFolder, replace_, *folder_.patch, *this);
+    PatchOutputs outputs;
+    outputs.patchPath = request_.newImage;
+    outputs.ipsFolder = folder_.ipsFolder;
+    outputs.bpsFolder = folder_.bpsFolder;
+    outputs.replace = replace_;
+    return WritePatchFiles(plan, request_.image, facts_.size, inputs_, inputCount_, outputs,
+                           *folder_.patch, *this);
   }
   return FinishNewImage(plan, replace_);
 }

@@ -13,6 +13,7 @@
 #include "patch/patch.h"
 #include "put/edited_files.h"
 #include "put/new_image.h"
+#include "put/patch_put.h"
 #include "put/put_run.h"
 
 // What a patch does in place of the folder's edited files or of NEW.
@@ -29,8 +30,12 @@ struct FolderPut {
   PatchRole patchRole = PatchRole::kNone;
   const char* patchPath = nullptr;  // the patch's path: read, or written as NEW
   const char* ipsFolder = nullptr;  // kMake: where an IPS patch of each changed file goes
+  const char* bpsFolder = nullptr;  // kMake: where a BPS patch of each changed file goes
   Patch* patch = nullptr;           // the patch, read before the run or made in it
   const FileIdentity* patchIdentity = nullptr;  // kApply: the file it was read from
+  // kApply: a folder's patches of one file each, read before the run, in
+  // place of patch.
+  const FilePatchSet* filePatches = nullptr;
 };
 
 class FolderOutlet : public PutOutlet {

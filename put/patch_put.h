@@ -1,15 +1,21 @@
-// d88put's patches: a patch file read and set against the plan's files in
-// place of a folder's edited files, so that the put goes on as a folder
-// would have it; and a patch made of what the edited files change, written
-// with an IPS patch for each changed file where asked, in place of NEW.
+// d88put's patches. Read (patch_read.cpp): a patch file of d88pick's files,
+// or a folder of patches of one file each (NAME.ips, NAME.bps) from any
+// tool, set against the plan's files in place of a folder's edited files, so
+// that the put goes on as a folder would have it. Written (patch_write.cpp):
+// the patch of what the edited files change, made in memory, and written in
+// place of NEW with an IPS or BPS patch of each changed file where asked.
 #ifndef D88PICK_PUT_PATCH_PUT_H
 #define D88PICK_PUT_PATCH_PUT_H
 
 #include <cstdint>
 
+#include "host/paths.h"
+#include "image/file_io.h"
 #include "patch/patch.h"
 #include "put/new_image.h"
 #include "put/put_run.h"
+
+// --- Reading ---------------------------------------------------------------
 
 // Reads the patch file at path into patch, and gives its identity, which no
 // output may have; false when it cannot be read or is no patch, said.
@@ -24,16 +30,62 @@ bool ReadPatchFile(const char* path, Patch& patch, FileIdentity& identity, PutOu
 bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Patch& patch,
                      PutPlan& plan, PutOutlet& outlet);
 
+// The longest patch of one file that is read: far more than any patch of
+// the longest file that a tool writes.
+constexpr int32_t kLongestFilePatch = 1 << 16;
+
+enum class FilePatchFormat { kIps, kBps };
+
+// A folder's patches of d88pick's files, one at most for each, as read.
+struct FilePatchSet {
+  struct Entry {
+    int32_t index = -1;  // of the file, in kFileNames
+    FilePatchFormat format = FilePatchFormat::kIps;
+    char path[kPathRoom] = {};
+    uint8_t bytes[kLongestFilePatch];
+    int32_t length = 0;
+    FileIdentity identity;
+  };
+  Entry entries[kFileCount];
+  int32_t count = 0;
+};
+
+// Reads each NAME.ips and NAME.bps of d88pick's names in folder; false when
+// one cannot be read, is too long, a name has both, or there is none, said.
+bool ReadFilePatches(const char* folder, FilePatchSet& patches, PutOutlet& outlet);
+
+// Applies each of patches to its file as the image holds it and makes the
+// result that file's edited bytes; the others stay missing. A BPS patch
+// whose target the file is already leaves it unchanged, said on standard
+// output; one made on another file (its CRC-32 or length) or making one of
+// another length is refused, as is an IPS patch that reaches past the file
+// or a patch that is none: said, false. An IPS patch checks nothing: its
+// file is marked unchecked.
+bool SetFilePatchedFiles(const PutRequest& request, const FilePatchSet& patches, PutPlan& plan,
+                         PutOutlet& outlet);
+
+// --- Writing ---------------------------------------------------------------
+
 // The patch of what the plan's edited files change, with what it says of
-// the image it was made on (the last part of imagePath, its size, each
-// disk's kind and name), written to patchPath,
-// and where ipsFolder is given one IPS patch of each changed file in it,
-// NAME.ips, all of them or none; an existing file is replaced only when
-// replace is set, and none of inputs, the files the run read, ever. Each
-// IPS file that is written is said on standard output.
+// the image it was made on: the last part of imagePath, its size, and each
+// disk's kind and name.
+void MakePutPatch(const PutPlan& plan, const char* imagePath, int64_t imageSize, Patch& patch);
+
+// Where the patch and the patches of its files go.
+struct PatchOutputs {
+  const char* patchPath = nullptr;  // PATCH
+  const char* ipsFolder = nullptr;  // NAME.ips of each changed file, or nullptr
+  const char* bpsFolder = nullptr;  // NAME.bps of each changed file, or nullptr
+  bool replace = false;             // an existing file is replaced
+};
+
+// MakePutPatch's patch written to outputs.patchPath, with the patches of its
+// files in their folders (each made where it is missing, and removed again
+// when nothing is written in it), all of them or none; none of inputs, the
+// files the run read, is ever written. Each file of a folder that is written
+// is said on standard output.
 NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
-                                const RunInput* inputs, int32_t inputCount, const char* patchPath,
-                                const char* ipsFolder, bool replace, Patch& patch,
-                                PutOutlet& outlet);
+                                const RunInput* inputs, int32_t inputCount,
+                                const PatchOutputs& outputs, Patch& patch, PutOutlet& outlet);
 
 #endif  // D88PICK_PUT_PATCH_PUT_H

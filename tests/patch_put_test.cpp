@@ -1,8 +1,9 @@
 // d88put's patches end to end: a patch made on one built image and applied
 // to the same disks in other containers, with the lines and NEW that a
 // folder of the changed files gives; the refusals of a patch that does not
-// fit; the IPS files applied back; the patch and IPS files as outputs that
-// are not replaced unasked.
+// fit; the IPS and BPS files applied back, by the tests' own readers and by
+// d88put --patch DIR; the patch and its files as outputs that are not
+// replaced unasked, in folders made for them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "support/bps_reader.h"
 #include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/ips_reader.h"
@@ -96,7 +98,8 @@ void PutFiles(const fs::path& dir, const Files& files) {
 }
 
 // A scratch root holding the built image, the edited files in edits/, and
-// the patch made of them as patch.json, with its IPS files in ips/.
+// the patch made of them as patch.json, with its IPS files in ips/ and its
+// BPS files in bps/, which the command makes.
 struct PatchScratch {
   Scratch scratch;
   fs::path root = scratch.root.path();
@@ -108,12 +111,12 @@ struct PatchScratch {
     fs::create_directory(root / "ips");
     making = RunIn(scratch.work, PutCommand(),
                    {"--from", "../edits", "--make-patch", "../patch.json", "--export-ips", "../ips",
-                    "../image.d88"});
+                    "--export-bps", "../bps", "../image.d88"});
   }
   fs::path Path(const std::string& name) const { return root / name; }
 };
 
-TEST(MakePatch, WritesThePatchAndAnIpsFileForEachChangedFile) {
+TEST(MakePatch, WritesThePatchAndAnIpsAndBpsFileForEachChangedFile) {
   const PatchScratch s;
   EXPECT_EQ(s.making.status, 0) << s.making.err;
   EXPECT_EQ(s.making.err, "");
@@ -121,6 +124,7 @@ TEST(MakePatch, WritesThePatchAndAnIpsFileForEachChangedFile) {
   EXPECT_NE(out.find("DEMO  disk 0, slot 2 C1 H0 R1, 16 sectors: changed, 2 bytes\n"),
             std::string::npos);
   EXPECT_NE(out.find("../ips/DEMO.ips written\n../ips/P2.ips written\n../ips/M3.ips written\n"
+                     "../bps/DEMO.bps written\n../bps/P2.bps written\n../bps/M3.bps written\n"
                      "../patch.json written: 18 bytes differ from ../image.d88\n"),
             std::string::npos)
       << out;
@@ -139,8 +143,83 @@ TEST(MakePatch, WritesThePatchAndAnIpsFileForEachChangedFile) {
         ApplyIps(ReadBytes(s.Path("ips/" + name + ".ips").string()), original.at(name));
     ASSERT_TRUE(applied);
     EXPECT_TRUE(applied->file == edited.at(name));
+    const Bytes bps = ReadBytes(s.Path("bps/" + name + ".bps").string());
+    const bps::BpsApplied patched = bps::ApplyBps(bps, original.at(name));
+    ASSERT_TRUE(patched.ok) << patched.refusal;
+    EXPECT_TRUE(patched.target == edited.at(name));
+    // Made on the file as d88pick cuts it: the edited file is refused by
+    // the source's CRC-32, where the patch would be applied twice.
+    EXPECT_EQ(bps::ApplyBps(bps, edited.at(name)).refusal, "source CRC-32");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(s.Path("ips")), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.Path("bps")), fs::directory_iterator()), 3);
+}
+
+// A folder for the patches of files is made when it is missing, one level,
+// and removed again when the run writes nothing there.
+TEST(MakePatch, MakesAMissingFolderAndRemovesItWhenNothingIsWritten) {
+  struct FolderCase {
+    std::string what;
+    std::vector<std::string> more;
+    int status;
+    std::string err;
+    std::vector<std::string> folders;  // those there after the run, under the root
+  };
+  const std::string nothing = "d88put: nothing written\n";
+  const std::vector<FolderCase> cases = {
+      {"two new folders",
+       {"--export-ips", "../new-ips", "--export-bps", "../new-bps"},
+       0,
+       "",
+       {"new-ips", "new-bps"}},
+      {"one new folder for both",
+       {"--export-ips", "../both", "--export-bps", "../both"},
+       0,
+       "",
+       {"both"}},
+      {"a folder inside a missing one",
+       {"--export-bps", "../missing/bps"},
+       1,
+       "d88put: cannot write ../missing/bps: No such file or directory\n" + nothing,
+       {}},
+      {"a file where the folder would be",
+       {"--export-bps", "../image.d88"},
+       1,
+       "d88put: cannot write ../image.d88: Not a directory\n" + nothing,
+       {}},
+      // PATCH's own folder is missing: nothing is written, and the folder
+      // made for the BPS files goes again.
+      {"nothing written", {"--export-bps", "../gone"}, 1, "", {}},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PatchScratch s;
+    ASSERT_EQ(s.making.status, 0) << s.making.err;
+    const bool patchFails = c.what == "nothing written";
+    std::vector<std::string> args = {"--from", "../edits", "-f", "--make-patch",
+                                     patchFails ? "../no/patch.json" : "../patch.json"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    args.push_back("../image.d88");
+    const RunResult result = RunIn(s.scratch.work, PutCommand(), args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (patchFails) {
+      EXPECT_EQ(result.err,
+                "d88put: cannot write ../no/patch.json: No such file or directory\n" + nothing);
+    } else {
+      EXPECT_EQ(result.err, c.err);
+    }
+    for (const std::string& folder : c.folders) {
+      EXPECT_TRUE(fs::is_directory(s.Path(folder))) << folder;
+    }
+    for (const char* missing : {"new-ips", "new-bps", "both", "missing", "gone"}) {
+      const bool kept = std::find(c.folders.begin(), c.folders.end(), missing) != c.folders.end();
+      EXPECT_EQ(fs::exists(s.Path(missing)), kept) << missing;
+    }
+    if (c.what == "one new folder for both") {
+      EXPECT_TRUE(fs::exists(s.Path("both/M3.ips")));
+      EXPECT_TRUE(fs::exists(s.Path("both/M3.bps")));
+    }
+  }
 }
 
 class PatchCopyTest : public ::testing::TestWithParam<size_t> {};
@@ -303,6 +382,137 @@ TEST(ApplyPatch, RefusesAPatchThatDoesNotFitAndSaysAnAppliedOne) {
   }
 }
 
+std::string Crc(const Bytes& bytes) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", bps::BitwiseCrc32(bytes));
+  return text;
+}
+
+struct FolderApplyCase {
+  std::string what;
+  std::string folder;                                // given to --patch, under the root
+  std::function<Bytes(const fs::path& root)> image;  // ../target.d88
+  std::function<void(const fs::path& root)> prepare;
+  int status;
+  std::string err;
+};
+
+// A folder of IPS or BPS patches of single files, from d88put or any tool,
+// goes through the one put as a folder of edited files does; a BPS patch
+// made on another file, or already applied, is told by its CRC-32s.
+TEST(ApplyFilePatches, PutsAFoldersPatchesBackOrSaysWhyNot) {
+  const Files original = Merge(ProgramFiles(Program()), UserFiles(User()));
+  const std::string nothing = "d88put: nothing written\n";
+  const auto other = [](const fs::path&) {
+    return Join({Renamed(Program()).Build(), Renamed(User()).Build()});
+  };
+  const auto put = [](const fs::path& root, const std::string& name, const Bytes& bytes) {
+    fs::create_directories((root / name).parent_path());
+    WriteBytes((root / name).string(), bytes);
+  };
+  Bytes otherM3 = original.at("M3");
+  otherM3[0] ^= 0x55;
+  const Bytes longer = bps::Patch(1792, 1800, "", bps::Action(0, 1792), 0, 0);
+  const std::vector<FolderApplyCase> cases = {
+      {"BPS files, on another container", "bps", other, nullptr, 0, ""},
+      {"IPS files, unchecked", "ips", other, nullptr, 0, ""},
+      {"BPS files already applied", "bps",
+       [](const fs::path& root) { return ReadBytes((root / "work" / "done.d88").string()); },
+       nullptr, 0, ""},
+      {"a BPS file made on another M3", "bps",
+       [&](const fs::path&) {
+         Bytes image = AsBuilt();
+         image[M3Byte(0)] ^= 0x55;
+         return image;
+       },
+       nullptr, 1,
+       "d88put: ../bps/M3.bps does not fit ../target.d88: its M3 has CRC32 " + Crc(otherM3) +
+           ", where the patch expects " + Crc(original.at("M3")) + "\n" + nothing},
+      {"a BPS file of M3 for an image without a user disk", "bps",
+       [](const fs::path&) { return Program().Build(); }, nullptr, 1,
+       "d88put: ../bps/M3.bps changes M3, but ../target.d88 has no user or scenario disk\n" +
+           nothing},
+      {"both formats of one file", "bps", other,
+       [](const fs::path& root) {
+         fs::copy_file(root / "ips" / "M3.ips", root / "bps" / "M3.ips");
+       },
+       1,
+       "d88put: ../bps holds both M3.ips and M3.bps: one patch of each file is taken\n" + nothing},
+      {"a folder without patches", "empty", other,
+       [](const fs::path& root) { fs::create_directory(root / "empty"); }, 1,
+       "d88put: ../empty holds no patch of d88pick's files (NAME.ips or NAME.bps)\n" + nothing},
+      {"an IPS record past the file's end", "mine", other,
+       [&](const fs::path& root) {
+         put(root, "mine/M3.ips",
+             {'P', 'A', 'T', 'C', 'H', 0x00, 0x06, 0xFE, 0x00, 0x04, 1, 2, 3, 4, 'E', 'O', 'F'});
+       },
+       1,
+       "d88put: ../mine/M3.ips does not fit ../target.d88: a record reaches byte 1794, past the "
+       "end of its M3 of 1792 bytes\n" +
+           nothing},
+      {"a BPS file that makes a longer M3", "mine", other,
+       [&](const fs::path& root) { put(root, "mine/M3.bps", longer); }, 1,
+       "d88put: ../mine/M3.bps does not fit ../target.d88: its M3 is 1792 bytes long, where the "
+       "patch makes 1800\n" +
+           nothing},
+      {"a BPS file made on a shorter file", "mine", other,
+       [&](const fs::path& root) {
+         put(root, "mine/M3.bps",
+             bps::Patch(1000, 1792, "", bps::Action(1, 1792, Bytes(1792, 0)), 0, 0));
+       },
+       1,
+       "d88put: ../mine/M3.bps does not fit ../target.d88: its M3 is 1792 bytes long, where the "
+       "patch expects 1000\n" +
+           nothing},
+      {"a BPS file that is none", "mine", other,
+       [&](const fs::path& root) {
+         put(root, "mine/DEMO.bps", {'B', 'P', 'S', '1', 0x80});
+       },
+       1,
+       "d88put: ../mine/DEMO.bps is not a BPS patch: at byte 4, too short to end in its CRC-32s\n" +
+           nothing},
+  };
+  for (const FolderApplyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PatchScratch s;
+    ASSERT_EQ(s.making.status, 0) << s.making.err;
+    RunIn(s.scratch.work, PutCommand(), {"--from", "../edits", "../image.d88", "done.d88"});
+    ASSERT_TRUE(WriteBytes(s.Path("target.d88").string(), c.image(s.root)));
+    if (c.prepare) c.prepare(s.root);
+
+    const RunResult result = RunIn(s.scratch.work, PutCommand(),
+                                   {"../target.d88", "new.d88", "--patch", "../" + c.folder});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(fs::exists(s.scratch.work / "new.d88"), c.status == 0);
+    if (c.status != 0) continue;
+    // NEW and the lines are the JSON patch's, but for the word on what each
+    // patch checks.
+    const RunResult byJson = RunIn(s.scratch.work, PutCommand(),
+                                   {"../target.d88", "json.d88", "--patch", "../patch.json"});
+    EXPECT_TRUE(ReadBytes((s.scratch.work / "new.d88").string()) ==
+                ReadBytes((s.scratch.work / "json.d88").string()));
+    std::string expected = Replaced(byJson.out, "json.d88", "new.d88");
+    if (c.folder == "ips") {
+      for (const char* changed :
+           {"changed, 2 bytes\n", "changed, 4 bytes\n", "changed, 12 bytes\n"}) {
+        const std::string line = changed;
+        expected =
+            Replaced(expected, line, line.substr(0, line.size() - 1) + " (IPS, unchecked)\n");
+      }
+    }
+    if (c.what == "BPS files already applied") {
+      expected =
+          Replaced(expected, "../patch.json is already applied to ../target.d88: nothing changes\n",
+                   "../bps/DEMO.bps is already applied to ../target.d88: its DEMO stays "
+                   "as it is\n../bps/P2.bps is already applied to ../target.d88: its P2 "
+                   "stays as it is\n../bps/M3.bps is already applied to ../target.d88: "
+                   "its M3 stays as it is\n");
+    }
+    EXPECT_EQ(result.out, expected);
+  }
+}
+
 struct OutputCase {
   std::string what;
   std::vector<std::string> args;
@@ -318,8 +528,9 @@ struct OutputCase {
 TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) {
   const std::string usage =
       "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
-      "       d88put [--dry-run] [-f] --patch PATCH IMAGE [NEW]\n"
-      "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR] IMAGE\n";
+      "       d88put [--dry-run] [-f] --patch PATCH|DIR IMAGE [NEW]\n"
+      "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR]\n"
+      "              [--export-bps DIR] IMAGE\n";
   auto wrong = [&](const std::string& reason) { return WrongLine("d88put", reason, usage); };
   const std::vector<std::string> make = {"--from", "../edits", "--make-patch", "../patch.json",
                                          "../image.d88"};
@@ -345,10 +556,11 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
        true,
        false,
        true},
-      // A folder for the IPS files that is not there, or is a file: the patch
-      // is kept as it was, and the line names the folder.
-      {"IPS files into a missing folder, forced", with({"-f", "--export-ips", "../nowhere"}), 1,
-       "d88put: cannot write ../nowhere: No such file or directory\nd88put: nothing written\n",
+      // A folder for the IPS files that cannot be made, or is a file: the
+      // patch is kept as it was, and the line names the folder.
+      {"IPS files into a missing folder's, forced", with({"-f", "--export-ips", "../nowhere/ips"}),
+       1,
+       "d88put: cannot write ../nowhere/ips: No such file or directory\nd88put: nothing written\n",
        true},
       {"IPS files into a file, forced", with({"-f", "--export-ips", "../image.d88"}), 1,
        "d88put: cannot write ../image.d88: Not a directory\nd88put: nothing written\n", true},

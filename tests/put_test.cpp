@@ -110,8 +110,9 @@ const std::string kNoneFound =
     "nothing is put back (d88pick ../image.d88 here cuts them; --from DIR names their folder)\n";
 const std::string kUsage =
     "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
-    "       d88put [--dry-run] [-f] --patch PATCH IMAGE [NEW]\n"
-    "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR] IMAGE\n";
+    "       d88put [--dry-run] [-f] --patch PATCH|DIR IMAGE [NEW]\n"
+    "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR]\n"
+    "              [--export-bps DIR] IMAGE\n";
 const std::string kHelp = kUsage +
                           "Writes NEW, a copy of the D88 image IMAGE in which the sectors that "
                           "d88pick\n"
@@ -123,16 +124,22 @@ const std::string kHelp = kUsage +
                           "\n"
                           "  --from DIR            take the files from DIR\n"
                           "  --dry-run             say what would change, and write nothing\n"
-                          "  -f, --force           replace NEW (PATCH, the IPS files) if it "
-                          "exists\n"
+                          "  -f, --force           replace NEW (PATCH, the IPS and BPS files) if "
+                          "it exists\n"
                           "  --patch PATCH         make the files by applying PATCH to IMAGE's, "
                           "in place\n"
                           "                        of the folder's; its original bytes must be "
                           "there\n"
+                          "  --patch DIR           the same with DIR's NAME.ips and NAME.bps "
+                          "files, one\n"
+                          "                        patch of each file, made by any tool\n"
                           "  --make-patch PATCH    write PATCH, of what the folder's files "
                           "change, in\n"
                           "                        place of NEW\n"
                           "  --export-ips DIR      with --make-patch: also DIR/NAME.ips for "
+                          "each\n"
+                          "                        changed file (DIR is made if it is missing)\n"
+                          "  --export-bps DIR      with --make-patch: also DIR/NAME.bps for "
                           "each\n"
                           "                        changed file\n" +
                           expected::kHelpOptions;

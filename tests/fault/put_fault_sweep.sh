@@ -25,8 +25,9 @@
 #
 # MODE: fresh (no NEW before the run) or existing (an older NEW, replaced
 # with --force, which a failed run must leave as it was); ips-fresh and
-# ips-existing the same for a patch and its IPS files in place of NEW
-# (--make-patch p.json --export-ips ips: four outputs, written all or none).
+# ips-existing the same for a patch and its IPS and BPS files in place of NEW
+# (--make-patch p.json --export-ips ips --export-bps bps: seven outputs,
+# written all or none; ips-fresh leaves the folder bps to the command).
 # A run of those passes when each output is as it was before the run or the
 # clean run's, byte for byte, and: status 0 with the clean run's output; 1
 # with every output as before and "nothing written" last; 2 with every one
@@ -48,7 +49,7 @@ mode=$5
 put_sweep_setup "fault sweep" "$mode" "$make_image"
 
 # The outputs of the ips modes, in the order they are named.
-outputs=(ips/DEMO.ips ips/P1.ips ips/M5.ips p.json)
+outputs=(ips/DEMO.ips ips/P1.ips ips/M5.ips bps/DEMO.bps bps/P1.bps bps/M5.bps p.json)
 multi=
 case $mode in ips-*) multi=1 ;; esac
 older_outputs
@@ -62,14 +63,14 @@ prepare() {
   head -c 1792 /dev/zero | tr '\0' 'M' >"$1/M5"
   if [ "$mode" = existing ]; then cp "$scratch/older.d88" "$1/new.d88"; fi
   if [ -n "$multi" ]; then mkdir "$1/ips"; fi
-  if [ "$mode" = ips-existing ]; then place_older "$1"; fi
+  if [ "$mode" = ips-existing ]; then mkdir "$1/bps" && place_older "$1"; fi
 }
 
 args=(../image.d88 new.d88)
 case $mode in
   existing) args=(--force ../image.d88 new.d88) ;;
-  ips-fresh) args=(--make-patch p.json --export-ips ips ../image.d88) ;;
-  ips-existing) args=(--force --make-patch p.json --export-ips ips ../image.d88) ;;
+  ips-fresh) args=(--make-patch p.json --export-ips ips --export-bps bps ../image.d88) ;;
+  ips-existing) args=(--force --make-patch p.json --export-ips ips --export-bps bps ../image.d88) ;;
 esac
 run() {  # folder, then strace's options
   local dir=$1
@@ -139,14 +140,15 @@ new_untouched() {
   if [ "$mode" = existing ]; then cmp -s "$1/new.d88" "$scratch/older.d88"; else ! [ -e "$1/new.d88" ]; fi
 }
 
-# The ips modes: the four outputs, each as before or the clean run's.
+# The ips modes: the outputs, each as before or the clean run's.
 judge_outputs() {  # kind status folder
   local kind=$1 status=$2 dir=$3 out k=0 over=
   [ "$mode" = ips-existing ] && over=1
   output_states "$dir" "$over"
   [ -n "$verdict" ] && return
+  local all_new=${states//old /} all_old=${states//new /}
   case "$states" in
-    "new new new new ")
+    "$all_new")
       if [ "$status" -eq 0 ]; then
         if cmp -s "$scratch/out" "$scratch/clean.out" && diff -r "$dir" "$scratch/clean" >/dev/null; then
           same=$((same + 1))
@@ -160,7 +162,7 @@ judge_outputs() {  # kind status folder
       fi
       return
       ;;
-    "old old old old ")
+    "$all_old")
       if [ "$status" -ne 1 ] || [ "$(tail -n 1 "$scratch/err")" != "d88put: nothing written" ]; then
         verdict="nothing written, but status $status or no line that says so"
       elif [ "$kind" = read ] && ! grep -qF "../image.d88" "$scratch/err"; then

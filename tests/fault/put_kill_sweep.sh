@@ -18,8 +18,9 @@
 #   put_kill_sweep.sh COMMAND MAKE_IMAGE MODE [measure]
 #
 # MODE: fresh (no NEW before the run) or existing (an older NEW); ips-fresh
-# and ips-existing the same for a patch and its IPS files in place of NEW
-# (--make-patch p.json --export-ips ips), whose four outputs must each be as
+# and ips-existing the same for a patch and its IPS and BPS files in place of
+# NEW (--make-patch p.json --export-ips ips --export-bps bps), whose seven
+# outputs must each be as
 # before the run or whole, the new ones first in the order they are named,
 # with the same windows for a SIGKILL on each of them. measure
 # reports the files left by each signal without failing for them, for a
@@ -49,8 +50,8 @@ outputs=(new.d88)
 args=(../image.d88 new.d88)
 case $mode in
   ips-*)
-    outputs=(ips/DEMO.ips ips/P1.ips ips/M5.ips p.json)
-    args=(--make-patch p.json --export-ips ips ../image.d88)
+    outputs=(ips/DEMO.ips ips/P1.ips ips/M5.ips bps/DEMO.bps bps/P1.bps bps/M5.bps p.json)
+    args=(--make-patch p.json --export-ips ips --export-bps bps ../image.d88)
     ;;
 esac
 older_outputs
@@ -63,7 +64,7 @@ prepare() {
   case $mode in
     existing) cp "$scratch/older.d88" "$1/new.d88" ;;
     ips-fresh) mkdir "$1/ips" ;;
-    ips-existing) mkdir "$1/ips" && place_older "$1" ;;
+    ips-existing) mkdir "$1/ips" "$1/bps" && place_older "$1" ;;
   esac
 }
 
