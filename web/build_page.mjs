@@ -25,7 +25,10 @@ const wasm = readFileSync(loaderPath.replace(/\.js$/, ".wasm"));
 const scripts = [
   read(join(here, "node_modules", "fflate", "umd", "index.js")),
   read(loaderPath),
+  page("digests.js"),
+  page("report_form.js"),
   page("engine.js"),
+  page("interface.js"),
   page("words.js"),
   page("parts.js"),
   page("map_view.js"),
@@ -34,6 +37,9 @@ const scripts = [
   page("archive.js"),
   page("downloads.js"),
   page("put_panel.js"),
+  page("compare_panel.js"),
+  page("patch_panel.js"),
+  page("collection_panel.js"),
   page("page.js"),
 ];
 const style = page("page.css");
