@@ -1,6 +1,7 @@
 #include "diff/diff_patch.h"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "core/text_format.h"
@@ -71,7 +72,8 @@ PatchWriteResult CheckPatchPath(const char* path, bool replace, const D88Image& 
 
 PatchWriteOutcome WriteDiffPatch(DiffWorkspace& work, const char* pathA, int64_t sizeA,
                                  const char* path, bool replace) {
-  Patch& patch = work.patch;
+  if (work.patch == nullptr) work.patch = std::make_unique<Patch>();
+  Patch& patch = *work.patch;
   PatchContext context;
   FormatInto(context.image, "%s", pathA + FolderLength(pathA));
   context.size = sizeA;

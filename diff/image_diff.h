@@ -7,6 +7,7 @@
 #define D88PICK_DIFF_IMAGE_DIFF_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -235,7 +236,9 @@ struct DiffWorkspace {
   static constexpr int32_t kKeptOutcomes = 4;
   SlotOutcome kept[kKeptOutcomes];
   int32_t nextKept = 0;
-  Patch patch;  // --patch's, made of the two runs' files
+  // --patch's, made of the two runs' files when one is asked for: about
+  // 0.5 MiB that a comparison alone does without.
+  std::unique_ptr<Patch> patch;
 };
 
 // Runs the disk loop over the open image as d88pick's run meets it, keeping

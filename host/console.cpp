@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -100,18 +101,22 @@ bool PutWide(int index, const char* text, size_t length, FILE* stream) {
 // Whether each stream is a terminal, looked at once by SetUpConsole.
 bool onTerminal[kStreams] = {false, false};
 
-// The C and POSIX locales by name, as setlocale takes them from the
-// environment: the first of LC_ALL, LC_CTYPE and LANG that is set and not
-// empty. Only these names are trusted to mean the C locale without asking;
-// every other, and none at all, is left to setlocale.
-bool EnvironmentNamesCLocale() {
+// The locale's name as setlocale takes it from the environment: the first
+// of LC_ALL, LC_CTYPE and LANG that is set and not empty, or nullptr.
+const char* LocaleName() {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* name = std::getenv(variable);
-    if (name != nullptr && *name != '\0') {
-      return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-    }
+    if (name != nullptr && *name != '\0') return name;
   }
-  return false;
+  return nullptr;
+}
+
+// The C and POSIX locales by name, as setlocale takes them from the
+// environment. Only these names are trusted to mean the C locale without
+// asking; every other, and none at all, is left to setlocale.
+bool EnvironmentNamesCLocale() {
+  const char* name = LocaleName();
+  return name != nullptr && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
 }
 
 // The charset of the locale, and whether it has been looked up. These and the
@@ -125,18 +130,49 @@ bool localeLooked = false;
 ShiftJisConverter textConverter;
 bool converterTried = false;
 
+// The charset that a locale's name gives after its dot ("ja_JP.UTF-8",
+// "ja_JP.eucjp"), for a system that lacks the locale itself (one that was
+// never generated, as in a container): its letters and digits matched
+// ignoring case, '-' and '_'; "" for a name without one the converters know.
+const char* CodesetOfName(const char* name) {
+  const char* dot = name == nullptr ? nullptr : std::strchr(name, '.');
+  if (dot == nullptr) return "";
+  char key[32] = "";
+  size_t length = 0;
+  for (const char* at = dot + 1; *at != '\0' && *at != '@' && length + 1 < sizeof key; ++at) {
+    if (*at == '-' || *at == '_') continue;
+    key[length++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*at)));
+  }
+  key[length] = '\0';
+  static constexpr struct {
+    const char* key;
+    const char* charset;
+  } kKnown[] = {{"utf8", "UTF-8"},        {"eucjp", "EUC-JP"},       {"ujis", "EUC-JP"},
+                {"sjis", "SHIFT_JIS"},    {"shiftjis", "SHIFT_JIS"}, {"cp932", "SHIFT_JIS"},
+                {"iso88591", "ISO-8859-1"}, {"latin1", "ISO-8859-1"}};
+  for (const auto& known : kKnown) {
+    if (std::strcmp(key, known.key) == 0) return known.charset;
+  }
+  return "";
+}
+
 // The charset of the locale, set up on the first call: a C locale by name
 // needs no setlocale (the program's locale is C already), so a run in it
-// never reads the locale's files.
+// never reads the locale's files. A locale that the system lacks is taken
+// by the charset its name gives.
 const char* LocaleCodeset() {
   if (!localeLooked) {
     localeLooked = true;
-    if (!EnvironmentNamesCLocale() && std::setlocale(LC_CTYPE, "") != nullptr) {
-      std::snprintf(localeCodeset, sizeof localeCodeset, "%s", nl_langinfo(CODESET));
-    }
+    if (EnvironmentNamesCLocale()) return localeCodeset;
+    const char* codeset = std::setlocale(LC_CTYPE, "") != nullptr ? nl_langinfo(CODESET)
+                                                                  : CodesetOfName(LocaleName());
+    std::snprintf(localeCodeset, sizeof localeCodeset, "%s", codeset);
   }
   return localeCodeset;
 }
+
+// The command that says why its messages stay Shift_JIS.
+const char* consoleCommand = "d88pick";
 
 // The converter for stream index, opened for the first text that needs it;
 // nullptr when the stream gets the bytes as they are, or the platform cannot
@@ -146,7 +182,15 @@ ShiftJisConverter* ConverterFor(int index) {
   if (charset == nullptr) return nullptr;
   if (!converterTried) {
     converterTried = true;
-    textConverter.Open(charset);
+    if (!textConverter.Open(charset)) {
+      // Said once, in ASCII, which every charset reads alike.
+      char line[256];
+      std::snprintf(line, sizeof line,
+                    "%s: cannot convert messages to %s: %s; they are written as Shift_JIS\n",
+                    consoleCommand, charset, std::strerror(errno));
+      std::fflush(stdout);
+      PutBytes(line, std::strlen(line), stderr);
+    }
   }
   return textConverter.IsOpen() ? &textConverter : nullptr;
 }
@@ -182,6 +226,9 @@ const char* NameCharset(const char* codeset, bool terminal) {
 }
 
 #if defined(_WIN32)
+
+// A console takes every character: nothing is said of a charset.
+void NameConsoleCommand(const char*) {}
 
 void SetUpConsole() {
   for (int index = 0; index < kStreams; ++index) {
@@ -270,6 +317,8 @@ void PutViewText(const char* text, size_t length, FILE* stream) {
 // calls of its own to size one at the first write: it already knows from
 // isatty what the stream is.
 char outputBuffer[BUFSIZ];
+
+void NameConsoleCommand(const char* name) { consoleCommand = name; }
 
 void SetUpConsole() {
   onTerminal[0] = isatty(STDOUT_FILENO) == 1;

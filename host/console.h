@@ -31,6 +31,10 @@ const char* TextCharset(const char* codeset, bool terminal);
 // locale's own.
 const char* NameCharset(const char* codeset, bool terminal);
 
+// The command whose name the one line starts with that says its Shift_JIS
+// messages cannot be converted to the locale's charset (d88pick by default).
+void NameConsoleCommand(const char* name);
+
 // Looks once at each of standard output and standard error: which of them is
 // a terminal (on Windows, a console). Called at the start of each command,
 // before anything is written; the locale waits for the first text that is not

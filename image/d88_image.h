@@ -18,18 +18,20 @@
 // One record of a track as a walk over the track meets it: its sector ID, the
 // two header fields that steer a walk, and what the dump recorded of the
 // sector (the values of d88_layout.h).
+// A listing fills in every field of each record it lists; its room is left
+// as it is before, so that room for many records costs nothing until used.
 struct TrackRecord {
-  uint8_t c = 0;
-  uint8_t h = 0;
-  uint8_t r = 0;
-  uint8_t n = 0;
-  int32_t count = 0;       // records in the track, as this record gives it
-  int32_t dataSize = 0;    // data bytes that this record's header announces
-  bool dataWhole = false;  // whether the image holds all of them
-  uint8_t density = 0;
-  uint8_t deletedMark = 0;
-  uint8_t status = 0;
-  int64_t dataPosition = 0;  // where its data begins in the image file
+  uint8_t c;
+  uint8_t h;
+  uint8_t r;
+  uint8_t n;
+  int32_t count;     // records in the track, as this record gives it
+  int32_t dataSize;  // data bytes that this record's header announces
+  bool dataWhole;    // whether the image holds all of them
+  uint8_t density;
+  uint8_t deletedMark;
+  uint8_t status;
+  int64_t dataPosition;  // where its data begins in the image file
 };
 
 // Why a listing of a track's records ended.

@@ -34,21 +34,14 @@ void Tally(Geometry& geometry, const Listing& listing, const TrackView& track) {
   ++geometry.slotsWithRecords;
   if (track.slot % 2 == 0) ++geometry.evenSlots;
   if (track.singleDensity) geometry.singleDensitySlots.push_back(track.slot);
-  bool beyond = false;
-  for (int32_t i = 0; i < listing.track.records; ++i) {
-    const TrackRecord& record = listing.records[i];
-    if (record.r > kLastSector) {
-      beyond = true;
-      geometry.highestNumber = std::max<int32_t>(geometry.highestNumber, record.r);
-    }
-    // Sizes are taken from the sectors d88pick may ask for, not from filler
-    // records numbered 0 or from whatever a runaway walk meets.
-    if (record.r < kFirstSector || record.r > kLastSector) continue;
-    ++geometry.records;
-    ++geometry.sizeCodes[record.n];
-    ++geometry.dataSizes[record.dataSize];
+  const ListingFacts& facts = *listing.facts;
+  if (facts.numberedBeyond) {
+    ++geometry.slotsNumberedBeyond;
+    geometry.highestNumber = std::max(geometry.highestNumber, facts.highestNumber);
   }
-  if (beyond) ++geometry.slotsNumberedBeyond;
+  geometry.records += facts.numbered;
+  for (const auto& [code, count] : facts.sizeCodes) geometry.sizeCodes[code] += count;
+  for (const auto& [size, count] : facts.dataSizes) geometry.dataSizes[size] += count;
 }
 
 Notes GeometryNotes(const Geometry& geometry) {

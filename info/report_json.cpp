@@ -216,6 +216,10 @@ bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, TextSink&
   document.Member("schema", kSchema);
   document.Member("path", head.path);
   document.Member("size", head.size >= 0 ? Json(head.size) : Json(nullptr));
+  if (hashed) {
+    const std::string sha256 = HashImage(image, *options.digest);
+    document.Member("sha256", DigestJson(sha256));
+  }
   document.Member("notes", ArrayOf(head.notes, NoteJson));
   document.Key("disks");
   document.Open('[');
@@ -226,6 +230,11 @@ bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, TextSink&
   document.Close();
   document.End();
   return !disks.ConverterMissing();
+}
+
+std::string UnopenedJsonLine(const char* path, const char* reason) {
+  const Json line{{"path", path}, {"error", {{"code", "cannot-open"}, {"text", reason}}}};
+  return DocumentWriter::Dump(line, true) + "\n";
 }
 
 std::string WordsJson() {

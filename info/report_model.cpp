@@ -1,6 +1,7 @@
 #include "info/report_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -22,13 +23,12 @@ std::string DigestHex(ReportDigest& digest) {
   return digest.Finish(bytes) ? Hex(bytes, sizeof bytes) : "";
 }
 
-// The selected disk's bytes as the image holds them: from its start for
-// its size field, taken as the unsigned 32-bit count it is, as far as the
-// image goes.
-std::string HashDisk(D88Image& image, ReportDigest& digest) {
+// length bytes of the image from start on, as far as the image goes,
+// hashed a piece at a time through the reader's window.
+std::string HashBytes(D88Image& image, ReportDigest& digest, int64_t start, int64_t length) {
   std::vector<uint8_t> piece(kHashPiece);
-  int64_t at = image.GetDiskStart();
-  int64_t left = static_cast<uint32_t>(image.GetDiskSize());
+  int64_t at = start;
+  int64_t left = length;
   while (left > 0) {
     const int32_t asked = static_cast<int32_t>(std::min<int64_t>(left, kHashPiece));
     const int32_t got = image.ReadFileBytes(at, piece.data(), asked);
@@ -38,6 +38,12 @@ std::string HashDisk(D88Image& image, ReportDigest& digest) {
     left -= got;
   }
   return DigestHex(digest);
+}
+
+// The selected disk's bytes as the image holds them: from its start for
+// its size field, taken as the unsigned 32-bit count it is.
+std::string HashDisk(D88Image& image, ReportDigest& digest) {
+  return HashBytes(image, digest, image.GetDiskStart(), static_cast<uint32_t>(image.GetDiskSize()));
 }
 
 void MapTracks(D88Image& image, TrackBuffers& buffers, DiskView& disk) {
@@ -278,6 +284,10 @@ ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, 
   report.readError = image.HasReadError();
   if (report.readError) report.status = Worse(report.status, ExitStatus::kIncomplete);
   return report;
+}
+
+std::string HashImage(D88Image& image, ReportDigest& digest) {
+  return HashBytes(image, digest, 0, INT64_MAX);
 }
 
 ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {

@@ -125,4 +125,8 @@ ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, 
 // here once, its disks let go, so that a view can give the size first.
 ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path);
 
+// The SHA-256, in hex, of every byte of the image file, as far as it goes;
+// "" when the digest could not be made.
+std::string HashImage(D88Image& image, ReportDigest& digest);
+
 #endif  // D88PICK_INFO_REPORT_MODEL_H

@@ -139,18 +139,22 @@ void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, TextSi
   std::string line = SpellPath(report.path) + Format("\t%d\t", report.distinctDisks) +
                      KindNames(distinct) + "\t" + FileNames(report.files) +
                      Format("\t%d\t%d\t", disks.marked, ExitCode(report.status)) + problems.Text();
-  if (digest != nullptr) line += "\t" + DiskDigests(distinct) + "\t" + FileDigests(report.files);
+  if (digest != nullptr) {
+    const std::string whole = HashImage(image, *digest);
+    line += "\t" + (whole.empty() ? std::string(kNone) : whole) + "\t" + DiskDigests(distinct) +
+            "\t" + FileDigests(report.files);
+  }
   out.Write(line + "\n");
 }
 
 std::string UnopenedSummary(const char* path, bool hashed) {
   std::string line = SpellPath(path) + "\t-\t-\t-\t-\t" +
                      Format("%d", ExitCode(ExitStatus::kNothingDone)) + "\tcannot-open";
-  if (hashed) line += "\t-\t-";
+  if (hashed) line += "\t-\t-\t-";
   return line + "\n";
 }
 
 std::string SummaryHeader(bool hashed) {
   return std::string("path\tdisks\tkinds\tfiles\tmarked\tstatus\tproblems") +
-         (hashed ? "\tdisk_sha256\tfile_sha256" : "") + "\n";
+         (hashed ? "\timage_sha256\tdisk_sha256\tfile_sha256" : "") + "\n";
 }

@@ -84,6 +84,11 @@ std::string MediaType(int32_t media) {
                            : "media " + name + ",";
 }
 
+// A digest's line, where the view hashes.
+void PutDigest(const std::string& lead, const std::string& sha256, ViewText& view) {
+  if (!sha256.empty()) view.Line(lead + "sha256 " + sha256);
+}
+
 void PutDiskHeader(const DiskView& disk, const std::string& label, NameSpeller& names,
                    ViewText& view) {
   view.text += "\n";
@@ -96,6 +101,7 @@ void PutDiskHeader(const DiskView& disk, const std::string& label, NameSpeller& 
                                           "name \"" + names.Spell(disk.name) + "\",",
                                           MediaType(disk.media), WriteProtect(disk.writeProtect)};
   view.text += WrappedItems(label + ": ", items, kWidth);
+  PutDigest("  ", disk.sha256, view);
   for (const Note& note : disk.notes) view.text += Wrapped("  note: ", note.text, kWidth);
 }
 
@@ -156,6 +162,7 @@ void PutResult(const ImageReport& report, ViewText& view) {
         file.read == file.length ? std::string("read in full") : Format("%d bytes read", file.read);
     view.Line(Format("  %-4s  %4d bytes from disk %d, ", file.name, file.length, file.disk) + read +
               Replaced(file));
+    PutDigest("        ", file.sha256, view);
   }
   if (report.readError) {
     view.Line(
@@ -185,10 +192,14 @@ void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& option
   ViewText body;
   body.everyRow = options.everyRow;
   DiskBlocks blocks(names, body);
-  const ImageReport report = BuildImageReport(image, loop, options.path, blocks);
+  const ImageReport report = BuildImageReport(image, loop, options.path, blocks, options.digest);
   blocks.Finish();
   PutResult(report, body);
   std::string text = FileLine(report) + "\n";
+  if (options.digest != nullptr) {
+    const std::string sha256 = HashImage(image, *options.digest);
+    if (!sha256.empty()) text += "sha256 " + sha256 + "\n";
+  }
   for (const Note& note : report.notes) text += Wrapped("note: ", note.text, kWidth);
   text += Legend(body.letters);
   out.Write(text);

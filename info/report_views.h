@@ -21,6 +21,9 @@ struct ViewOptions {
   // The charset that disk names are spelt in (NameSpeller), or nullptr for
   // ASCII with escapes.
   const char* charset = nullptr;
+  // Hashes the image, each disk and each file through this, for a sha256
+  // line under each; nullptr for none.
+  ReportDigest* digest = nullptr;
 };
 
 // Writes the report for every disk of an open image to out, as text in the
@@ -47,14 +50,18 @@ bool PrintImageJson(D88Image& image, DiskLoop& loop, const char* path, TextSink&
 // SummaryHeader names them: the path (as SpellPath spells it), the distinct
 // disks, their kinds, the files d88pick leaves, the sectors of their runs
 // that the dump marks, d88pick's status, and the codes of the report's
-// notes; given a digest, the SHA-256 of each distinct disk and of each file
-// left too.
+// notes; given a digest, the SHA-256 of the whole image, of each distinct
+// disk and of each file left too.
 void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, TextSink& out,
                        ReportDigest* digest = nullptr);
 
 // The summary's line for an image that cannot be opened: the status
 // d88pick gives it, and the code cannot-open.
 std::string UnopenedSummary(const char* path, bool hashed);
+
+// The line of JSON Lines for an image that cannot be opened: its path and
+// an error, {"code": "cannot-open", "text": the system's reason}.
+std::string UnopenedJsonLine(const char* path, const char* reason);
 
 // The summary's first line, which names its columns.
 std::string SummaryHeader(bool hashed);

@@ -56,34 +56,53 @@ struct Found {
   int32_t record;
 };
 
-Found Cell(D88Image& image, const Listing& listing, int32_t t, int32_t r) {
+// What one pass over a listing finds of each sector number 1 to 16 of slot
+// t: whether a record before the search's stop has the number, the first
+// with the slot's whole ID, and whether a later one has that ID too.
+struct Numbered {
+  bool listed = false;
   int32_t first = -1;
-  bool numberListed = false;
   bool again = false;
+};
+
+// Returns how many records have the slot's whole ID and a number 1 to 16.
+int32_t NumberRecords(const Listing& listing, int32_t t, Numbered (&numbers)[kSectorsPerTrack]) {
+  int32_t slotIds = 0;
   for (int32_t i = 0; i < listing.track.records; ++i) {
     const TrackRecord& record = listing.records[i];
-    if (record.r != r) continue;
+    if (record.r < kFirstSector || record.r > kLastSector) continue;
+    Numbered& number = numbers[record.r - kFirstSector];
     // What lies past the record where the search stops, it never sees.
-    if (i < listing.track.searchStop) numberListed = true;
+    if (i < listing.track.searchStop) number.listed = true;
     if (!IsSlotId(record, t)) continue;
-    if (first < 0) {
-      first = i;
+    ++slotIds;
+    if (number.first < 0) {
+      number.first = i;
     } else {
-      again = true;
+      number.again = true;
     }
   }
-  if (first < 0) return {UnlistedCell(listing, numberListed), -1};
-  if (first >= listing.track.searchStop) return {cell::kWalkEnds, -1};
-  const int32_t got =
-      image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, listing.buffers->sector, kLargestSectorData);
-  if (got < kSectorSize && !listing.records[first].dataWhole) return {cell::kCutOff, first};
-  if (got != kSectorSize) return {cell::kOddSize, first};
-  return {again ? cell::kDuplicate : cell::kAsExpected, first};
+  return slotIds;
 }
 
-void FillCells(D88Image& image, const Listing& listing, TrackView& track) {
+Found Cell(D88Image& image, const Listing& listing, int32_t t, int32_t r, const Numbered& number) {
+  if (number.first < 0) return {UnlistedCell(listing, number.listed), -1};
+  if (number.first >= listing.track.searchStop) return {cell::kWalkEnds, -1};
+  const int32_t got =
+      image.ReadSector(t, t >> 1, t & 1, r, kSizeCode, listing.buffers->sector, kLargestSectorData);
+  if (got < kSectorSize && !listing.records[number.first].dataWhole) {
+    return {cell::kCutOff, number.first};
+  }
+  if (got != kSectorSize) return {cell::kOddSize, number.first};
+  return {number.again ? cell::kDuplicate : cell::kAsExpected, number.first};
+}
+
+// Returns how many records have the slot's whole ID and a number 1 to 16.
+int32_t FillCells(D88Image& image, const Listing& listing, TrackView& track) {
+  Numbered numbers[kSectorsPerTrack];
+  const int32_t slotIds = NumberRecords(listing, track.slot, numbers);
   for (int32_t r = kFirstSector; r <= kLastSector; ++r) {
-    const Found found = Cell(image, listing, track.slot, r);
+    const Found found = Cell(image, listing, track.slot, r, numbers[r - kFirstSector]);
     char shown = found.read;
     if (found.record >= 0) {
       const DumpMark mark = MarkOf(listing.records[found.record]);
@@ -93,34 +112,54 @@ void FillCells(D88Image& image, const Listing& listing, TrackView& track) {
     track.reads += found.read;
     track.cells += shown;
   }
+  return slotIds;
 }
 
 // Records numbered outside 1..16 and IDs whose cylinder, head or size code
-// differ from the slot's; records with a status or a deleted-data mark; and
-// whether every record is single density.
-void NoteRecords(const Listing& listing, TrackView& track) {
-  bool allSingle = true;
-  for (int32_t i = 0; i < listing.track.records; ++i) {
+// differ from the slot's, of which slotIds are not; with the records that the
+// dump marks and whether every record is single density, which the listing
+// holds whatever the slot.
+void NoteRecords(const Listing& listing, int32_t slotIds, TrackView& track) {
+  for (int32_t i = 0; i < listing.track.records && track.oddIds.size() < kMaxNamedRecords; ++i) {
     const TrackRecord& record = listing.records[i];
-    const RecordId id{record.c, record.h, record.r, record.n};
     if (record.r < kFirstSector || record.r > kLastSector || !IsSlotId(record, track.slot)) {
-      if (track.oddIds.size() < kMaxNamedRecords) {
-        track.oddIds.push_back(id);
-      } else {
-        ++track.oddIdsUnnamed;
-      }
+      track.oddIds.push_back({record.c, record.h, record.r, record.n});
     }
+  }
+  track.oddIdsUnnamed =
+      listing.track.records - slotIds - static_cast<int32_t>(track.oddIds.size());
+  track.marked = listing.facts->marked;
+  track.markedUnnamed = listing.facts->markedUnnamed;
+  track.singleDensity = listing.facts->singleDensity;
+}
+
+// What the listing holds whatever slot it is seen from.
+void FindFacts(const TrackRecord* records, int32_t count, ListingFacts& facts) {
+  facts = ListingFacts();
+  bool allSingle = true;
+  for (int32_t i = 0; i < count; ++i) {
+    const TrackRecord& record = records[i];
     const DumpMark mark = MarkOf(record);
     if (mark.Marked()) {
-      if (track.marked.size() < kMaxNamedRecords) {
-        track.marked.push_back({id, mark});
+      if (facts.marked.size() < kMaxNamedRecords) {
+        facts.marked.push_back({{record.c, record.h, record.r, record.n}, mark});
       } else {
-        ++track.markedUnnamed;
+        ++facts.markedUnnamed;
       }
     }
     allSingle = allSingle && record.density == density::kSingle;
+    if (record.r > kLastSector) {
+      facts.numberedBeyond = true;
+      facts.highestNumber = std::max<int32_t>(facts.highestNumber, record.r);
+    }
+    // Sizes are taken from the sectors d88pick may ask for, not from filler
+    // records numbered 0 or from whatever a runaway walk meets.
+    if (record.r < kFirstSector || record.r > kLastSector) continue;
+    ++facts.numbered;
+    ++facts.sizeCodes[record.n];
+    ++facts.dataSizes[record.dataSize];
   }
-  track.singleDensity = allSingle;
+  facts.singleDensity = allSingle;
 }
 
 Note WalkRunsPast(const Listing& listing, int32_t trackCount) {
@@ -203,12 +242,25 @@ bool TrackView::Clean() const {
 }
 
 Listing ListTrack(D88Image& image, TrackBuffers& buffers, int32_t t) {
-  Listing listing{&buffers, buffers.records,
-                  image.ListTrackRecords(t, buffers.records, kMaxListedRecords), 0};
-  for (int32_t i = 0; i < listing.track.records; ++i) {
-    listing.mostClaimed = std::max(listing.mostClaimed, buffers.records[i].count);
+  const int64_t position = image.GetTrackPosition(t);
+  for (const TrackBuffers::Kept& kept : buffers.kept) {
+    if (position >= 0 && kept.position == position) {
+      return {&buffers, kept.records, kept.track, kept.mostClaimed, &kept.facts};
+    }
   }
-  return listing;
+  TrackBuffers::Kept& kept = buffers.kept[buffers.nextKept];
+  buffers.nextKept = (buffers.nextKept + 1) % TrackBuffers::kKeptTracks;
+  const bool readCleanly = !image.HasReadError();
+  kept.track = image.ListTrackRecords(t, kept.records, kMaxListedRecords);
+  kept.mostClaimed = 0;
+  for (int32_t i = 0; i < kept.track.records; ++i) {
+    kept.mostClaimed = std::max(kept.mostClaimed, kept.records[i].count);
+  }
+  FindFacts(kept.records, kept.track.records, kept.facts);
+  // A listing that met a read error may have stopped where the track goes
+  // on: it serves this slot alone.
+  kept.position = readCleanly && !image.HasReadError() ? position : -1;
+  return {&buffers, kept.records, kept.track, kept.mostClaimed, &kept.facts};
 }
 
 TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t) {
@@ -217,8 +269,8 @@ TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t) {
   track.records = listing.track.records;
   track.end = listing.track.end;
   if (listing.track.records > 0) {
-    FillCells(image, listing, track);
-    NoteRecords(listing, track);
+    const int32_t slotIds = FillCells(image, listing, track);
+    NoteRecords(listing, slotIds, track);
     track.notes = WalkNotes(listing);
   }
   return track;

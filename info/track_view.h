@@ -7,6 +7,7 @@
 #define D88PICK_INFO_TRACK_VIEW_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,24 +41,6 @@ constexpr int32_t kMaxNamedRecords = 32;
 // The largest data that one record can give a sector.
 constexpr int32_t kLargestSectorData = 0xFFFF;
 
-// What the track views read into: the records of the track listed last, and
-// a sector's bytes as a search finds them. Whoever lists tracks keeps one.
-struct TrackBuffers {
-  TrackRecord records[kMaxListedRecords];
-  uint8_t sector[kLargestSectorData];
-};
-
-// One track's records as the walk meets them, in the buffers it was listed
-// into; valid until the next ListTrack into them.
-struct Listing {
-  TrackBuffers* buffers;
-  const TrackRecord* records;
-  TrackListing track;
-  int32_t mostClaimed;  // the largest count that a record gives the track
-};
-
-Listing ListTrack(D88Image& image, TrackBuffers& buffers, int32_t t);
-
 struct RecordId {
   int32_t c = 0;
   int32_t h = 0;
@@ -80,6 +63,51 @@ struct MarkedRecord {
   RecordId id;
   DumpMark mark;
 };
+
+// What a listing holds whatever slot it is seen from: the records that the
+// dump marks, whether all of them are single density, and what the geometry
+// notes tally of those numbered 1 to 16 (their size codes and data sizes)
+// and beyond.
+struct ListingFacts {
+  std::vector<MarkedRecord> marked;  // the first kMaxNamedRecords
+  int32_t markedUnnamed = 0;
+  bool singleDensity = false;
+  int32_t numbered = 0;  // records numbered 1 to 16
+  std::map<int32_t, int32_t> sizeCodes;
+  std::map<int32_t, int32_t> dataSizes;
+  int32_t highestNumber = 0;  // of a record numbered beyond 16
+  bool numberedBeyond = false;
+};
+
+// What the track views read into: the records of the tracks listed last, by
+// where each starts in the image, so that a track that several slots lead to
+// is listed once for them; and a sector's bytes as a search finds them.
+// Whoever lists the tracks of one image keeps one.
+struct TrackBuffers {
+  struct Kept {
+    int64_t position = -1;  // of the track's first record; -1 for none kept
+    TrackListing track;
+    int32_t mostClaimed = 0;
+    ListingFacts facts;
+    TrackRecord records[kMaxListedRecords];
+  };
+  static constexpr int32_t kKeptTracks = 4;
+  Kept kept[kKeptTracks];
+  int32_t nextKept = 0;
+  uint8_t sector[kLargestSectorData];
+};
+
+// One track's records as the walk meets them, in the buffers it was listed
+// into; valid until the next ListTrack into them.
+struct Listing {
+  TrackBuffers* buffers;
+  const TrackRecord* records;
+  TrackListing track;
+  int32_t mostClaimed;  // the largest count that a record gives the track
+  const ListingFacts* facts;
+};
+
+Listing ListTrack(D88Image& image, TrackBuffers& buffers, int32_t t);
 
 struct TrackView {
   int32_t slot = 0;

@@ -290,6 +290,7 @@ ExitStatus Run(int argc, char** argv, const StartPlan&, bool&) {
 // Dropped on the .exe in Explorer, two images arrive as A and B, and the
 // window waits for Enter so that the comparison can be read.
 int CommandMain(int argc, char** argv) {
+  NameConsoleCommand("d88diff");
   std::set_new_handler(SayOutOfMemory);
   return RunCommand({Run, false, nullptr, kPressEnterToClose}, argc, argv);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/disk_run.h"
@@ -27,16 +28,17 @@ constexpr int32_t kReadWindowSize = 4 << 20;
 uint8_t readWindow[kReadWindowSize];
 
 constexpr char kUsage[] =
-    "Usage: d88info [--map] IMAGE...\n"
-    "       d88info (--json | --summary) [--hash] IMAGE...\n";
+    "Usage: d88info [--map] [--hash] IMAGE...\n"
+    "       d88info (--json | --json-lines | --summary) [--hash] IMAGE...\n";
 
 constexpr char kDescription[] =
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
     "tracks take one line each; --map shows every track. --json gives the\n"
     "same report as one JSON document (one line an image for several),\n"
-    "--summary one line an image; --hash adds the SHA-256 of each disk and\n"
-    "file to either. Writes no file.\n";
+    "--json-lines one line an image however many, --summary one line an\n"
+    "image; --hash adds the SHA-256 of the whole file, each disk and each\n"
+    "file to any of them. Writes no file.\n";
 
 constexpr CommandTexts kTexts = {"d88info", kUsage, kDescription,
                                  "d88info: cannot write standard output\n"};
@@ -44,6 +46,7 @@ constexpr CommandTexts kTexts = {"d88info", kUsage, kDescription,
 // The command line: the options anywhere, and one image or more.
 struct Choices {
   bool json = false;
+  bool jsonLines = false;
   bool summary = false;
   bool hash = false;
   bool everyRow = false;
@@ -81,15 +84,25 @@ void Complain(const char* format, const char* path, Values... values) {
   PutUtf8Text(line, stderr);
 }
 
+// Whether each image's JSON document takes one line: JSON Lines, as asked, or
+// as --json gives them for several images.
+bool OneLineEach(const Choices& choices) {
+  return choices.jsonLines || (choices.json && choices.several);
+}
+
+// Why the image could not be opened, as the line on standard error says it.
+std::string OpenFailure() {
+  if (image.CopyFailed()) {
+    return std::string("cannot copy it into a temporary file in ") + TemporaryFolder() + ": " +
+           SystemReason(image.GetSystemError());
+  }
+  return SystemReason(image.GetSystemError());
+}
+
 // A stream's copy that failed names its folder, whose space or limits are
 // the likely cause.
 void SayCannotOpen(const char* path) {
-  if (image.CopyFailed()) {
-    Complain("d88info: cannot open %s: cannot copy it into a temporary file in %s: %s\n", path,
-             TemporaryFolder(), SystemReason(image.GetSystemError()));
-    return;
-  }
-  Complain("d88info: cannot open %s: %s\n", path, SystemReason(image.GetSystemError()));
+  Complain("d88info: cannot open %s: %s\n", path, OpenFailure().c_str());
 }
 
 // Standard output lost is said once, when the first report that meets it
@@ -138,21 +151,24 @@ ExitStatus ReportImage(const char* path, const Choices& choices, SystemDigest* d
   ViewOptions view;
   view.path = path;
   view.everyRow = choices.everyRow;
-  if (!choices.json) view.charset = ViewCharset(stdout);
+  view.digest = digest;
+  const bool json = choices.json || choices.jsonLines;
+  if (!json) view.charset = ViewCharset(stdout);
   if (!image.Open(path)) {
     SayCannotOpen(path);
     if (choices.summary) text.Write(UnopenedSummary(path, digest != nullptr));
+    if (OneLineEach(choices)) text.Write(UnopenedJsonLine(path, OpenFailure().c_str()));
     return ExitStatus::kNothingDone;
   }
   // The text views of several images part at a blank line.
-  if (reportsShown++ > 0 && !choices.json && !choices.summary) text.Write("\n");
+  if (reportsShown++ > 0 && !json && !choices.summary) text.Write("\n");
   bool namesDecoded = true;
-  if (choices.json) {
-    StreamSink json(stdout);
+  if (json) {
+    StreamSink out(stdout);
     JsonOptions options;
-    options.oneLine = choices.several;
+    options.oneLine = OneLineEach(choices);
     options.digest = digest;
-    namesDecoded = PrintImageJson(image, loop, path, json, options);
+    namesDecoded = PrintImageJson(image, loop, path, out, options);
   } else if (choices.summary) {
     PrintImageSummary(image, loop, path, text, digest);
   } else {
@@ -187,11 +203,11 @@ class RunStatus {
 
 ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
   Choices choices;
-  // The digests go into the JSON or the summary; the text view has none.
   const CommandOption options[] = {
-      Flag("--json", &choices.json).Excludes("--summary"),
+      Flag("--json", &choices.json).Excludes("--summary", "--json-lines"),
+      Flag("--json-lines", &choices.jsonLines).Excludes("--summary"),
       Flag("--summary", &choices.summary),
-      Flag("--hash", &choices.hash).Needs("--json", "--summary"),
+      Flag("--hash", &choices.hash),
       Flag("--map", &choices.everyRow),
   };
   std::vector<const char*> paths(static_cast<size_t>(argc));
@@ -218,5 +234,6 @@ ExitStatus Report(int argc, char** argv, const StartPlan&, bool&) {
 }  // namespace
 
 int CommandMain(int argc, char** argv) {
+  NameConsoleCommand("d88info");
   return RunCommand({Report, false, nullptr, kPressEnterToClose}, argc, argv);
 }

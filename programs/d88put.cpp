@@ -180,5 +180,6 @@ ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
 }  // namespace
 
 int CommandMain(int argc, char** argv) {
+  NameConsoleCommand("d88put");
   return RunCommand({Put, false, nullptr, kPressEnterToClose}, argc, argv);
 }

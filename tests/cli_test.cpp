@@ -891,6 +891,38 @@ TEST(CliStreams, EachComplaintFollowsItsFileNameWhenStreamsAreMerged) {
 
 INSTANTIATE_TEST_SUITE_P(D88pick, CliTest, ::testing::ValuesIn(Cases()), CaseName());
 
+// The system's converter for code page 932, which a run loads as its first
+// text needs it, or "" where there is none to be found.
+std::string ShiftJisModule() {
+  for (const char* folder : {"/usr/lib/x86_64-linux-gnu/gconv", "/usr/lib/aarch64-linux-gnu/gconv",
+                             "/usr/lib/i386-linux-gnu/gconv", "/usr/lib64/gconv", "/usr/lib/gconv"}) {
+    const std::string module = std::string(folder) + "/CP932.so";
+    if (fs::exists(module)) return module;
+  }
+  return "";
+}
+
+// A converter that cannot be loaded leaves the messages in Shift_JIS, said
+// once in ASCII first; the status is the run's own.
+TEST(CliCharset, AConverterThatCannotBeLoadedIsSaidOnce) {
+  if (UnderEmulator()) GTEST_SKIP() << "the system's converters are the native build's";
+  const std::string module = ShiftJisModule();
+  if (module.empty()) GTEST_SKIP() << "no CP932 converter module to fail the load of";
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(ProgramDisk(10).Build()));
+  // Every open of the module fails, as on a system without it.
+  const std::string command = "strace -f -qq -o /dev/null -P " + ShellQuote(module) +
+                              " -e trace=openat,open -e inject=openat,open:error=ENOENT " +
+                              CommandFor("D88PICK_COMMAND", D88PICK_PATH);
+  const RunResult result = RunIn(scratch.work, command, {"../image.d88"}, Streams::kSeparate, "",
+                                 "LC_ALL=C.UTF-8");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, expected::kProgramFiles);
+  EXPECT_EQ(result.err,
+            "d88pick: cannot convert messages to UTF-8: Invalid argument; they are written as "
+            "Shift_JIS\n");
+}
+
 // The messages in the locale's charset on every stream: a terminal, a pipe
 // or a file alike, but in the C locale, which tells nothing of a terminal,
 // UTF-8 on a terminal and the Shift_JIS bytes elsewhere, and the Shift_JIS
@@ -992,6 +1024,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetCase{"no locale at all, pipes: Shift_JIS", "", "", "", kPipes,
                                   Charset::kShiftJis, Charset::kShiftJis},
                       CharsetCase{"EUC-JP pipes", "", "ja_JP", "EUC-JP", kPipes, Charset::kEucJp,
+                                  Charset::kEucJp},
+                      // A locale the system lacks (never generated, as in a
+                      // container) is taken by the charset its name gives.
+                      CharsetCase{"a locale not on the system, named UTF-8: pipes",
+                                  "LANG=xx_XX.UTF-8", "", "", kPipes, Charset::kUtf8,
+                                  Charset::kUtf8},
+                      CharsetCase{"a locale not on the system, named utf8: terminals",
+                                  "LC_CTYPE=xx_XX.utf8", "", "", kTerminals, Charset::kUtf8,
+                                  Charset::kUtf8},
+                      CharsetCase{"a locale not on the system, named eucJP: pipes",
+                                  "LC_ALL=xx_XX.eucJP", "", "", kPipes, Charset::kEucJp,
+                                  Charset::kEucJp},
+                      CharsetCase{"a locale not on the system, named ujis: a pipe beside a "
+                                  "terminal",
+                                  "LANG=xx_XX.ujis", "", "", kPipeBesideTerminal, Charset::kEucJp,
                                   Charset::kEucJp},
                       CharsetCase{"Latin-1 terminals cannot hold them: Shift_JIS", "", "en_US",
                                   "ISO-8859-1", kTerminals, Charset::kShiftJis, Charset::kShiftJis},

@@ -217,6 +217,30 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
                       .Out(kSame + "container: disk 0: name \"PROGRAM\" / \"GAME\\\"\\\\\"\n"
                                    "container: disk 0: write-protect off / on\n"
                                    "container: disk 0: media 2D / 2DD\n"));
+  // The entries past an older table's 160 hold its first record's bytes;
+  // here the first of them reads as an offset within the header, which is
+  // no slot to list.
+  cases.push_back(Row("the older table, its first record's ID an offset in the header")
+                      .A([] {
+                        Disk program = Program();
+                        program.tracks[0][0].c = 0x20;
+                        program.tracks[0][0].r = 0;
+                        program.tracks[0][0].n = 0;
+                        return Join({reason::OlderTableForm(program), User().Build()});
+                      })
+                      .B([] {
+                        return Changed([](Disk& d) {
+                          d.tracks[0][0].c = 0x20;
+                          d.tracks[0][0].r = 0;
+                          d.tracks[0][0].n = 0;
+                        });
+                      })
+                      .Out(kSame +
+                           "container: image size 66640 / 66656 bytes\n"
+                           "container: disk 0: track table 160 / 164 slots\n"
+                           "container: disk 0: size field 44192 / 44208\n"
+                           "container: disk 0: records at other positions on slots 0-9\n"
+                           "container: disk 1: offset 44192 / 44208\n"));
   cases.push_back(Row("the older table of 160 slots")
                       .B([] {
                         return Join({reason::OlderTableForm(Program()), User().Build()});
@@ -266,6 +290,33 @@ TrackRecords LongTrack(int count) {
     record.data.assign(16, static_cast<uint8_t>(i));
   }
   return track;
+}
+
+// A record of another size code is another sector, whatever its bytes; the
+// slots past an older table's 160 are compared as any other.
+void AddIdCases(std::vector<DiffCase>& cases) {
+  cases.push_back(Row("a record whose N alone differs: a sector only in each")
+                      .B([] { return Changed([](Disk& d) { d.tracks[7][2].n = 2; }); })
+                      .Out("content differs: 0 of 12 files and 2 of 241 sectors\n"
+                           "disk 0: 2 of 161 sectors differ (only in A 1 and only in B 1)\n"
+                           "  slot 7 C3 H1 R3 N1: only in A\n"
+                           "  slot 7 C3 H1 R3 N2: only in B\n")
+                      .Status(1));
+  const auto slot161 = [](uint8_t first) {
+    return [first] {
+      return Changed([first](Disk& d) {
+        d.tracks[161] = StandardTrack(161, 1);
+        d.tracks[161][0].data[0] = first;
+      });
+    };
+  };
+  cases.push_back(Row("a byte of slot 161, past an older table's 160")
+                      .A(slot161(1))
+                      .B(slot161(2))
+                      .Out("content differs: 0 of 12 files and 1 of 241 sectors\n"
+                           "disk 0: 1 of 161 sectors differ (data 1)\n"
+                           "  slot 161 C80 H1 R1 N1: data differs, 1 byte\n")
+                      .Status(1));
 }
 
 // Every record of a slot is compared, however many it holds, up to more
@@ -698,6 +749,7 @@ std::vector<DiffCase> AllCases() {
   AddContentCases(cases);
   AddContainerCases(cases);
   AddLongTrackCases(cases);
+  AddIdCases(cases);
   AddCommandLineCases(cases);
   AddPatchCases(cases);
   AddNotAnImageCases(cases);
@@ -808,6 +860,61 @@ const char kJson[] = R"({
 
 // A user disk before the program disk: the files come in d88pick's order,
 // each with what each side read of it and why not all.
+// The first 4,096 sectors of a disk pair that differ are named, and the
+// rest counted, to the last one.
+TEST(DiffJson, NamesTheFirstSectorsThatDifferAndCountsTheRest) {
+  const Scratch scratch;
+  const auto withTrack = [](uint8_t salt) {
+    return Changed([salt](Disk& d) {
+      d.tracks[100] = LongTrack(5000);
+      for (SectorRecord& record : d.tracks[100]) record.data[0] ^= salt;
+    });
+  };
+  const RunResult result =
+      RunDiff(scratch, withTrack(0), withTrack(1), {"--json", "--sectors", "../a.d88", "../b.d88"});
+  EXPECT_EQ(result.status, 1);
+  const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  const nlohmann::json& disk = document["disks"][0];
+  EXPECT_EQ(disk["sectors_differing"], 5000);
+  EXPECT_EQ(disk["differences"].size(), 4096u);
+  EXPECT_EQ(disk["differences_unnamed"], 904);
+  EXPECT_EQ(document["sectors_differing"], 5000);
+}
+
+// Sets of full disks whose sectors have no ID in common: every sector is only
+// in A or only in B, 1,280 of each a disk, and the document that says so is
+// written as it goes, in memory that a large pair does not make large.
+TEST(DiffJson, ALargeDocumentIsWrittenWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's runtime reserves more address space than the limit";
+#endif
+  if (UnderEmulator()) GTEST_SKIP() << "ulimit is the native build's";
+  const Scratch scratch;
+  std::vector<Bytes> disksA;
+  std::vector<Bytes> disksB;
+  for (int i = 0; i < 13; ++i) {
+    Disk disk = ProgramDisk();
+    disksA.push_back(disk.Build());
+    for (auto& [slot, track] : disk.tracks) {
+      for (SectorRecord& record : track) record.r = static_cast<uint8_t>(record.r + 100);
+    }
+    disksB.push_back(disk.Build());
+  }
+  ASSERT_TRUE(WriteBytes(scratch.root.File("a.d88"), Join(disksA)));
+  ASSERT_TRUE(WriteBytes(scratch.root.File("b.d88"), Join(disksB)));
+  // 200 MB of address space: the program and its buffers, and no document.
+  const RunResult result = RunIn(scratch.work,
+                                 "ulimit -v 200000 && " + CommandFor("D88DIFF_COMMAND", D88DIFF_PATH),
+                                 {"--json", "--sectors", "../a.d88", "../b.d88"});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, "");
+  const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  EXPECT_EQ(document["sectors_differing"], 13 * 2 * 1280);
+  EXPECT_EQ(document["disks"].size(), 13u);
+}
+
 TEST(DiffJson, FilesComeInD88picksOrderWithWhatEachSideRead) {
   const Scratch scratch;
   Disk program = Program();

@@ -185,6 +185,43 @@ TEST_F(FolderTest, TextViewsAreEachImagesOwn) {
   EXPECT_TRUE(fs::is_empty(scratch.work)) << "d88info wrote a file";
 }
 
+// Every line of the summary has as many columns as its first line names,
+// with the digests or without them, an image that cannot be opened too.
+TEST_F(FolderTest, SummaryLinesHaveTheColumnsOfItsHeader) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--summary"}, {"--summary", "--hash"}}) {
+    const RunResult result = Run(Line(options));
+    std::istringstream lines(result.out);
+    std::string header;
+    std::getline(lines, header);
+    const auto columns = [](const std::string& line) {
+      return std::count(line.begin(), line.end(), '\t') + 1;
+    };
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+      EXPECT_EQ(columns(line), columns(header)) << line;
+    }
+    EXPECT_EQ(rows, static_cast<int>(Folder().size()));
+  }
+}
+
+// A read of the image that fails is a problem of the summary's line too.
+TEST(InfoSummary, AReadErrorIsAProblemOfTheImagesLine) {
+  const Scratch scratch;
+  ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
+  // The image's second read fails; the first, which opens it, does not.
+  const std::string command = "strace -f -qq -o /dev/null -P ../image.d88 -e trace=pread64 "
+                              "-e inject=pread64:error=EIO:when=2 " +
+                              CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  const RunResult result = RunIn(scratch.work, command, {"--summary", "../image.d88"});
+  EXPECT_EQ(result.status, 2) << result.err;
+  std::istringstream lines(result.out);
+  std::string header, line;
+  std::getline(lines, header);
+  std::getline(lines, line);
+  EXPECT_EQ(line.substr(line.rfind('\t') + 1), "read-error") << line;
+}
+
 TEST_F(FolderTest, SummaryHasALineForEveryImage) {
   std::string expected = kHeader;
   for (const FolderImage& image : Folder()) {
@@ -197,21 +234,28 @@ TEST_F(FolderTest, SummaryHasALineForEveryImage) {
   EXPECT_EQ(result.status, 2);
 }
 
-// One line an image that opens, each the document it has alone, in the
-// serializer's compact form; one image keeps its document as it is.
+// One line an image, each the document it has alone, in the serializer's
+// compact form, and for one that cannot be opened its path and why; one
+// image keeps its document as it is.
 TEST_F(FolderTest, JsonGivesOneCompactDocumentALine) {
-  std::string expected;
+  std::string lines;
   for (const std::string& path : Paths()) {
     const RunResult alone = Run({"--json", path});
-    if (alone.status == 1) continue;
-    expected += OrderedJson::parse(alone.out).dump() + "\n";
+    lines += alone.status == 1 ? R"({"path":")" + path +
+                                     R"(","error":{"code":"cannot-open","text":"No such file or directory"}})"
+                                     "\n"
+                               : OrderedJson::parse(alone.out).dump() + "\n";
   }
   const RunResult all = Run(Line({"--json"}));
-  EXPECT_EQ(all.out, expected);
+  EXPECT_EQ(all.out, lines);
   EXPECT_EQ(all.err, kMissingLine);
   EXPECT_EQ(all.status, 2);
   const RunResult one = Run({"--json", "../set.d88"});
   EXPECT_EQ(one.out, OrderedJson::parse(one.out).dump(2) + "\n");
+  // --json-lines gives one line an image, however many.
+  const RunResult oneLine = Run({"--json-lines", "../set.d88"});
+  EXPECT_EQ(oneLine.out, OrderedJson::parse(one.out).dump() + "\n");
+  EXPECT_EQ(Run(Line({"--json-lines"})).out, lines);
 }
 
 struct StatusCase {
@@ -322,6 +366,8 @@ TEST_P(HashTest, DigestsAreThoseOfTheDisksAndOfTheFilesWritten) {
   const RunResult report = Run({"--json", "--hash", "../image.d88"});
   ASSERT_EQ(report.status, 0) << report.err;
   const json document = json::parse(report.out);
+  const std::string whole = DigestOf(image);
+  EXPECT_EQ(document.at("sha256"), whole) << "the whole file's";
   std::string diskDigests;
   for (const json& disk : document.at("disks")) {
     const std::string expected =
@@ -353,10 +399,29 @@ TEST_P(HashTest, DigestsAreThoseOfTheDisksAndOfTheFilesWritten) {
   std::string header, line;
   std::getline(lines, header);
   std::getline(lines, line);
-  EXPECT_EQ(header, std::string(kHeader, sizeof kHeader - 2) + "\tdisk_sha256\tfile_sha256");
-  const std::string columns = "\t" + diskDigests + "\t" + fileDigests;
+  EXPECT_EQ(header, std::string(kHeader, sizeof kHeader - 2) +
+                        "\timage_sha256\tdisk_sha256\tfile_sha256");
+  const std::string columns = "\t" + whole + "\t" + diskDigests + "\t" + fileDigests;
   ASSERT_GE(line.size(), columns.size());
   EXPECT_EQ(line.substr(line.size() - columns.size()), columns);
+
+  // The text view: a line for the whole file under the first, one under each
+  // disk's header, and one under each file that d88pick leaves.
+  const RunResult text = Run({"--hash", "../image.d88"});
+  EXPECT_EQ(text.status, 0);
+  std::vector<std::string> shown;
+  std::istringstream view(text.out);
+  for (std::string row; std::getline(view, row);) {
+    const size_t at = row.find("sha256 ");
+    if (at != std::string::npos) shown.push_back(row.substr(at + 7));
+  }
+  std::vector<std::string> digests = {whole};
+  for (const json& disk : document.at("disks")) digests.push_back(disk.at("sha256"));
+  for (const json& file : document.at("result").at("files")) digests.push_back(file.at("sha256"));
+  EXPECT_EQ(shown.size(), digests.size());
+  std::sort(shown.begin(), shown.end());
+  std::sort(digests.begin(), digests.end());
+  EXPECT_EQ(shown, digests);
   EXPECT_TRUE(fs::is_empty(scratch.work)) << "d88info wrote a file";
 }
 

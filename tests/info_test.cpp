@@ -44,15 +44,16 @@ std::string Format(const char* format, Values... values) {
 }
 
 const std::string kUsage =
-    "Usage: d88info [--map] IMAGE...\n"
-    "       d88info (--json | --summary) [--hash] IMAGE...\n";
+    "Usage: d88info [--map] [--hash] IMAGE...\n"
+    "       d88info (--json | --json-lines | --summary) [--hash] IMAGE...\n";
 const std::string kDescription =
     "Shows each disk of a D88 image: its header, a map of the sectors on its\n"
     "tracks, and the files d88pick would cut from it, and why. Runs of clean\n"
     "tracks take one line each; --map shows every track. --json gives the\n"
     "same report as one JSON document (one line an image for several),\n"
-    "--summary one line an image; --hash adds the SHA-256 of each disk and\n"
-    "file to either. Writes no file.\n";
+    "--json-lines one line an image however many, --summary one line an\n"
+    "image; --hash adds the SHA-256 of the whole file, each disk and each\n"
+    "file to any of them. Writes no file.\n";
 
 const std::string kOutputLost = "d88info: cannot write standard output\n";
 
@@ -108,9 +109,9 @@ std::vector<InfoCase> Cases() {
           .Args({"--json", "--summary", "a.d88"})
           .Err(Wrong("--json and --summary exclude each other"))
           .Status(1),
-      Row("hash of the text view")
-          .Args({"--hash", "../image.d88"})
-          .Err(Wrong("--hash needs --json or --summary"))
+      Row("json and json-lines")
+          .Args({"--json-lines", "--json", "../image.d88"})
+          .Err(Wrong("--json and --json-lines exclude each other"))
           .Status(1),
       Row("summary without an image")
           .Args({"--summary", "--hash"})
