@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,7 +70,9 @@ bool MakeDiffPatch(const char* nameA, const char* patchName) {
   PatchContext context;
   FormatInto(context.image, "%s", nameA + FolderLength(nameA));
   context.size = image.GetFileSize();
-  const MakeOutcome made = MakeFilesPatch(work.filesOfA, work.filesOfB, context, work.patch);
+  if (work.patch == nullptr) work.patch = std::make_unique<Patch>();
+  Patch& patch = *work.patch;
+  const MakeOutcome made = MakeFilesPatch(work.filesOfA, work.filesOfB, context, patch);
   if (made.result != MakeResult::kMade) {
     transcript.Say(true, Format("d88diff: %s not written: B leaves %s, which A does not, and a "
                                 "patch changes only A's files",
@@ -77,11 +80,11 @@ bool MakeDiffPatch(const char* nameA, const char* patchName) {
     return false;
   }
   PatchStringSink sink;
-  WritePatchJson(work.patch, {&sink, PatchStringSink::Write});
+  WritePatchJson(patch, {&sink, PatchStringSink::Write});
   patchText = std::move(sink.text);
   int32_t runs = 0;
-  for (int32_t i = 0; i < work.patch.fileCount; ++i) runs += work.patch.files[i].runCount;
-  const int32_t files = work.patch.fileCount;
+  for (int32_t i = 0; i < patch.fileCount; ++i) runs += patch.files[i].runCount;
+  const int32_t files = patch.fileCount;
   transcript.Say(false, Format("patch %s written: %d %s, %d %s", ShownPath(patchName), files,
                                files == 1 ? "file" : "files", runs, runs == 1 ? "run" : "runs"));
   return true;

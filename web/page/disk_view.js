@@ -103,27 +103,24 @@ const DiskView = (() => {
     return t("page:read-short", file.read, t("page:stop", file.stopSlot, file.stopR, said(file.stop)));
   }
 
+  // The files as a list, each with where its run starts, its length and how
+  // it is read; their notes below.
   function renderFiles(disk) {
     if (!disk.files.length) return null;
-    const table = element("table", { class: "disk-files" },
-      element("caption", { text: t("page:reads-from", disk.index) }),
-      element("thead", {}, element("tr", {}, ...["file", "from", "length", "read"].map(
-        (label) => element("th", { scope: "col", text: t(`page:col-${label}`) })))));
-    const body = element("tbody");
+    const list = element("ul", { class: "disk-files", "aria-label": t("page:reads-from", disk.index) });
     for (const file of disk.files) {
       const whole = file.read === file.length;
-      body.append(element("tr", { class: whole ? "" : "short" },
-        element("th", { scope: "row", text: file.name }),
-        element("td", { text: t("page:from", file.slot, file.c, file.h, file.r) }),
-        element("td", { class: "number", text: t("page:bytes", file.length) }),
-        element("td", { text: readWords(file) + (file.marked ? tn("page:marked", file.marked) : "") })));
-      if (file.notes.length) {
-        body.append(element("tr", { class: "file-notes" },
-          element("td", { colspan: "4" }, renderList(file.notes.map(said), "row-notes"))));
-      }
+      const item = element("li", { class: whole ? "" : "short" },
+        element("strong", { class: "file-name", text: file.name }), " ",
+        element("span", { class: "nowrap", text: t("page:from", file.slot, file.c, file.h, file.r) }),
+        Words.between(), element("span", { class: "nowrap", text: t("page:bytes", file.length) }),
+        Words.between(), element("span", { class: "file-read",
+          text: readWords(file) + (file.marked ? tn("page:marked", file.marked) : "") }));
+      if (file.notes.length) item.append(renderList(file.notes.map(said), "row-notes"));
+      list.append(item);
     }
-    table.append(body);
-    return table;
+    return element("div", { class: "disk-files-box" },
+      element("p", { class: "caption", text: t("page:reads-from", disk.index) }), list);
   }
 
   function renderDisk(disk) {

@@ -176,6 +176,49 @@ const D88Engine = (() => {
     });
   }
 
+  // A patch's name as it may stand in the page's patch folder.
+  const patchFileName = (name) => {
+    const base = String(name).replace(/^.*[\\/]/, "");
+    return base && base !== "." && base !== ".." ? base : "patch.json";
+  };
+
+  // d88put --patch PATCH IMAGE NEW on the image bytes, with the patch's bytes
+  // (its JSON) called patchName: its exit status, the new image (null where
+  // it writes none), NEW's name and every line with its stream.
+  function patch(bytes, patchBytes, name = kUnnamed, patchName = "patch.json") {
+    checkBytes(patchBytes, "the patch");
+    const imageName = String(name);
+    const newName = newImageName(imageName);
+    const file = patchFileName(patchName);
+    return withImage(bytes, (m) => {
+      if (!m.FS.analyzePath("/patch").exists) m.FS.mkdir("/patch");
+      return withFile(m, `/patch/${file}`, patchBytes, () => {
+        const status = m.ccall("d88web_patch", "number", ["string", "string", "string", "string"],
+          [kImagePath, imageName, newName, file]);
+        const length = m._d88web_put_image_length();
+        const data = m._d88web_put_image_data();
+        const image = length < 0 ? null : m.HEAPU8.slice(data, data + length);
+        return { status, image, name: newName, lines: transcript(m) };
+      });
+    });
+  }
+
+  // d88put --make-patch PATCH IMAGE with the edited files by name: its exit
+  // status, its lines, and the patch's JSON ("" where it makes none).
+  function makePatch(bytes, edited, name = kUnnamed, patchName = "patch.json") {
+    const entries = checkEdited(edited);
+    return withImage(bytes, (m) => {
+      try {
+        handOver(m, entries);
+        const status = m.ccall("d88web_make_patch", "number", ["string", "string", "string"],
+          [kImagePath, String(name), String(patchName)]);
+        return { status, lines: transcript(m), json: text(m, m._d88web_made_patch()) };
+      } finally {
+        m._d88web_put_clear();
+      }
+    });
+  }
+
   // d88diff A B on two images' bytes, named as given: its status, its lines,
   // its JSON document ("" where it writes none) and, with patchName, the
   // patch --patch writes under that name (null where it writes none).
@@ -235,6 +278,5 @@ const D88Engine = (() => {
   // them (Words.use); null before load is done.
   const viewWords = () => words;
 
-  return { load, run, put, diff, summary, newImageName, viewWords, checkBytes, checkEdited,
-    withImage, withFile, transcript, handOver, kImagePath, kOtherPath };
+  return { load, run, put, patch, makePatch, diff, summary, newImageName, viewWords };
 })();

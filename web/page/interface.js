@@ -21,6 +21,16 @@
       const run = await D88Engine.put(image, edited, name);
       return { status: run.status, image: run.image, name: run.name, messages: texts(run.lines) };
     },
+    // d88put --patch PATCH IMAGE NEW, the patch as the bytes of its JSON.
+    async patch(image, patch, name) {
+      const run = await D88Engine.patch(image, patch, name);
+      return { status: run.status, image: run.image, name: run.name, messages: texts(run.lines) };
+    },
+    // d88put --make-patch PATCH IMAGE with the edited files {NAME: bytes}.
+    async makePatch(image, edited, name) {
+      const run = await D88Engine.makePatch(image, edited, name);
+      return { status: run.status, messages: texts(run.lines), json: run.json };
+    },
     // d88diff A B; json is d88diff --json's document ("" where it writes
     // none), patch d88diff --patch's (null where it writes none).
     async diff(a, b, nameA, nameB) {

@@ -70,9 +70,20 @@ const MapView = (() => {
     return lines;
   }
 
-  // The words of a row's 16 sectors, and its records, below it.
+  // The words of a row's 16 sectors, those that say the same as one
+  // ("R1-R16: read as d88pick reads it"), and its records, below it.
   function sectorsRow(row, cells) {
-    const items = cells.map((letter, i) => cellTip(row, kFirstSector + i, letter));
+    const prefix = (r) => t("page:cell", row.slot, row.slot >> 1, row.slot & 1, r, "");
+    const words = cells.map((letter, i) =>
+      cellTip(row, kFirstSector + i, letter).slice(prefix(kFirstSector + i).length));
+    const items = [];
+    for (let i = 0; i < words.length;) {
+      let end = i + 1;
+      while (end < words.length && words[end] === words[i]) ++end;
+      const sectors = end - i > 1 ? `R${kFirstSector + i}-R${kFirstSector + end - 1}` : `R${kFirstSector + i}`;
+      items.push(t("page:sectors-words", sectors, words[i]));
+      i = end;
+    }
     items.push(t("page:row-records", row.records, row.full ? "+" : ""));
     return element("tr", { class: "sectors" },
       element("td", { colspan: String(kColumns) }, renderList(items, "sector-words")));

@@ -178,6 +178,7 @@
     if (shown) Downloads.saveReport(shown);
   });
   downloadNew.addEventListener("click", () => PutPanel.saveNew());
+  byId("download-patch").addEventListener("click", () => PutPanel.savePatch());
 
   // The tasks, each reached from the top of the page: one is shown at a
   // time, and files dropped anywhere on the page go to it.
@@ -195,7 +196,8 @@
   for (const button of document.querySelectorAll("nav.tasks [data-task]")) {
     button.addEventListener("click", () => showTask(button.dataset.task));
   }
-  for (const [id, panel] of [["compare-files", ComparePanel], ["collection-files", CollectionPanel]]) {
+  for (const [id, panel] of [["compare-files", ComparePanel], ["patch-files", PatchPanel],
+    ["collection-files", CollectionPanel]]) {
     const chooser = byId(id);
     chooser.addEventListener("change", () => {
       const files = [...chooser.files];
@@ -241,6 +243,8 @@
   D88Engine.load().then(() => {
     Words.use(D88Engine.viewWords());
     Words.set(Words.language(), false);
+    // A page that carries a patch opens with it, waiting for the image.
+    if (PatchPanel.embedded()) showTask("patch");
     speak();
   }).catch((error) => setState("error", ["page:cannot-start", String(error)], true));
 })();
