@@ -52,8 +52,8 @@ const Downloads = (() => {
         length: String(file.bytes.length), read: String(reported.read) });
       const button = element("button", { type: "button", text: t("page:download", file.name) });
       button.addEventListener("click", () => save(file.name, file.bytes));
-      const facts = [t("page:file-facts", file.bytes.length, file.disk),
-        whole ? t("page:read-in-full") : t("page:file-read", reported.read)];
+      const facts = whole ? [t("page:file-facts", file.bytes.length, file.disk), t("page:read-in-full")]
+        : [t("page:file-short", file.name, file.bytes.length, file.disk, reported.read)];
       item.append(button, element("span", { class: "file-facts",
         text: [...facts, ...fileRemarks(file, reported, run.view)].join(Words.between()) }));
       fileList.append(item);

@@ -94,8 +94,7 @@ const MapView = (() => {
   function trackRows(row) {
     const slot = row.slot;
     const cells = [...row.cells];
-    const tr = element("tr", { role: "row", class: "slot-row", "data-slot": String(slot),
-      "aria-expanded": "false" },
+    const tr = element("tr", { role: "row", class: "slot-row", "data-slot": String(slot) },
     element("th", { role: "rowheader", scope: "row" }, String(slot),
       element("span", { class: "ch", text: `C${slot >> 1} H${slot & 1}` })));
     cells.forEach((letter, i) => {
@@ -192,8 +191,8 @@ const MapView = (() => {
 
   // A row's sectors opened below it, or closed again.
   function toggleSectors(tr) {
-    const open = tr.getAttribute("aria-expanded") !== "true";
-    tr.setAttribute("aria-expanded", String(open));
+    const open = tr.dataset.open !== "true";
+    tr.dataset.open = String(open);
     const next = tr.nextElementSibling;
     if (next && next.classList.contains("sectors")) next.remove();
     if (open) tr.after(tr.sectors());

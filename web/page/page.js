@@ -244,7 +244,7 @@
     Words.use(D88Engine.viewWords());
     Words.set(Words.language(), false);
     // A page that carries a patch opens with it, waiting for the image.
-    if (PatchPanel.embedded()) showTask("patch");
+    if (PatchPanel.carried()) showTask("patch");
     speak();
   }).catch((error) => setState("error", ["page:cannot-start", String(error)], true));
 })();

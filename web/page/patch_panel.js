@@ -106,6 +106,13 @@ const PatchPanel = (() => {
     draw();
   }
 
-  patch = embedded();
-  return { take, speak, embedded: () => patch !== null && embedded() !== null };
+  // Whether the page carries a patch, which the task then holds; asked once
+  // the page is parsed, as the block may follow the scripts.
+  function carried() {
+    const own = embedded();
+    if (own) patch = own;
+    return own !== null;
+  }
+
+  return { take, speak, carried };
 })();
