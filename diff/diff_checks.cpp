@@ -16,6 +16,8 @@ std::string RefusalLine(const ImageSurvey& survey, const char* shownPath) {
 
 std::vector<int32_t> DisksEndedInside(const DiskTally& disks) {
   std::vector<int32_t> ended;
+  ended.reserve(static_cast<size_t>(disks.EndsInsideCount()) +
+                static_cast<size_t>(disks.CutOffCount()) + 1);
   for (int32_t i = 0; i < disks.EndsInsideCount(); ++i) ended.push_back(disks.EndsInside(i));
   for (int32_t i = 0; i < disks.CutOffCount(); ++i) ended.push_back(disks.CutOff(i));
   if (disks.HeaderCutOff() >= 0) ended.push_back(disks.HeaderCutOff());
@@ -26,10 +28,11 @@ std::vector<int32_t> DisksEndedInside(const DiskTally& disks) {
 
 std::vector<std::string> NotReadLines(const D88Image& image, const ImageSurvey& survey,
                                       const char* shownPath) {
-  std::vector<std::string> lines;
-  for (const int32_t disk : DisksEndedInside(survey.disks)) {
-    lines.push_back(Format("d88diff: %s ends inside disk %d", shownPath, disk));
-  }
+  const std::vector<int32_t> ended = DisksEndedInside(survey.disks);
+  std::vector<std::string> lines(ended.size());
+  std::transform(ended.begin(), ended.end(), lines.begin(), [shownPath](int32_t disk) {
+    return Format("d88diff: %s ends inside disk %d", shownPath, disk);
+  });
   if (survey.disks.DisksPastIndex()) {
     lines.push_back(Format("d88diff: %s holds disks past the %dth, which are not compared",
                            shownPath, kMaxDisks));
@@ -48,9 +51,10 @@ std::vector<std::string> InPartLines(const ImageDiff& diff) {
     for (; i < diff.slotsInPart.size() && diff.slotsInPart[i].disk == disk; ++i) {
       slots.push_back(diff.slotsInPart[i].slot);
     }
-    lines.push_back(Format("d88diff: disk %d: slots %s run on past the %d records that are "
-                           "compared, and are compared in part",
-                           disk, NumberRanges(slots).c_str(), kMaxComparedRecords));
+    lines.push_back(
+        Format("d88diff: disk %d: slots %s run on past the %d records that are "
+               "compared, and are compared in part",
+               disk, NumberRanges(slots).c_str(), kMaxComparedRecords));
   }
   return lines;
 }

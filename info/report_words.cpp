@@ -36,7 +36,8 @@ const ViewWords kViewWords[] = {
     // The kinds of disk, by the report's names.
     {"kind:program", "program disk", "プログラムディスク"},
     {"kind:user", "user or scenario disk", "ユーザディスクまたはシナリオディスク"},
-    {"kind:second-user", "second user or scenario disk", "2 枚目のユーザディスクまたはシナリオディスク"},
+    {"kind:second-user", "second user or scenario disk",
+     "2 枚目のユーザディスクまたはシナリオディスク"},
     {"kind:blank", "blank disk", "空のディスク"},
     {"kind:cut-off", "cut-off disk", "途中で切れたディスク"},
     {"kind:shut-out", "unreadable disk", "読めないディスク"},
@@ -118,7 +119,8 @@ const ViewWords kViewWords[] = {
      "{file}: {sectors} はダンプでデータ CRC エラー"},
     {"note:data-crc-error.many", "{file}: {sectors} are marked as data CRC errors in the dump",
      "{file}: {sectors} はダンプでデータ CRC エラー"},
-    {"note:no-address-mark.one", "{file}: {sectors} is marked as having no address mark in the dump",
+    {"note:no-address-mark.one",
+     "{file}: {sectors} is marked as having no address mark in the dump",
      "{file}: {sectors} はダンプでアドレスマークなし"},
     {"note:no-address-mark.many",
      "{file}: {sectors} are marked as having no address mark in the dump",
@@ -160,7 +162,8 @@ const ViewWords kViewWords[] = {
      "ファイルが D88 のディスクヘッダ ({size} バイト) より短く、ディスクがない"},
     {"note:cut-off.file",
      "the file ends before its first disk's {size} bytes: it is cut off, or it is not a D88 image",
-     "最初のディスクの {size} バイトより前にファイルが終わる。途中で切れているか、D88 イメージではない"},
+     "最初のディスクの {size} バイトより前にファイルが終わる。途中で切れているか、D88 "
+     "イメージではない"},
     {"note:not-d88", "the file does not look like a D88 image: in the first disk header, {doubts}",
      "D88 イメージに見えない (最初のディスクヘッダで、{doubts})"},
     {"note:older-table-form",
@@ -169,7 +172,7 @@ const ViewWords kViewWords[] = {
      "トラック表は旧形式の {slots} スロット (最初のトラックはオフセット {offset} から)。"
      "スロット {first}-{last} は最初のレコードのバイトにあたる"},
     {"note:other-size-code",
-     "sectors are {bytes} bytes (N={n})。d88pick reads 256-byte sectors numbered 1 to 16",
+     "sectors are {bytes} bytes (N={n}); d88pick reads 256-byte sectors numbered 1 to 16",
      "セクタは {bytes} バイト (N={n})。d88pick が読むのは 1～16 番の 256 バイトのセクタ"},
     {"note:other-data-size",
      "sectors hold {bytes} bytes of data; d88pick reads 256-byte sectors numbered 1 to 16",
@@ -192,7 +195,8 @@ const ViewWords kViewWords[] = {
     {"note:disk-cut-off",
      "the image ends inside disk {disk}: its size field gives it {size} bytes, the image holds "
      "{held} of them",
-     "ディスク {disk} の途中でイメージが終わる (サイズ欄では {size} バイト、イメージにあるのはそのうち "
+     "ディスク {disk} の途中でイメージが終わる (サイズ欄では {size} "
+     "バイト、イメージにあるのはそのうち "
      "{held} バイト)"},
     {"note:trailing-bytes.one-cut",
      "1 byte follows the last disk, too few for another disk's header: disk {disk} is cut off "
@@ -323,7 +327,8 @@ const ViewWords kViewWords[] = {
     {"page:file-replaces.n", "replaces the {2} of disks {3}", "ディスク {3} の {2} を置き換える"},
     {"page:download-json", "Download d88info's JSON", "d88info の JSON をダウンロード"},
     {"page:no-file-left", "d88pick leaves no file.", "d88pick はファイルを残しません。"},
-    {"page:cut-ends", "d88pick ends with status {1}: {2}.", "d88pick の終了ステータスは {1}、{2}。"},
+    {"page:cut-ends", "d88pick ends with status {1}: {2}.",
+     "d88pick の終了ステータスは {1}、{2}。"},
     {"page:disk-downloads", "Each disk's files, as d88pick cuts them from that disk alone:",
      "ディスクごとのファイル (そのディスクだけから d88pick が切り出すもの):"},
     {"page:disk-download", "Disk {1}: download {2}", "ディスク {1}: {2} をダウンロード"},
@@ -471,13 +476,15 @@ const ViewWords kViewWords[] = {
     {"page:compare-two", "Comparing takes two images; {1} were found.",
      "比べるにはイメージが 2 つ要ります (見つかったのは {1} 個)。"},
     {"page:compare-pair", "A: {1}, B: {2}", "A: {1}、B: {2}"},
-    {"page:diff-ends", "d88diff ends with status {1}: {2}.", "d88diff の終了ステータスは {1}、{2}。"},
+    {"page:diff-ends", "d88diff ends with status {1}: {2}.",
+     "d88diff の終了ステータスは {1}、{2}。"},
     {"page:diff-lines", "d88diff's lines", "d88diff の出力"},
     {"page:diff-json", "Download d88diff's JSON", "d88diff の JSON をダウンロード"},
     {"page:diff-patch", "Download the patch of A's files into B's",
      "A のファイルを B のファイルにするパッチをダウンロード"},
     {"page:diff-swap", "Swap A and B", "A と B を入れ替える"},
-    {"page:collection-heading", "Check a collection of images", "たくさんのイメージをまとめて調べる"},
+    {"page:collection-heading", "Check a collection of images",
+     "たくさんのイメージをまとめて調べる"},
     {"page:choose-many", "Choose images", "イメージを選ぶ (複数可)"},
     {"page:collection-help",
      "or drop them here: several images, or a ZIP file of many. Each gets the line that "
@@ -489,11 +496,11 @@ const ViewWords kViewWords[] = {
      "イメージ {1} 個。d88info の終了ステータスは {2}、{3}。"},
     {"page:collection-open", "Show {1} in full", "{1} をすべて表示"},
     {"page:collection-tsv", "Download the TSV", "TSV をダウンロード"},
+    {"page:collection-digests", "SHA-256 values", "SHA-256 の値"},
     {"diff_status:0", "the same content, whatever the containers hold",
      "中身は同じ (コンテナの違いは数えない)"},
     {"diff_status:1", "the content differs", "中身が違う"},
-    {"diff_status:2",
-     "trouble: an image cannot be compared, or was not read or compared in full",
+    {"diff_status:2", "trouble: an image cannot be compared, or was not read or compared in full",
      "問題あり。比べられないイメージがあるか、最後まで読めないか比べきれなかった"},
     {"info_status:0", "every report is made in full", "すべての報告を最後まで作りました"},
     {"info_status:1", "no image could be opened", "どのイメージも開けませんでした"},
@@ -591,9 +598,10 @@ std::string ValueWords(const NoteValue& value, Language language) {
 
 const ViewWords* FindWords(const char* key) {
   static const WordsIndex index;
-  const auto found = std::lower_bound(
-      index.byKey.begin(), index.byKey.end(), key,
-      [](const ViewWords* words, const char* wanted) { return std::strcmp(words->key, wanted) < 0; });
+  const auto found = std::lower_bound(index.byKey.begin(), index.byKey.end(), key,
+                                      [](const ViewWords* words, const char* wanted) {
+                                        return std::strcmp(words->key, wanted) < 0;
+                                      });
   return found != index.byKey.end() && std::strcmp((*found)->key, key) == 0 ? *found : nullptr;
 }
 
@@ -613,7 +621,8 @@ std::string RenderWords(const char* key, const NoteArgs& args, Language language
     const std::string name = text.substr(open + 1, close - open - 1);
     const auto arg = std::find_if(args.begin(), args.end(),
                                   [&](const NoteArg& given) { return name == given.name; });
-    out += arg != args.end() ? ValueWords(arg->value, language) : text.substr(open, close - open + 1);
+    out +=
+        arg != args.end() ? ValueWords(arg->value, language) : text.substr(open, close - open + 1);
     at = close + 1;
   }
   return out;

@@ -126,8 +126,7 @@ void NoteRecords(const Listing& listing, int32_t slotIds, TrackView& track) {
       track.oddIds.push_back({record.c, record.h, record.r, record.n});
     }
   }
-  track.oddIdsUnnamed =
-      listing.track.records - slotIds - static_cast<int32_t>(track.oddIds.size());
+  track.oddIdsUnnamed = listing.track.records - slotIds - static_cast<int32_t>(track.oddIds.size());
   track.marked = listing.facts->marked;
   track.markedUnnamed = listing.facts->markedUnnamed;
   track.singleDensity = listing.facts->singleDensity;
@@ -177,9 +176,9 @@ void NoteWhereTheWalkEnds(const Listing& listing, Notes& notes) {
   switch (listing.track.end) {
     case ListingEnd::kLastRecord:
       if (listed < listing.mostClaimed) {
-        notes.push_back(MakeNote("count-ends-walk-early", "note:count-ends-walk-early",
-                                 {Number("record", listed),
-                                  Number("count", listing.records[listed - 1].count)}));
+        notes.push_back(MakeNote(
+            "count-ends-walk-early", "note:count-ends-walk-early",
+            {Number("record", listed), Number("count", listing.records[listed - 1].count)}));
       } else if (runsPast) {
         notes.push_back(WalkRunsPast(listing, trackCount));
       }
@@ -194,8 +193,9 @@ void NoteWhereTheWalkEnds(const Listing& listing, Notes& notes) {
         notes.push_back(MakeNote("image-ends-inside-record", "note:image-ends-inside-record",
                                  {Number("record", listed)}));
       } else if (listed < listing.mostClaimed) {
-        notes.push_back(MakeNote("image-ends-before-records", "note:image-ends-before-records",
-                                 {Number("record", listed), Number("records", listing.mostClaimed)}));
+        notes.push_back(
+            MakeNote("image-ends-before-records", "note:image-ends-before-records",
+                     {Number("record", listed), Number("records", listing.mostClaimed)}));
       } else if (runsPast) {
         notes.push_back(WalkRunsPast(listing, trackCount));
       } else {

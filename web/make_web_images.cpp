@@ -39,7 +39,9 @@ Bytes HeaderCutOff() {
 // A program and a user disk; and the same disks in another container: other
 // names, write-protected, the records of every track in reverse order. A
 // patch made on the one fits the other.
-Bytes CopyOne() { return Join({Named(ProgramDisk(10), "ONE").Build(), Named(UserDisk(5), "ONE").Build()}); }
+Bytes CopyOne() {
+  return Join({Named(ProgramDisk(10), "ONE").Build(), Named(UserDisk(5), "ONE").Build()});
+}
 
 Disk Reordered(Disk disk, const std::string& name) {
   disk.name = name;

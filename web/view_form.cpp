@@ -54,10 +54,14 @@ class FormLine {
   FormLine& operator<<(const std::string& text) {
     out += '\t';
     for (const char ch : text) {
-      if (ch == '\\') out += "\\\\";
-      else if (ch == '\t') out += "\\t";
-      else if (ch == '\n') out += "\\n";
-      else out += ch;
+      if (ch == '\\')
+        out += "\\\\";
+      else if (ch == '\t')
+        out += "\\t";
+      else if (ch == '\n')
+        out += "\\n";
+      else
+        out += ch;
     }
     return *this;
   }

@@ -14,8 +14,8 @@
 #include "diff/diff_checks.h"
 #include "diff/diff_views.h"
 #include "diff/image_diff.h"
-#include "host/path_text.h"
 #include "host/file_writes.h"
+#include "host/path_text.h"
 #include "image/host_file.h"
 #include "patch/patch.h"
 #include "web/web_engine.h"
@@ -115,9 +115,9 @@ int Compare(const char* pathA, const char* pathB, const char* nameA, const char*
   if (!readA || !readB || !whole) {
     status = kTrouble;
     if (*patchName != '\0') {
-      transcript.Say(true, Format("d88diff: %s not written: %s", ShownPath(patchName),
-                                  whole ? "an image was not read in full"
-                                        : "not every record was compared"));
+      transcript.Say(
+          true, Format("d88diff: %s not written: %s", ShownPath(patchName),
+                       whole ? "an image was not read in full" : "not every record was compared"));
     }
   } else if (*patchName != '\0' && !MakeDiffPatch(nameA, patchName)) {
     status = kTrouble;

@@ -2,13 +2,12 @@
 // the edited files that the page hands over under the names d88put would
 // find them by in its folder, and the new image made in memory.
 #include <emscripten/emscripten.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "core/exit_status.h"
 #include "host/path_text.h"
@@ -139,7 +138,6 @@ class MemoryPut final : public PutOutlet {
 
 MemoryPut put;
 PutPlan plan;
-
 
 // Forgets the edited files of the last put.
 EMSCRIPTEN_KEEPALIVE void d88web_put_clear() { put.edited.clear(); }

@@ -43,14 +43,22 @@ const CollectionPanel = (() => {
 
   function card(header, row, image) {
     const fields = row.line.split("\t");
+    // The digests, long as they are, fold under a heading of their own.
     const list = element("dl", { class: "facts summary-facts" });
+    const digests = element("dl", { class: "facts summary-facts" });
     header.forEach((column, i) => {
-      if (i > 0) list.append(element("div", {}, element("dt", { text: label(column) }), value(column, fields[i] || "")));
+      if (i === 0) return;
+      (/sha256$/.test(column) ? digests : list).append(element("div", {},
+        element("dt", { text: label(column) }), value(column, fields[i] || "")));
     });
     const button = element("button", { type: "button", text: t("page:collection-open", row.name) });
     button.addEventListener("click", () => open(image.name, image.bytes, last.from));
     const item = element("li", { class: "summary-card", "data-line": row.line },
-      element("h3", { text: fields[0] }), list, button);
+      element("h3", { text: fields[0] }), list);
+    if (digests.childElementCount) {
+      item.append(element("details", {}, element("summary", { text: t("page:collection-digests") }), digests));
+    }
+    item.append(button);
     return item;
   }
 
