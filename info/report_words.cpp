@@ -534,6 +534,8 @@ const ViewWords kViewWords[] = {
     {"page:patching", "Applying {1} to {2}…", "{2} に {1} を当てています…"},
     {"page:patched", "{1} applied to {2}: d88put's lines below.",
      "{2} に {1} を当てました。d88put の出力は下のとおりです。"},
+    {"page:patch-refused", "{1} is not applied to {2}: d88put's lines below say why.",
+     "{2} に {1} を当てられませんでした。理由は下の d88put の出力のとおりです。"},
     {"page:cannot-patch", "The patch cannot be applied: {1}.", "パッチを当てられません: {1}。"},
     {"page:patch-one-image", "{1} holds {2} images; a patch goes to one.",
      "{1} にはイメージが {2} 個あります。パッチを当てるのは一つだけです。"},

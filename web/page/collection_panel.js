@@ -34,11 +34,16 @@ const CollectionPanel = (() => {
     return words === `summary:${column}` ? column : words;
   };
 
-  // A column's value: lists parted by commas are one item a line.
+  // A column's value: the kinds of disk in the page's words, other lists
+  // parted as the language parts them, a list of digests one a line.
   function value(column, text) {
-    if (!text.includes(",") || column === "path") return element("dd", { text });
-    return element("dd", {}, element("ul", { class: "column-items" },
-      ...text.split(",").map((item) => element("li", { text: item }))));
+    const items = text.split(",");
+    if (/sha256$/.test(column) && items.length > 1) {
+      return element("dd", {}, element("ul", { class: "column-items" },
+        ...items.map((item) => element("li", { text: item }))));
+    }
+    const kind = (item) => (t(`kind:${item}`) === `kind:${item}` ? item : t(`kind:${item}`));
+    return element("dd", { text: (column === "kinds" ? items.map(kind) : items).join(Words.between()) });
   }
 
   function card(header, row, image) {

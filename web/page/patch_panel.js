@@ -62,7 +62,8 @@ const PatchPanel = (() => {
       last = await D88Engine.patch(image.bytes, patch.bytes, image.name, patch.name);
       result.hidden = false;
       draw();
-      setState("done", ["page:patched", patch.name, image.name], last.status === 1);
+      setState("done", [last.status === 1 ? "page:patch-refused" : "page:patched", patch.name,
+        image.name], last.status === 1);
     } catch (error) {
       setState("error", ["page:cannot-patch", error.message || error], true);
     }
