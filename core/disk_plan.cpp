@@ -22,7 +22,12 @@ int32_t PlanUserFiles(Region (&files)[kMaxFilesPerDisk]) {
   int32_t t = 1;
   int32_t s = 0;  // zero-based sector position within track t
   for (int32_t k = 0; k < kUserFileCount; ++k) {
-    files[k] = {kFileNames[kProgramFileCount + k], t, t >> 1, t & 1, kFirstSector + s, kSizeCode,
+    files[k] = {kFileNames[kProgramFileCount + k],
+                t,
+                t >> 1,
+                t & 1,
+                kFirstSector + s,
+                kSizeCode,
                 kUserFileLength};
     s += kUserFileSectors;
     if (s >= kSectorsPerTrack) {

@@ -70,7 +70,9 @@ extern const char* const kFileNames[kFileCount];
 int32_t FileIndex(const char* name);
 
 // Whether the file of that index is a user disk's (M1 to M9).
-constexpr bool IsUserFile(int32_t index) { return index >= kProgramFileCount && index < kFileCount; }
+constexpr bool IsUserFile(int32_t index) {
+  return index >= kProgramFileCount && index < kFileCount;
+}
 
 // The length d88pick gives the file of that index, or 0 for none.
 int32_t FileLength(int32_t index);

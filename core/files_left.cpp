@@ -27,7 +27,7 @@ void FilesLeft::OnFile(const FileStep& step) {
   int32_t order = orderOf[index];
   if (order < 0) {
     order = count++;
-    orderOf[index] = static_cast<int8_t>(order);
+    orderOf[index] = order;
     files[order].replacedCount = 0;
   } else if (files[order].replacedCount < kMaxDisks) {
     // The earlier file of the name is replaced where it stood.

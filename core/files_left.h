@@ -73,7 +73,7 @@ class FilesLeft {
  private:
   LeftFile files[kFileCount];
   int32_t count = 0;
-  int8_t orderOf[kFileCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t orderOf[kFileCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   DiskMet disks[kMaxDisks];
   int32_t diskCount = 0;
 };

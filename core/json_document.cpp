@@ -1,15 +1,35 @@
 #include "core/json_document.h"
 
+#include <cstdio>
+
+#include "core/text_format.h"
+
 namespace {
 
 constexpr int kIndent = 2;
 // The serializer's indent for a document on one line.
 constexpr int kOneLine = -1;
 
+// The serializer writes every character but the controls as its UTF-8; the
+// invisible format characters are given as \u escapes instead, so that a
+// name or a path in the document cannot read reversed where it is shown.
+std::string EscapeInvisible(std::string text) {
+  for (size_t at = 0; at + 2 < text.size(); ++at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data() + at);
+    if ((bytes[0] & 0xF0) != 0xE0 || !IsInvisibleFormat(ThreeByteValue(bytes))) continue;
+    char escaped[7];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(ThreeByteValue(bytes)));
+    text.replace(at, 3, escaped, 6);
+    at += 5;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string DocumentWriter::Dump(const Json& value, bool oneLine) {
-  return value.dump(oneLine ? kOneLine : kIndent, ' ', false, Json::error_handler_t::replace);
+  return EscapeInvisible(
+      value.dump(oneLine ? kOneLine : kIndent, ' ', false, Json::error_handler_t::replace));
 }
 
 void DocumentWriter::Open(char bracket) {

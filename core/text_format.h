@@ -35,6 +35,23 @@ std::string Format(const char* format, Values... values) {
   return whole;
 }
 
+// The format characters that a terminal draws as nothing, or that turn the
+// direction of what follows (so that a listing shows a name reversed): the
+// zero-width spaces and joiners and the marks U+200B to U+200F, the
+// embeddings and overrides U+202A to U+202E, the isolates U+2066 to U+2069,
+// and the byte order mark U+FEFF. Every text view escapes them in paths and
+// names, and every JSON writer gives them as \u escapes.
+constexpr bool IsInvisibleFormat(uint32_t value) {
+  return (value >= 0x200B && value <= 0x200F) || (value >= 0x202A && value <= 0x202E) ||
+         (value >= 0x2066 && value <= 0x2069) || value == 0xFEFF;
+}
+
+// The value of the three bytes of UTF-8 at text, which the caller knows to
+// be one character.
+constexpr uint32_t ThreeByteValue(const unsigned char* text) {
+  return ((text[0] & 0x0FU) << 12) | ((text[1] & 0x3FU) << 6) | (text[2] & 0x3FU);
+}
+
 // count bytes as lowercase hex, two digits a byte, with separator between
 // them unless it is 0, written at out, which holds 3 * count characters;
 // returns the end of what it wrote.
@@ -53,6 +70,23 @@ inline std::string Hex(const uint8_t* bytes, size_t count, char separator = 0) {
   std::string hex(count * 3, '\0');
   hex.resize(static_cast<size_t>(PutHex(&hex[0], bytes, count, separator) - hex.data()));
   return hex;
+}
+
+// A count with its noun as English has it: "1 byte", "2 bytes".
+inline std::string Counted(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The article of a name as it is spelt out, letter by letter or as a word:
+// "an M1", "an RX", "a P1", "a DEMO".
+inline const char* ArticleFor(const char* name) {
+  // The letters whose names start with a vowel's sound: A, E, F, H, I, L, M,
+  // N, O, R, S, X.
+  static constexpr char kVowelSounds[] = "AEFHILMNORSX";
+  for (const char* letter = kVowelSounds; *letter != '\0'; ++letter) {
+    if (name[0] == *letter) return "an";
+  }
+  return "a";
 }
 
 // Ranges of ascending numbers as "0, 3-7, 9".

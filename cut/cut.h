@@ -124,7 +124,8 @@ CutOutcome CutAllDisks(D88Image& image, DiskLoop& loop, Outlet& outlet) {
   cutter.tally.Finish(image);
   const DiskTally& tally = cutter.tally;
   if (tally.HeaderCutOff() >= 0) {
-    cutter.Complain("%s%d%s", msg::kImageEndsInDisk, tally.HeaderCutOff(), msg::kImageEndsInDiskEnd);
+    cutter.Complain("%s%d%s", msg::kImageEndsInDisk, tally.HeaderCutOff(),
+                    msg::kImageEndsInDiskEnd);
   }
   if (tally.ShorterThanAHeader()) cutter.Complain(msg::kNoImageOrCutOff);
   if (tally.DisksPastIndex()) cutter.Complain(msg::kDisksPastIndex);

@@ -2,15 +2,14 @@
 
 #include <cerrno>
 
-#include "host/file_writes.h"
+#include "host/output_files.h"
 
 namespace {
 
 // An existing file longer than the new content must lose its tail; a shorter
 // one is overwritten whole by the write, so it needs no truncation first.
 OutputResult Replace(int descriptor, const FileFacts& facts, const uint8_t* data, int32_t length) {
-  if (!facts.regular && !MakeBlocking(descriptor)) return OutputResult::kCannotWrite;
-  if (facts.regular && facts.size > length && !TruncateToEmpty(descriptor)) {
+  if (facts.size > length && !TruncateToEmpty(descriptor)) {
     return OutputResult::kCannotWrite;
   }
   return WriteAll(descriptor, data, length) ? OutputResult::kWritten : OutputResult::kCannotWrite;
@@ -37,8 +36,15 @@ OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t leng
     if (errno != EEXIST) return OutputResult::kCannotCreate;
     folder.holdsOutputs = true;
   }
+  // A device, a FIFO or a socket is not even opened (opening some devices
+  // does something of its own), nor the image.
+  FileFacts there;
+  if (DescribePath(name, there)) {
+    if (there.identity.SameFileAs(image)) return OutputResult::kIsTheImage;
+    if (!there.regular && !there.folder) return OutputResult::kCannotCreate;
+  }
   // Opened as it is, or created where it is missing after all; checked
-  // either way, as a file that is there may be the image.
+  // again by what was opened, which may have been put in its place since.
   const int descriptor = OpenWithoutTruncating(name);
   if (descriptor == -1) return OutputResult::kCannotCreate;
   FileFacts facts;
@@ -46,6 +52,7 @@ OutputResult WriteOutputFile(const char* name, const uint8_t* data, int32_t leng
   OutputResult result = OutputResult::kCannotWrite;
   if (DescribeOpenFile(descriptor, facts)) {
     result = facts.identity.SameFileAs(image) ? OutputResult::kIsTheImage
+             : !facts.regular                 ? OutputResult::kCannotCreate
                                               : Replace(descriptor, facts, data, length);
   }
   return Closed(descriptor, result);

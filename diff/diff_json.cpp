@@ -180,8 +180,7 @@ ImageDiff PrintDiffJson(D88Image& a, D88Image& b, DiffWorkspace& work, const Dif
   document.Member("a", SideJson(sides.pathA, counts.disksA));
   document.Member("b", SideJson(sides.pathB, counts.disksB));
   document.Member("same_content", counts.SameContent());
-  document.Member("files_differing",
-                  choices.files ? Json(counts.FilesDiffering()) : Json(nullptr));
+  document.Member("files_differing", choices.files ? Json(counts.FilesDiffering()) : Json(nullptr));
   document.Member("sectors_differing",
                   choices.sectors ? Json(counts.SectorsDiffering()) : Json(nullptr));
   document.Member("files", choices.files ? ArrayOf(counts.files, FileJson) : Json(nullptr));

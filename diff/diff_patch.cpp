@@ -6,8 +6,10 @@
 
 #include "core/text_format.h"
 #include "diff/image_diff.h"
-#include "host/file_writes.h"
-#include "image/host_file.h"
+#include "host/atomic_file.h"
+#include "host/output_files.h"
+#include "host/paths.h"
+#include "image/file_io.h"
 
 namespace {
 
@@ -21,53 +23,44 @@ struct TextSink {
   PatchSink Sink() { return {this, Write}; }
 };
 
-bool SameFile(const char* path, const D88Image& image) {
-  FileFacts facts;
-  return DescribePath(path, facts) && facts.identity.SameFileAs(image.GetFileIdentity());
-}
-
-PatchWriteOutcome Failed(PatchWriteResult result) {
-  PatchWriteOutcome outcome;
-  outcome.result = result;
-  outcome.error = errno;
-  return outcome;
-}
-
-// The text written into the temporary file, made durable and named path.
+// The text written into a temporary file, made durable and named path.
 PatchWriteOutcome WriteWhole(const std::string& text, const char* path, bool replace) {
   constexpr unsigned kNewFileBits = 0666U;
-  if (!MakeTemporary(path) || !SetTemporaryPermissions(kNewFileBits & ~CreationMask()) ||
-      !WriteAll(TemporaryDescriptor(), reinterpret_cast<const uint8_t*>(text.data()),
-                static_cast<int32_t>(text.size())) ||
-      !SyncTemporary()) {
-    const PatchWriteOutcome outcome = Failed(PatchWriteResult::kCannotWrite);
-    RemoveTemporary();
-    return outcome;
-  }
+  const AtomicWrites written =
+      WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()),
+                          static_cast<int32_t>(text.size()), kNewFileBits, replace);
   PatchWriteOutcome outcome;
-  switch (NameTemporary(path, replace)) {
-    case Naming::kNamed: break;
-    case Naming::kNotSynced: outcome = Failed(PatchWriteResult::kNotSynced); break;
-    case Naming::kExists:
-      RemoveTemporary();
-      outcome.result = PatchWriteResult::kExists;
-      return outcome;
-    case Naming::kFailed:
-      outcome = Failed(PatchWriteResult::kCannotWrite);
-      RemoveTemporary();
-      return outcome;
+  if (written.named == 0) {
+    outcome.result = written.naming == Naming::kExists ? PatchWriteResult::kExists
+                                                       : PatchWriteResult::kCannotWrite;
+    outcome.error = written.error;
+  } else if (written.unsynced >= 0) {
+    outcome.result = PatchWriteResult::kNotSynced;
+    outcome.error = written.syncError;
   }
-  CloseTemporary();
   return outcome;
 }
 
 }  // namespace
 
-PatchWriteResult CheckPatchPath(const char* path, bool replace, const D88Image& a,
-                                const D88Image& b) {
-  if (SameFile(path, a) || SameFile(path, b)) return PatchWriteResult::kNamesAnImage;
-  if (!replace && SomethingAt(path)) return PatchWriteResult::kExists;
-  return PatchWriteResult::kWritten;
+PatchWriteOutcome CheckPatchPath(const char* path, bool replace, const D88Image& a,
+                                 const D88Image& b) {
+  const FileIdentity images[] = {a.GetFileIdentity(), b.GetFileIdentity()};
+  const OutputCheck check = CheckOutput(path, images, 2);
+  PatchWriteOutcome outcome;
+  switch (check.place) {
+    case OutputPlace::kFree: break;
+    case OutputPlace::kFile:
+      if (!replace) outcome.result = PatchWriteResult::kExists;
+      break;
+    case OutputPlace::kNotRegular: outcome.result = PatchWriteResult::kNotRegular; break;
+    case OutputPlace::kInput: outcome.result = PatchWriteResult::kNamesAnImage; break;
+    case OutputPlace::kUnknown:
+      outcome.result = PatchWriteResult::kCannotWrite;
+      outcome.error = check.error;
+      break;
+  }
+  return outcome;
 }
 
 PatchWriteOutcome WriteDiffPatch(DiffWorkspace& work, const char* pathA, int64_t sizeA,

@@ -13,6 +13,7 @@ enum class PatchWriteResult {
   kWritten,
   kExists,        // something is there, and replacing it was not asked for
   kNamesAnImage,  // the path leads to A or to B
+  kNotRegular,    // a folder, a device, a FIFO or a link stands there
   kOnlyInB,       // B leaves a file that A does not: no patch of A makes it
   kCannotWrite,   // error says why
   kNotSynced,     // written and named, but its folder could not be made durable
@@ -26,10 +27,12 @@ struct PatchWriteOutcome {
   int32_t runs = 0;            // and their runs
 };
 
-// Whether path may take the patch before the comparison starts: kWritten
-// when nothing is there or replace is set, and it is neither image.
-PatchWriteResult CheckPatchPath(const char* path, bool replace, const D88Image& a,
-                                const D88Image& b);
+// Whether path may take the patch, before the comparison starts, by the
+// guard of every output: kWritten when nothing is there, or a regular file
+// that is neither image by its name or any link and is to be replaced;
+// kCannotWrite with the system's reason when it cannot be looked at.
+PatchWriteOutcome CheckPatchPath(const char* path, bool replace, const D88Image& a,
+                                 const D88Image& b);
 
 // Writes the patch that makes the files A's run leaves into B's, as the
 // workspace holds them, to path; pathA and sizeA are A's, as the patch

@@ -14,10 +14,6 @@ namespace {
 constexpr size_t kShownRanges = 8;
 constexpr size_t kShownSectors = 16;
 
-std::string Counted(int32_t count, const char* one, const char* many) {
-  return Format("%d %s", count, count == 1 ? one : many);
-}
-
 const char* OnlyIn(Presence presence) {
   return presence == Presence::kOnlyInA ? "only in A" : "only in B";
 }
@@ -78,10 +74,10 @@ std::string Reads(const FileDiff& file) {
 }
 
 std::string Ranges(const FileDiff& file) {
-  std::string text = Format(
-      "%s %s in %s:", Counted(file.differingBytes, "byte", "bytes").c_str(),
-      file.differingBytes == 1 ? "differs" : "differ",
-      Counted(static_cast<int32_t>(file.ranges.size()), "range", "ranges").c_str());
+  std::string text =
+      Format("%s %s in %s:", Counted(file.differingBytes, "byte", "bytes").c_str(),
+             file.differingBytes == 1 ? "differs" : "differ",
+             Counted(static_cast<int32_t>(file.ranges.size()), "range", "ranges").c_str());
   for (size_t i = 0; i < file.ranges.size() && i < kShownRanges; ++i) {
     text += Format(" 0x%04x+%d", file.ranges[i].offset, file.ranges[i].length);
   }
@@ -128,10 +124,12 @@ std::string SectorLine(const SectorDiff& sector) {
     ways.push_back("marked differently: " + MarkChanges(sector.markA, sector.markB));
   // The image's end cuts its data: compared as far as both hold it.
   if (sector.heldA < sector.sizeA) {
-    ways.push_back(Format("A holds %d of its %d bytes (the image ends)", sector.heldA, sector.sizeA));
+    ways.push_back(
+        Format("A holds %d of its %d bytes (the image ends)", sector.heldA, sector.sizeA));
   }
   if (sector.heldB < sector.sizeB) {
-    ways.push_back(Format("B holds %d of its %d bytes (the image ends)", sector.heldB, sector.sizeB));
+    ways.push_back(
+        Format("B holds %d of its %d bytes (the image ends)", sector.heldB, sector.sizeB));
   }
   std::string joined;
   for (const std::string& way : ways) joined += (joined.empty() ? "" : "; ") + way;

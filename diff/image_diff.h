@@ -14,6 +14,7 @@
 #include "core/disk_run.h"
 #include "core/disk_tally.h"
 #include "core/files_left.h"
+#include "core/record_order.h"
 #include "image/d88_image.h"
 #include "image/image_facts.h"
 #include "patch/patch.h"
@@ -57,9 +58,7 @@ struct FileDiff {
   std::vector<ByteRange> ranges;
 
   int32_t Compared() const { return readA < readB ? readA : readB; }
-  bool Same() const {
-    return presence == Presence::kBoth && readA == readB && differingBytes == 0;
-  }
+  bool Same() const { return presence == Presence::kBoth && readA == readB && differingBytes == 0; }
 };
 
 // What the dump recorded of a sector besides its bytes.
@@ -138,10 +137,10 @@ struct DiskDiff {
 // The most sectors of one disk pair that the comparison names.
 constexpr int32_t kMaxNamedSectors = 4096;
 
-// The most records of a track that are compared, more than any real track
-// holds; a walk that never ends stops there, so that no track costs more
-// than that many records, and its slot is said to be compared in part.
-constexpr int32_t kMaxComparedRecords = 65535;
+// The most records of a track that are compared (core/record_order.h); a
+// walk that never ends stops there, so that no track costs more than that
+// many records, and its slot is said to be compared in part.
+constexpr int32_t kMaxComparedRecords = kMostContentRecords;
 
 // What only the container holds, told on its own and never a difference of
 // content.

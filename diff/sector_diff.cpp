@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/record_order.h"
 #include "diff/container_diff.h"
 #include "diff/image_diff.h"
 
@@ -35,21 +36,6 @@ DiskSide SelectSide(D88Image& image, int32_t index, bool present) {
   side.slots = image.GetTableSlots();
   side.start = image.GetDiskStart();
   return side;
-}
-
-uint32_t IdKey(const TrackRecord& record) {
-  return (uint32_t{record.c} << 24) | (uint32_t{record.h} << 16) | (uint32_t{record.r} << 8) |
-         record.n;
-}
-
-// The records of a listing by ID, and within one ID in the order listed.
-using KeyedRecord = std::pair<uint32_t, int32_t>;
-
-std::vector<KeyedRecord> ByKey(const TrackRecord* records, int32_t count) {
-  std::vector<KeyedRecord> keyed(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) keyed[static_cast<size_t>(i)] = {IdKey(records[i]), i};
-  std::sort(keyed.begin(), keyed.end());
-  return keyed;
 }
 
 SectorMark MarkOf(const TrackRecord& record) {
@@ -121,7 +107,7 @@ int32_t DifferingBytes(D88Image& a, const TrackRecord& recordA, D88Image& b,
 bool SameIds(const TrackRecord* a, int32_t countA, const TrackRecord* b, int32_t countB) {
   if (countA != countB) return false;
   for (int32_t i = 0; i < countA; ++i) {
-    if (IdKey(a[i]) != IdKey(b[i])) return false;
+    if (RecordIdKey(a[i]) != RecordIdKey(b[i])) return false;
   }
   return true;
 }
@@ -144,8 +130,8 @@ class TrackComparer {
       for (int32_t i = 0; i < countA; ++i) Pair(i, i);
       return;
     }
-    const std::vector<KeyedRecord> keyedA = ByKey(recordsOfA, countA);
-    const std::vector<KeyedRecord> keyedB = ByKey(recordsOfB, countB);
+    const std::vector<KeyedRecord> keyedA = InIdOrder(recordsOfA, countA);
+    const std::vector<KeyedRecord> keyedB = InIdOrder(recordsOfB, countB);
     std::vector<std::pair<int32_t, int32_t>> matched;
     size_t i = 0, j = 0;
     while (i < keyedA.size() || j < keyedB.size()) {
@@ -238,8 +224,7 @@ class TrackComparer {
 
 // The outcome of slot t's pair: one kept from a slot that led to the same
 // two tracks, or a comparison made now and kept.
-const SlotOutcome& OutcomeOf(const DiskSide& a, const DiskSide& b, DiffWorkspace& work,
-                             int32_t t) {
+const SlotOutcome& OutcomeOf(const DiskSide& a, const DiskSide& b, DiffWorkspace& work, int32_t t) {
   const int64_t trackA = a.Track(t);
   const int64_t trackB = b.Track(t);
   for (const SlotOutcome& kept : work.kept) {

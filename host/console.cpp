@@ -147,8 +147,8 @@ const char* CodesetOfName(const char* name) {
   static constexpr struct {
     const char* key;
     const char* charset;
-  } kKnown[] = {{"utf8", "UTF-8"},        {"eucjp", "EUC-JP"},       {"ujis", "EUC-JP"},
-                {"sjis", "SHIFT_JIS"},    {"shiftjis", "SHIFT_JIS"}, {"cp932", "SHIFT_JIS"},
+  } kKnown[] = {{"utf8", "UTF-8"},          {"eucjp", "EUC-JP"},       {"ujis", "EUC-JP"},
+                {"sjis", "SHIFT_JIS"},      {"shiftjis", "SHIFT_JIS"}, {"cp932", "SHIFT_JIS"},
                 {"iso88591", "ISO-8859-1"}, {"latin1", "ISO-8859-1"}};
   for (const auto& known : kKnown) {
     if (std::strcmp(key, known.key) == 0) return known.charset;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text_format.h"
+
 namespace {
 
 // The length of the UTF-8 character at text that is no control, or 0.
@@ -30,6 +32,7 @@ size_t TextCharacterLength(const unsigned char* text) {
   }
   // The C1 controls, U+0080 to U+009F.
   if (lead == 0xC2 && text[1] < 0xA0) return 0;
+  if (length == 3 && IsInvisibleFormat(ThreeByteValue(text))) return 0;
   return length;
 }
 

@@ -1,7 +1,10 @@
-// Paths as d88put's lines show them: UTF-8 as it is, but for the control
-// characters (C0, DEL and C1) and the bytes that make no UTF-8, each escaped
-// as \xNN as d88info spells such bytes of disk names, so that a file named
-// with escape sequences cannot move the cursor or recolour the terminal.
+// Paths as the commands' text lines show them: UTF-8 as it is, but for the
+// control characters (C0, DEL and C1), the format characters that draw as
+// nothing or turn the direction of the text (U+200B to U+200F, U+202A to
+// U+202E, U+2066 to U+2069, U+FEFF) and the bytes that make no UTF-8, each
+// byte escaped as \xNN as d88info spells such bytes of disk names, so that a
+// file named with escape sequences cannot move the cursor or recolour the
+// terminal, nor a name show reversed or as another.
 #ifndef D88PICK_HOST_PATH_TEXT_H
 #define D88PICK_HOST_PATH_TEXT_H
 

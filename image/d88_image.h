@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "image/d88_layout.h"
-#include "image/host_file.h"
+#include "image/file_io.h"
 #include "image/image_facts.h"
 #include "image/image_file.h"
 #include "image/track_memo.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Assemble little-endian values byte by byte so the result does not depend on
-// the host's byte order or on the alignment of p. Results are held signed, as
+// the machine's byte order or on the alignment of p. Results are held signed, as
 // the rest of the reader does its arithmetic in signed 32-bit values; the
 // 32-bit one goes through uint32_t so that the conversion is well defined.
 inline int32_t ReadLE16(const uint8_t* p) { return static_cast<int32_t>(p[0] | (p[1] << 8)); }
@@ -15,6 +15,16 @@ inline int32_t ReadLE32(const uint8_t* p) {
   const uint32_t value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
   return static_cast<int32_t>(value);
+}
+
+// The same values written, byte by byte, least significant first.
+inline void PutLE16(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void PutLE32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // Signed 32-bit sum with two's-complement wrap-around: the file format adds

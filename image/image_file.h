@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "image/d88_layout.h"
-#include "image/host_file.h"
+#include "image/file_io.h"
 
 class ImageFile {
  public:

@@ -60,7 +60,8 @@ Notes GeometryNotes(const Geometry& geometry) {
   }
   const int32_t oddSlots = geometry.slotsWithRecords - geometry.evenSlots;
   if (geometry.slotsWithRecords >= kSidesPattern && (geometry.evenSlots == 0 || oddSlots == 0)) {
-    notes.push_back(MakeNote("one-side", oddSlots == 0 ? "note:one-side.even" : "note:one-side.odd"));
+    notes.push_back(
+        MakeNote("one-side", oddSlots == 0 ? "note:one-side.even" : "note:one-side.odd"));
   }
   if (!geometry.singleDensitySlots.empty()) {
     const bool one = geometry.singleDensitySlots.size() == 1;

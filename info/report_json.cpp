@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "host/shift_jis.h"
 #include "core/json_document.h"
 #include "core/text_format.h"
+#include "host/shift_jis.h"
 #include "info/note_json.h"
 #include "info/report_model.h"
 #include "info/report_views.h"
 #include "info/report_words.h"
 
 namespace {
-
-
 
 // The document's layout; a change to the keys of a run without options, or
 // to the meaning of any, counts it up. Keys that only an option asks for
@@ -123,7 +121,10 @@ void HeaderJson(const DiskView& disk, NameDecoder& names, bool hashed, Json& jso
                             "write_protect", "write_protect_name", "table_slots"}) {
       json[key] = nullptr;
     }
-    if (hashed) json["sha256"] = nullptr;
+    if (hashed) {
+      json["sha256"] = nullptr;
+      json["content_sha256"] = nullptr;
+    }
     return;
   }
   json["offset"] = disk.offset;
@@ -135,7 +136,10 @@ void HeaderJson(const DiskView& disk, NameDecoder& names, bool hashed, Json& jso
   json["write_protect"] = disk.writeProtect;
   json["write_protect_name"] = WriteProtectName(disk.writeProtect);
   json["table_slots"] = disk.tableSlots;
-  if (hashed) json["sha256"] = DigestJson(disk.sha256);
+  if (hashed) {
+    json["sha256"] = DigestJson(disk.sha256);
+    json["content_sha256"] = DigestJson(disk.contentSha256);
+  }
 }
 
 // A disk's members before its tracks.

@@ -8,6 +8,7 @@
 #include "core/disk_run.h"
 #include "core/disk_tally.h"
 #include "core/files_left.h"
+#include "core/record_order.h"
 #include "core/text_format.h"
 #include "info/geometry_notes.h"
 #include "info/report_reasons.h"
@@ -44,6 +45,37 @@ std::string HashBytes(D88Image& image, ReportDigest& digest, int64_t start, int6
 // its size field, taken as the unsigned 32-bit count it is.
 std::string HashDisk(D88Image& image, ReportDigest& digest) {
   return HashBytes(image, digest, image.GetDiskStart(), static_cast<uint32_t>(image.GetDiskSize()));
+}
+
+// The selected disk's content as d88diff compares it, hashed: for each slot
+// of its table that lists records, the slot's number and count, then each
+// record in the order of its ID (core/record_order.h) with its C, H, R, N,
+// status, deleted mark, density, data size and the data bytes the image
+// holds of it. What only the container holds (the header, where the tracks
+// and records lie, their order in a slot) is left out.
+std::string HashContent(D88Image& image, ReportDigest& digest) {
+  std::vector<TrackRecord> records(static_cast<size_t>(kMostContentRecords));
+  std::vector<uint8_t> data(0xFFFF);
+  const int32_t slots = image.GetTableSlots();
+  for (int32_t t = 0; t < slots; ++t) {
+    if (image.GetTrackPosition(t) < 0) continue;
+    const TrackListing listing = image.ListTrackRecords(t, records.data(), kMostContentRecords);
+    if (listing.records == 0) continue;
+    uint8_t slot[6];
+    PutLE16(slot, t);
+    PutLE32(slot + 2, listing.records);
+    digest.Add(slot, sizeof slot);
+    for (const KeyedRecord& keyed : InIdOrder(records.data(), listing.records)) {
+      const TrackRecord& record = records[static_cast<size_t>(keyed.second)];
+      uint8_t head[9] = {record.c,      record.h,           record.r,      record.n,
+                         record.status, record.deletedMark, record.density};
+      PutLE16(head + 7, record.dataSize);
+      digest.Add(head, sizeof head);
+      const int32_t held = image.ReadRecordData(record, data.data(), record.dataSize);
+      digest.Add(data.data(), static_cast<size_t>(held));
+    }
+  }
+  return DigestHex(digest);
 }
 
 void MapTracks(D88Image& image, TrackBuffers& buffers, DiskView& disk) {
@@ -84,7 +116,10 @@ DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
   disk.anyRecordWhole = step.records == DiskRecords::kSome || step.records == DiskRecords::kShutOut;
   disk.records = step.records;
   if (step.selected) ReadHeader(image, step, disk);
-  if (step.selected && digest != nullptr) disk.sha256 = HashDisk(image, *digest);
+  if (step.selected && digest != nullptr) {
+    disk.sha256 = HashDisk(image, *digest);
+    disk.contentSha256 = HashContent(image, *digest);
+  }
   MapTracks(image, buffers, disk);
   disk.identifyingValue = step.identifyingValue;
   if (!disk.identifyingRead) {
@@ -226,22 +261,21 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
     bool repeat = false;
     for (int32_t k = 0; k < j && !repeat; ++k) repeat = image.GetIndexedOffset(k) == offset;
     if (repeat || size <= 0 || int64_t{offset} + size <= report.size) continue;
-    report.notes.push_back(MakeNote(
-        "disk-cut-off", "note:disk-cut-off",
-        {Number("disk", j), Number("size", size), Number("held", report.size - offset)}));
+    report.notes.push_back(
+        MakeNote("disk-cut-off", "note:disk-cut-off",
+                 {Number("disk", j), Number("size", size), Number("held", report.size - offset)}));
   }
   const TrailingBytes trailing = image.DescribeTrailingBytes();
   // A file shorter than a header is said to be so, rather than to hold bytes
   // after a disk.
   if (trailing.count > 0 && image.GetDiskCount() > 0) {
     const bool one = trailing.count == 1;
-    const char* key = one ? (trailing.allZero ? "note:trailing-bytes.one-zero"
-                                              : "note:trailing-bytes.one-cut")
-                          : (trailing.allZero ? "note:trailing-bytes.many-zero"
-                                              : "note:trailing-bytes.many-cut");
-    report.notes.push_back(MakeNote("trailing-bytes", key,
-                                    {Number("count", trailing.count),
-                                     Number("disk", image.GetDiskCount())}));
+    const char* key =
+        one ? (trailing.allZero ? "note:trailing-bytes.one-zero" : "note:trailing-bytes.one-cut")
+            : (trailing.allZero ? "note:trailing-bytes.many-zero" : "note:trailing-bytes.many-cut");
+    report.notes.push_back(
+        MakeNote("trailing-bytes", key,
+                 {Number("count", trailing.count), Number("disk", image.GetDiskCount())}));
   }
   if (image.HasDiskPastIndex()) {
     report.notes.push_back(
@@ -300,5 +334,3 @@ ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
   DescribeImage(image, loop, head);
   return head;
 }
-
-

@@ -54,7 +54,7 @@ struct DiskView {
   int32_t sameOffsetAs = -1;
   DiskKind kind = DiskKind::kProgram;
   bool identifyingRead = false;
-  bool imageEndsInside = false;              // the image ends inside it: cut off
+  bool imageEndsInside = false;  // the image ends inside it: cut off
   // Of a later program disk: the files (bit k for kFileNames[k]) whose runs
   // the image's end cuts short, so that d88pick cuts none of its files.
   uint32_t filesCutByEnd = 0;
@@ -68,8 +68,11 @@ struct DiskView {
   Note passedOver;         // why d88pick passes the disk over, if it does
   int32_t tableSlots = TrackTable::kTrackCount;
   // The SHA-256 of the disk's bytes, as HashDisk takes them, in hex, when
-  // the report hashes and the header could be read (empty otherwise).
+  // the report hashes and the header could be read (empty otherwise); and
+  // of its content alone, the records of its slots as d88diff compares
+  // them, which two dumps of the same disks share whatever their headers.
   std::string sha256;
+  std::string contentSha256;
   Notes notes;                   // the disk's table and geometry, where not what d88pick reads
   std::vector<TrackView> slots;  // every slot of the table, with records or not
   std::vector<FileView> files;

@@ -50,7 +50,8 @@ std::vector<Phrase> SectorList(const std::vector<const MarkedSector*>& sectors) 
   int32_t slot = -1;
   for (const MarkedSector* sector : sectors) {
     if (sector->slot != slot) {
-      items.push_back({"phrase:slot-sector", {Number("slot", sector->slot), Number("r", sector->r)}});
+      items.push_back(
+          {"phrase:slot-sector", {Number("slot", sector->slot), Number("r", sector->r)}});
     } else {
       items.push_back({"phrase:sector", {Number("r", sector->r)}});
     }
@@ -78,8 +79,8 @@ std::vector<Phrase> HeaderDoubts(const ImageFileFacts& facts) {
   if (facts.sizeField == 0) {
     doubts.push_back({"phrase:size-field-zero", {}});
   } else if (facts.sizeField < 0) {
-    doubts.push_back(
-        {"phrase:size-field-over-2-gib", {Number("bytes", static_cast<uint32_t>(facts.sizeField))}});
+    doubts.push_back({"phrase:size-field-over-2-gib",
+                      {Number("bytes", static_cast<uint32_t>(facts.sizeField))}});
   } else if (!facts.sizeWithinFile) {
     doubts.push_back({"phrase:size-field-past-file", {Number("bytes", facts.sizeField)}});
   }
@@ -221,8 +222,8 @@ Notes MarkedSectorNotes(const char* name, const std::vector<MarkedSector>& marke
     if (words.unknownStatus >= 0) {
       args.push_back(Text("status", Format("0x%02x", words.unknownStatus)));
     }
-    notes.push_back(MakeNote(words.code, alike.size() == 1 ? words.one : words.many,
-                             std::move(args)));
+    notes.push_back(
+        MakeNote(words.code, alike.size() == 1 ? words.one : words.many, std::move(args)));
   }
   return notes;
 }
@@ -234,7 +235,8 @@ Notes FileNotes(const ImageFileFacts& facts, bool firstDiskReads) {
   }
   if (facts.size == 0) return {MakeNote("empty-file", "note:empty-file")};
   if (!facts.headerWhole) {
-    return {MakeNote("no-disk-header", "note:no-disk-header", {Number("size", ImageHeader::kSize)})};
+    return {
+        MakeNote("no-disk-header", "note:no-disk-header", {Number("size", ImageHeader::kSize)})};
   }
   std::vector<Phrase> doubts = HeaderDoubts(facts);
   if (doubts.empty()) return {};
@@ -248,9 +250,9 @@ Notes FileNotes(const ImageFileFacts& facts, bool firstDiskReads) {
 }
 
 Note OlderTableNote() {
-  return MakeNote("older-table-form", "note:older-table-form",
-                  {Number("slots", TrackTable::kOlderTrackCount),
-                   Number("offset", TrackTable::kOlderFirstTrackOffset),
-                   Number("first", TrackTable::kOlderTrackCount),
-                   Number("last", TrackTable::kTrackCount - 1)});
+  return MakeNote(
+      "older-table-form", "note:older-table-form",
+      {Number("slots", TrackTable::kOlderTrackCount),
+       Number("offset", TrackTable::kOlderFirstTrackOffset),
+       Number("first", TrackTable::kOlderTrackCount), Number("last", TrackTable::kTrackCount - 1)});
 }

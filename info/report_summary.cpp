@@ -40,6 +40,7 @@ void AddCodes(const Notes& notes, ItemList& codes) {
 struct DistinctDisk {
   const char* kind;
   std::string sha256;
+  std::string contentSha256;
 };
 
 // Takes from each disk what the summary shows of it: its kind and digest
@@ -49,7 +50,7 @@ class SummaryDisks final : public DiskReceiver {
  public:
   void OnDisk(const DiskView& disk) override {
     if (disk.sameOffsetAs >= 0) return;
-    distinct.push_back({DiskKindName(disk.kind), disk.sha256});
+    distinct.push_back({DiskKindName(disk.kind), disk.sha256, disk.contentSha256});
     AddCodes(disk.notes, diskCodes);
     for (const TrackView& track : disk.slots) AddCodes(track.notes, diskCodes);
     // A disk d88pick reports as damaged; the other reasons to pass one over
@@ -87,10 +88,10 @@ std::string FileNames(const std::vector<ResultFile>& files) {
   while (i < files.size()) {
     const std::string name = files[i].name;
     size_t end = i + 1;
-    const auto number = [&files](size_t at) { return files[at].name[1] - '0'; };
-    if (name.size() == 2 && name[0] == 'M') {
-      while (end < files.size() && files[end].name[0] == 'M' &&
-             number(end) == number(end - 1) + 1) {
+    // Of the user disk's files, those whose names follow each other.
+    const auto index = [&files](size_t at) { return FileIndex(files[at].name); };
+    if (IsUserFile(index(i))) {
+      while (end < files.size() && IsUserFile(index(end)) && index(end) == index(end - 1) + 1) {
         ++end;
       }
     }
@@ -108,11 +109,13 @@ std::string KindNames(const std::vector<DistinctDisk>& disks) {
   return kinds.Text();
 }
 
-// Each distinct disk's digest, in file order, even where two are the same.
-std::string DiskDigests(const std::vector<DistinctDisk>& disks) {
+// Each distinct disk's digest, of its bytes or of its content, in file
+// order, even where two are the same.
+std::string DiskDigests(const std::vector<DistinctDisk>& disks, std::string DistinctDisk::*digest) {
   std::string text;
   for (const DistinctDisk& disk : disks) {
-    text += (text.empty() ? "" : ",") + (disk.sha256.empty() ? kNone : disk.sha256);
+    const std::string& value = disk.*digest;
+    text += (text.empty() ? "" : ",") + (value.empty() ? kNone : value);
   }
   return text.empty() ? kNone : text;
 }
@@ -141,8 +144,9 @@ void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, TextSi
                      Format("\t%d\t%d\t", disks.marked, ExitCode(report.status)) + problems.Text();
   if (digest != nullptr) {
     const std::string whole = HashImage(image, *digest);
-    line += "\t" + (whole.empty() ? std::string(kNone) : whole) + "\t" + DiskDigests(distinct) +
-            "\t" + FileDigests(report.files);
+    line += "\t" + (whole.empty() ? std::string(kNone) : whole) + "\t" +
+            DiskDigests(distinct, &DistinctDisk::sha256) + "\t" + FileDigests(report.files) + "\t" +
+            DiskDigests(distinct, &DistinctDisk::contentSha256);
   }
   out.Write(line + "\n");
 }
@@ -150,11 +154,11 @@ void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, TextSi
 std::string UnopenedSummary(const char* path, bool hashed) {
   std::string line = SpellPath(path) + "\t-\t-\t-\t-\t" +
                      Format("%d", ExitCode(ExitStatus::kNothingDone)) + "\tcannot-open";
-  if (hashed) line += "\t-\t-\t-";
+  if (hashed) line += "\t-\t-\t-\t-";
   return line + "\n";
 }
 
 std::string SummaryHeader(bool hashed) {
   return std::string("path\tdisks\tkinds\tfiles\tmarked\tstatus\tproblems") +
-         (hashed ? "\timage_sha256\tdisk_sha256\tfile_sha256" : "") + "\n";
+         (hashed ? "\timage_sha256\tdisk_sha256\tfile_sha256\tcontent_sha256" : "") + "\n";
 }

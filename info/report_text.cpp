@@ -102,6 +102,7 @@ void PutDiskHeader(const DiskView& disk, const std::string& label, NameSpeller& 
                                           MediaType(disk.media), WriteProtect(disk.writeProtect)};
   view.text += WrappedItems(label + ": ", items, kWidth);
   PutDigest("  ", disk.sha256, view);
+  PutDigest("  content ", disk.contentSha256, view);
   for (const Note& note : disk.notes) view.text += Wrapped("  note: ", note.text, kWidth);
 }
 
@@ -186,8 +187,7 @@ std::string FileLine(const ImageReport& report) {
 
 // The view's first lines need the whole image seen: the size of a stream and
 // the letters that the maps show. The body is made first, a disk at a time.
-void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options,
-                      TextSink& out) {
+void PrintImageReport(D88Image& image, DiskLoop& loop, const ViewOptions& options, TextSink& out) {
   NameSpeller names(options.charset);
   ViewText body;
   body.everyRow = options.everyRow;

@@ -60,8 +60,8 @@ struct Found {
 // t: whether a record before the search's stop has the number, the first
 // with the slot's whole ID, and whether a later one has that ID too.
 struct Numbered {
-  bool listed = false;
   int32_t first = -1;
+  bool listed = false;
   bool again = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/crc32.h"
+#include "image/d88_layout.h"
 #include "patch/patch.h"
 
 namespace {
@@ -46,9 +47,8 @@ class BpsWriter {
     Put(bytes, count);
   }
   void Crc(uint32_t crc) {
-    const uint8_t bytes[kCrcBytes] = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
-                                      static_cast<uint8_t>(crc >> 16),
-                                      static_cast<uint8_t>(crc >> 24)};
+    uint8_t bytes[kCrcBytes];
+    PutLE32(bytes, crc);
     Put(bytes, sizeof bytes);
   }
   // The CRC-32 of everything put so far.
@@ -63,10 +63,7 @@ class BpsWriter {
 
 // --- Reading ---
 
-uint32_t LittleEndian32(const uint8_t* bytes) {
-  return bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-         (uint32_t{bytes[3]} << 24);
-}
+uint32_t LittleEndian32(const uint8_t* bytes) { return static_cast<uint32_t>(ReadLE32(bytes)); }
 
 // The patch's bytes from at up to its footer, read a number or a stretch
 // at a time; the first failure says why.

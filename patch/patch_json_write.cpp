@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text_format.h"
 #include "patch/patch.h"
 #include "patch/strict_json.h"
 
@@ -63,6 +64,10 @@ bool PutString(Writer& out, const char* text) {
       if (sequence == 0) {
         out.Put("\\ufffd");
         ++k;
+      } else if (sequence == 3 && IsInvisibleFormat(ThreeByteValue(bytes + k))) {
+        // Drawn as nothing, or turning what follows round: escaped.
+        out.Format("\\u%04x", static_cast<unsigned>(ThreeByteValue(bytes + k)));
+        k += sequence;
       } else {
         out.Put(text + k, sequence);
         k += sequence;

@@ -16,8 +16,8 @@
 #include "diff/image_diff.h"
 #include "host/command_entry.h"
 #include "host/command_line.h"
+#include "host/command_run.h"
 #include "host/console.h"
-#include "host/explorer_start.h"
 #include "host/path_text.h"
 #include "image/d88_image.h"
 #include "image/image_facts.h"
@@ -123,6 +123,7 @@ bool Comparable(const ImageSurvey& survey, const char* path) {
 // sector or inside its files.
 std::vector<int32_t> DisksEndedInside(const DiskTally& disks) {
   std::vector<int32_t> ended;
+  ended.reserve(static_cast<size_t>(disks.EndsInsideCount() + disks.CutOffCount() + 1));
   for (int32_t i = 0; i < disks.EndsInsideCount(); ++i) ended.push_back(disks.EndsInside(i));
   for (int32_t i = 0; i < disks.CutOffCount(); ++i) ended.push_back(disks.CutOff(i));
   if (disks.HeaderCutOff() >= 0) ended.push_back(disks.HeaderCutOff());
@@ -169,7 +170,8 @@ bool ComparedInFull(const ImageDiff& diff) {
 
 // Whether the patch may go where the command line says, said when not.
 bool PatchPathFree(const CommandLine& line) {
-  switch (CheckPatchPath(line.patch, line.force, imageA, imageB)) {
+  const PatchWriteOutcome check = CheckPatchPath(line.patch, line.force, imageA, imageB);
+  switch (check.result) {
     case PatchWriteResult::kExists:
       PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n",
                     ShownPath(line.patch));
@@ -177,6 +179,14 @@ bool PatchPathFree(const CommandLine& line) {
     case PatchWriteResult::kNamesAnImage:
       PrintUtf8Text(stderr, "d88diff: %s is one of the images: no patch is written over it\n",
                     ShownPath(line.patch));
+      return false;
+    case PatchWriteResult::kNotRegular:
+      PrintUtf8Text(stderr, "d88diff: %s is not a regular file, and would be replaced by one\n",
+                    ShownPath(line.patch));
+      return false;
+    case PatchWriteResult::kCannotWrite:
+      PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", ShownPath(line.patch),
+                    SystemReason(check.error));
       return false;
     default: return true;
   }
@@ -212,6 +222,7 @@ bool WritePatch(const CommandLine& line) {
       return false;
     case PatchWriteResult::kCannotWrite:
     case PatchWriteResult::kNamesAnImage:
+    case PatchWriteResult::kNotRegular:
       PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", patch, SystemReason(outcome.error));
       return false;
   }

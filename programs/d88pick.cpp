@@ -11,8 +11,8 @@
 #include "cut/messages.h"
 #include "host/command_entry.h"
 #include "host/command_line.h"
+#include "host/command_run.h"
 #include "host/console.h"
-#include "host/explorer_start.h"
 #include "image/d88_image.h"
 
 namespace {

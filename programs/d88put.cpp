@@ -19,8 +19,8 @@
 #include "core/exit_status.h"
 #include "host/command_entry.h"
 #include "host/command_line.h"
+#include "host/command_run.h"
 #include "host/console.h"
-#include "host/explorer_start.h"
 #include "host/path_text.h"
 #include "image/d88_image.h"
 #include "put/edited_files.h"
@@ -164,8 +164,11 @@ ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   folder.patchRole = making                  ? PatchRole::kMake
                      : line.patch != nullptr ? PatchRole::kApply
                                              : PatchRole::kNone;
+  FileIdentity patchIdentity;
+  folder.patchIdentity = &patchIdentity;
   ConsoleOutlet console(request, folder);
-  if (folder.patchRole == PatchRole::kApply && !ReadPatchFile(line.patch, patch, console)) {
+  if (folder.patchRole == PatchRole::kApply &&
+      !ReadPatchFile(line.patch, patch, patchIdentity, console)) {
     console.Complain("%s", "d88put: nothing written");
     return ExitStatus::kNothingDone;
   }

@@ -3,8 +3,9 @@
 #include <cerrno>
 
 #include "core/text_format.h"
-#include "host/file_writes.h"
-#include "image/host_file.h"
+#include "host/output_files.h"
+#include "host/paths.h"
+#include "image/file_io.h"
 
 namespace {
 
@@ -12,16 +13,18 @@ namespace {
 char folderPart[kPathRoom];
 
 // Reads file's bytes from path, or leaves it missing when path names no
-// file: false, with errno set, when it is there but cannot be read.
-bool ReadEdited(const char* path, PutFile& file, uint8_t* bytes) {
+// file: false, with errno set, when it is there but cannot be read (0: it is
+// no regular file).
+bool ReadEdited(const char* path, PutFile& file, uint8_t* bytes, FileIdentity& identity) {
+  int descriptor = -1;
   FileFacts facts;
-  if (!DescribePath(path, facts)) return errno == ENOENT;
-  if (!facts.regular) {
-    errno = 0;
-    return false;
+  switch (OpenInputFile(path, descriptor, facts)) {
+    case InputOpen::kOpened: break;
+    case InputOpen::kMissing: return true;
+    case InputOpen::kNotRegular: errno = 0; return false;
+    case InputOpen::kFailed: return false;
   }
-  const int descriptor = OpenToRead(path);
-  if (descriptor < 0) return false;
+  identity = facts.identity;
   const int64_t room = file.region.length + kReadBeyond;
   const int64_t got = ReadUpTo(descriptor, bytes, room);
   const int error = errno;
@@ -47,11 +50,12 @@ EditedFilesRead ReadEditedFiles(const char* folder, EditedBytes& room, PutPlan& 
     PutFile& file = plan.files[i];
     file.edited = nullptr;
     file.editedLength = 0;
+    room.identities[i] = FileIdentity{};
     if (!JoinPath(folder, file.region.name, editedPath)) {
       result = {false, folder == nullptr ? "" : folder, ENAMETOOLONG};
       return result;
     }
-    if (!ReadEdited(editedPath, file, room.files[i])) {
+    if (!ReadEdited(editedPath, file, room.files[i], room.identities[i])) {
       result = {false, editedPath, errno};
       return result;
     }

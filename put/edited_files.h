@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "image/file_io.h"
 #include "put/put_plan.h"
 
 // How the edited files were read.
@@ -21,9 +22,12 @@ struct EditedFilesRead {
 constexpr int32_t kReadBeyond = 2;
 
 // Room for the bytes of every edited file of a put; whoever reads them keeps
-// it for as long as the plan points into it.
+// it for as long as the plan points into it. With them, which file each
+// was read from (unknown for one that is missing), for the outputs, which
+// none may be.
 struct EditedBytes {
   uint8_t files[kPutFileCount][kLongestFileLength + kReadBeyond];
+  FileIdentity identities[kPutFileCount];
 };
 
 // Reads the edited file of each of plan's files from folder (nullptr for the

@@ -2,8 +2,9 @@
 
 #include <cerrno>
 
-#include "host/file_writes.h"
+#include "host/output_files.h"
 #include "host/path_text.h"
+#include "host/paths.h"
 #include "put/edited_files.h"
 #include "put/new_image.h"
 #include "put/patch_put.h"
@@ -31,21 +32,22 @@ bool FolderOutlet::OpenImage() {
     Complain("d88put: %s changed while it was read", ShownPath(path));
     return false;
   }
+  inputs_[0] = {facts_.identity, "", path};
+  inputCount_ = 1;
+  if (folder_.patchRole == PatchRole::kApply && folder_.patchIdentity != nullptr) {
+    inputs_[inputCount_++] = {*folder_.patchIdentity, "the patch ", folder_.patchPath};
+  }
   return true;
 }
 
-// NEW may be written: not IMAGE, nothing that a file cannot replace, and
-// replaced only when --force or the terminal's answer says so; false when
-// it may not, said.
+// NEW may be written: no input of the run, nothing that a file cannot
+// replace, and replaced only when --force or the terminal's answer says so;
+// false when it may not, said.
 bool FolderOutlet::CheckNew() {
   const char* newImage = request_.newImage;
-  if (NamesFile(newImage, facts_.identity)) {
-    Complain("d88put: %s is %s itself, by its name or a link", ShownPath(newImage),
-             ShownPath(request_.image));
-    return false;
-  }
-  if (!ReplaceableByFile(newImage)) {
-    Complain("d88put: %s is not a regular file, and would be replaced by one", ShownPath(newImage));
+  const NewImageOutcome guard = GuardOutput(newImage, true, inputs_, inputCount_);
+  if (guard.result != NewImageResult::kWritten) {
+    SayNewImageFailed(request_, guard, *this);
     return false;
   }
   if (folder_.force || !SomethingAt(newImage)) return true;
@@ -103,6 +105,10 @@ bool FolderOutlet::SetEditedFiles(PutPlan& plan) {
     return SetPatchedFiles(request_, folder_.patchPath, *folder_.patch, plan, *this);
   }
   const EditedFilesRead read = ReadEditedFiles(folder_.files, edited_, plan);
+  for (int32_t i = 0; i < plan.fileCount && inputCount_ < kMostRunInputs; ++i) {
+    if (!edited_.identities[i].known) continue;
+    inputs_[inputCount_++] = {edited_.identities[i], "the edited file ", plan.files[i].region.name};
+  }
   if (read.read) return true;
   if (read.error == 0) {
     Complain("d88put: %s is not a regular file", ShownPath(read.path));
@@ -139,12 +145,16 @@ void FolderOutlet::ClosePlanned(D88Image& image) {
   stream_ = nullptr;
 }
 
+// NEW (or PATCH) guarded again, now that every input is known: an edited
+// file read since the first look may be it.
 NewImageOutcome FolderOutlet::MakeNew(const PutPlan& plan) {
+  const NewImageOutcome guard = GuardOutput(request_.newImage, true, inputs_, inputCount_);
+  if (guard.result != NewImageResult::kWritten) return guard;
   if (folder_.patchRole == PatchRole::kMake) {
-    return WritePatchFiles(plan, request_.image, facts_.size, facts_.identity, request_.newImage,
-                           folder_.ipsFolder, replace_, *folder_.patch, *this);
+    return WritePatchFiles(plan, request_.image, facts_.size, inputs_, inputCount_,
+                           request_.newImage, folder_.ipsFolder, replace_, *folder_.patch, *this);
   }
-  return FinishNewImage(plan, request_.newImage, replace_);
+  return FinishNewImage(plan, replace_);
 }
 
 void FolderOutlet::Discard() { DiscardNewImage(); }

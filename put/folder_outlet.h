@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/host_file.h"
+#include "image/file_io.h"
 #include "patch/patch.h"
 #include "put/edited_files.h"
+#include "put/new_image.h"
 #include "put/put_run.h"
 
 // What a patch does in place of the folder's edited files or of NEW.
@@ -29,6 +30,7 @@ struct FolderPut {
   const char* patchPath = nullptr;  // the patch's path: read, or written as NEW
   const char* ipsFolder = nullptr;  // kMake: where an IPS patch of each changed file goes
   Patch* patch = nullptr;           // the patch, read before the run or made in it
+  const FileIdentity* patchIdentity = nullptr;  // kApply: the file it was read from
 };
 
 class FolderOutlet : public PutOutlet {
@@ -62,10 +64,12 @@ class FolderOutlet : public PutOutlet {
 
   const PutRequest& request_;
   FolderPut folder_;
-  bool replace_ = false;    // NEW is to be replaced: asked once, before any work
-  FILE* stream_ = nullptr;  // IMAGE, open for reading,
-  FileFacts facts_;         // and what it was when it was opened
-  EditedBytes edited_;      // the folder's edited files, which the plan points into
+  bool replace_ = false;             // NEW is to be replaced: asked once, before any work
+  FILE* stream_ = nullptr;           // IMAGE, open for reading,
+  FileFacts facts_;                  // and what it was when it was opened
+  EditedBytes edited_;               // the folder's edited files, which the plan points into
+  RunInput inputs_[kMostRunInputs];  // the files read, which no output may be
+  int32_t inputCount_ = 0;
 };
 
 #endif  // D88PICK_PUT_FOLDER_OUTLET_H

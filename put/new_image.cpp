@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/text_format.h"
-#include "host/file_writes.h"
+#include "host/atomic_file.h"
+#include "host/output_files.h"
+#include "host/paths.h"
 
 namespace {
 
@@ -18,36 +20,44 @@ uint8_t copyBuffer[kCopyStretch];
 // Where the copy differs from the image.
 PutWrite putWrites[kMaxPutWrites];
 
-// The permission bits of NEW: IMAGE's less the umask, and the owner's write
-// bit, so that an emulator can write into a read-only image's NEW.
-unsigned NewPermissions(unsigned imagePermissions) {
-  constexpr unsigned kPermissionBits = 0777U;
-  constexpr unsigned kOwnerWrite = 0200U;
-  return ((imagePermissions & kPermissionBits) & ~CreationMask()) | kOwnerWrite;
-}
+// The one new image of the run: its temporary file, which becomes NEW.
+AtomicFile newImage;
 
 NewImageOutcome Outcome(NewImageResult result, int error = 0) { return {result, error}; }
 NewImageOutcome Failed(NewImageResult result) { return {result, errno}; }
 
-// The temporary file made durable and named path.
-NewImageOutcome FinishNamed(const char* path, bool replace) {
-  if (!SyncTemporary()) return Failed(NewImageResult::kCannotWrite);
-  NewImageOutcome named = Outcome(NewImageResult::kWritten);
-  switch (NameTemporary(path, replace)) {
+// What a naming of the temporary file gives.
+NewImageOutcome NamingOutcome(Naming naming) {
+  switch (naming) {
     case Naming::kNamed: break;
-    case Naming::kNotSynced: named = Failed(NewImageResult::kNotSynced); break;
+    case Naming::kNotSynced: return Failed(NewImageResult::kNotSynced);
     case Naming::kExists: return Outcome(NewImageResult::kNewExists);
     case Naming::kFailed: return Failed(NewImageResult::kCannotWrite);
   }
-  CloseTemporary();
-  return named;
+  return Outcome(NewImageResult::kWritten);
 }
 
 }  // namespace
 
-bool NamesFile(const char* path, const FileIdentity& identity) {
-  FileFacts facts;
-  return DescribePath(path, facts) && facts.identity.SameFileAs(identity);
+NewImageOutcome GuardOutput(const char* path, bool replace, const RunInput* inputs, int32_t count) {
+  FileIdentity identities[kMostRunInputs];
+  const int32_t known = count < kMostRunInputs ? count : kMostRunInputs;
+  for (int32_t i = 0; i < known; ++i) identities[i] = inputs[i].identity;
+  const OutputCheck check = CheckOutput(path, identities, known);
+  NewImageOutcome outcome = {NewImageResult::kWritten, 0, path};
+  switch (check.place) {
+    case OutputPlace::kFree: break;
+    case OutputPlace::kFile:
+      if (!replace) outcome.result = NewImageResult::kNewExists;
+      break;
+    case OutputPlace::kNotRegular: outcome.result = NewImageResult::kNotRegular; break;
+    case OutputPlace::kInput:
+      outcome.result = NewImageResult::kIsInput;
+      outcome.input = &inputs[check.input];
+      break;
+    case OutputPlace::kUnknown: outcome = {NewImageResult::kCannotWrite, check.error, path}; break;
+  }
+  return outcome;
 }
 
 const char* DefaultNewPath(const char* imagePath) {
@@ -63,51 +73,31 @@ const char* DefaultNewPath(const char* imagePath) {
 }
 
 NewImageOutcome StartNewImage(const char* newPath, unsigned permissions) {
-  if (!MakeTemporary(newPath) || !SetTemporaryPermissions(NewPermissions(permissions))) {
-    const NewImageOutcome outcome = Failed(NewImageResult::kCannotWrite);
-    RemoveTemporary();
-    return outcome;
-  }
+  if (!newImage.Create(newPath, permissions)) return Failed(NewImageResult::kCannotWrite);
   return Outcome(NewImageResult::kWritten);
 }
 
-int NewImageDescriptor() { return TemporaryDescriptor(); }
+int NewImageDescriptor() { return newImage.fd(); }
 
 NewImageOutcome CopyImageIntoNew(int descriptor, int64_t size) {
-  const HoleCopy copy = CopyKeepingHoles(descriptor, TemporaryDescriptor(), 0, INT64_MAX,
-                                         copyBuffer, sizeof copyBuffer);
+  const HoleCopy copy =
+      CopyKeepingHoles(descriptor, newImage.fd(), 0, INT64_MAX, copyBuffer, sizeof copyBuffer);
   if (copy.readFailed) return Outcome(NewImageResult::kImageUnreadable, copy.error);
   if (copy.writeFailed) return Outcome(NewImageResult::kCannotWrite, copy.error);
   if (copy.copied != size) return Outcome(NewImageResult::kImageChanged);
   return Outcome(NewImageResult::kWritten);
 }
 
-NewImageOutcome FinishNewImage(const PutPlan& plan, const char* newPath, bool replace) {
+NewImageOutcome FinishNewImage(const PutPlan& plan, bool replace) {
   const int32_t writes = CollectPutWrites(plan, putWrites);
   for (int32_t w = 0; w < writes; ++w) {
     const PutWrite& write = putWrites[w];
-    if (!WriteAt(TemporaryDescriptor(), write.position, write.data, write.length)) {
+    if (!WriteAt(newImage.fd(), write.position, write.data, write.length)) {
       return Failed(NewImageResult::kCannotWrite);
     }
   }
-  return FinishNamed(newPath, replace);
+  if (!newImage.Sync()) return Failed(NewImageResult::kCannotWrite);
+  return NamingOutcome(newImage.Commit(replace));
 }
 
-NewImageOutcome WriteWholeFile(const char* path, const uint8_t* bytes, int32_t length,
-                               bool replace) {
-  constexpr unsigned kNewFileBits = 0666U;
-  NewImageOutcome outcome = StartNewImage(path, kNewFileBits);
-  if (outcome.result != NewImageResult::kWritten) return outcome;
-  if (!WriteAll(TemporaryDescriptor(), bytes, length)) {
-    outcome = Failed(NewImageResult::kCannotWrite);
-  } else {
-    outcome = FinishNamed(path, replace);
-  }
-  if (outcome.result != NewImageResult::kWritten && outcome.result != NewImageResult::kNotSynced) {
-    RemoveTemporary();
-  }
-  outcome.path = path;
-  return outcome;
-}
-
-void DiscardNewImage() { RemoveTemporary(); }
+void DiscardNewImage() { newImage.Rollback(); }

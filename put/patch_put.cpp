@@ -3,20 +3,27 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/file_writes.h"
+#include "core/disk_plan.h"
+#include "core/text_format.h"
+#include "host/atomic_file.h"
+#include "host/output_files.h"
 #include "host/path_text.h"
+#include "host/paths.h"
 
 namespace {
 
 // The patch's text, read or to be written: no patch of d88pick's files
 // comes near the longest that is read.
 char patchText[kLongestPatchJson + 1];
-// One IPS patch at a time: its head and end, and at most a record of six
-// bytes for each byte of the longest file.
-char ipsText[8 + 6 * kLongestFileLength];
+// The IPS patch of each changed file, all held until they are written
+// together: its head and end, and at most a record of six bytes for each
+// byte of the longest file.
+char ipsTexts[kPatchFileCount][8 + 6 * kLongestFileLength];
 // The edited files that a patch makes of the image's.
 uint8_t patchedBytes[kPutFileCount][kLongestFileLength];
 char ipsPaths[kPatchFileCount][kPathRoom];
+// The outputs of a run that were not written, for its lines.
+const char* keptPaths[kMostAtomicWrites];
 
 // A sink that fills one of those texts: false once it is full.
 struct TextSink {
@@ -69,11 +76,13 @@ void SayRefusal(const PutRequest& request, const char* patchPath, const Patch& p
   switch (check.fit) {
     case PatchFit::kNoFile:
       outlet.Complain("d88put: %s changes %s, but %s has no %s", shownPatch, file.name, image,
-                      file.name[0] == 'M' ? "user or scenario disk" : "program disk");
+                      IsUserFile(FileIndex(file.name)) ? "user or scenario disk" : "program disk");
       break;
     case PatchFit::kWrongLength:
-      outlet.Complain("d88put: %s changes a %s of %d bytes, but %s's is %d bytes long", shownPatch,
-                      file.name, file.length, image, check.length);
+      outlet.Complain("d88put: %s changes %s %s of %s, but %s's is %s long", shownPatch,
+                      ArticleFor(file.name), file.name,
+                      Counted(file.length, "byte", "bytes").c_str(), image,
+                      Counted(check.length, "byte", "bytes").c_str());
       break;
     case PatchFit::kMismatch:
       outlet.Complain(
@@ -99,10 +108,10 @@ void CollectContext(const PutPlan& plan, const char* path, int64_t size, PatchCo
   AddDisksMet(plan.left, context);
 }
 
-// Each changed file's IPS path, which must be free or replaceable; false,
-// with outcome said by the caller, when one is not.
-bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
-                  const FileIdentity& image, NewImageOutcome& outcome) {
+// Each changed file's IPS path, which the guard of every output must let
+// through; false, with outcome said by the caller, when one is refused.
+bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace, const RunInput* inputs,
+                  int32_t inputCount, NewImageOutcome& outcome) {
   // The folder must be there, and be one, before anything is written.
   FileFacts facts;
   if (!DescribePath(ipsFolder, facts) || !facts.folder) {
@@ -116,47 +125,90 @@ bool PlanIpsPaths(const Patch& patch, const char* ipsFolder, bool replace,
       outcome = {NewImageResult::kCannotWrite, ENAMETOOLONG, ipsFolder};
       return false;
     }
-    const char* path = ipsPaths[i];
-    if (NamesFile(path, image)) {
-      outcome = {NewImageResult::kIsImage, 0, path};
-      return false;
-    }
-    if (!ReplaceableByFile(path)) {
-      outcome = {NewImageResult::kCannotWrite, EISDIR, path};
-      return false;
-    }
-    if (!replace && SomethingAt(path)) {
-      outcome = {NewImageResult::kNewExists, 0, path};
-      return false;
-    }
+    outcome = GuardOutput(ipsPaths[i], replace, inputs, inputCount);
+    if (outcome.result != NewImageResult::kWritten) return false;
   }
   return true;
 }
 
-NewImageOutcome WriteText(const char* path, const TextSink& text, bool replace) {
-  return WriteWholeFile(path, reinterpret_cast<const uint8_t*>(text.text),
-                        static_cast<int32_t>(text.used), replace);
+AtomicWrite WholeText(const char* path, const TextSink& text, bool replace) {
+  constexpr unsigned kNewFileBits = 0666U;
+  AtomicWrite write;
+  write.path = path;
+  write.bytes = reinterpret_cast<const uint8_t*>(text.text);
+  write.length = static_cast<int32_t>(text.used);
+  write.base = kNewFileBits;
+  write.replace = replace;
+  return write;
 }
 
-bool Written(const NewImageOutcome& outcome) { return outcome.result == NewImageResult::kWritten; }
+// What the writes of a run's outputs give: all of them, none, or the first
+// ones, with the paths that were not written in keptPaths.
+NewImageOutcome WritesOutcome(const AtomicWrites& written, const AtomicWrite* writes,
+                              int32_t count) {
+  if (written.AllNamed(count)) {
+    if (written.unsynced < 0) return {NewImageResult::kWritten, 0};
+    return {NewImageResult::kNotSynced, written.syncError, writes[written.unsynced].path};
+  }
+  const char* failed = writes[written.failed].path;
+  if (written.named == 0) {
+    if (written.naming == Naming::kExists) return {NewImageResult::kNewExists, 0, failed};
+    return {NewImageResult::kCannotWrite, written.error, failed};
+  }
+  NewImageOutcome outcome = {NewImageResult::kPartlyWritten, written.error, failed};
+  for (int32_t i = written.failed; i < count; ++i) keptPaths[i - written.failed] = writes[i].path;
+  outcome.kept = keptPaths;
+  outcome.keptCount = count - written.failed;
+  return outcome;
+}
+
+// The patch's text at patchPath and, where withIps is set, each changed
+// file's IPS patch at its path, as one set of outputs: every one is made
+// whole before any is named, and the patch is named last, after the IPS
+// files, so that a failure before the naming leaves every old file as it
+// was, and one during it leaves PATCH as it was. Each IPS file that is
+// written is said.
+NewImageOutcome WriteOutputs(const PutPlan& plan, const Patch& patch, const TextSink& text,
+                             const char* patchPath, bool withIps, bool replace, PutOutlet& outlet) {
+  AtomicWrite writes[kPatchFileCount + 1];
+  int32_t count = 0;
+  for (int32_t p = 0; withIps && p < patch.fileCount; ++p) {
+    const PutFile& file = plan.files[FindPutFile(plan, patch.files[p].name)];
+    TextSink ips{ipsTexts[p], sizeof ipsTexts[p]};
+    if (!WriteIps(file.data, file.edited, file.region.length, ips.Sink())) {
+      return {NewImageResult::kCannotWrite, EFBIG, ipsPaths[p]};
+    }
+    writes[count++] = WholeText(ipsPaths[p], ips, replace);
+  }
+  writes[count++] = WholeText(patchPath, text, replace);
+  const AtomicWrites written = WriteFilesAtomically(writes, count);
+  for (int32_t w = 0; w < written.named && w < count - 1; ++w) {
+    PutMessage line;
+    FormatInto(line, "%s written", ShownPath(writes[w].path));
+    outlet.Say(PutStream::kOutput, line);
+  }
+  NewImageOutcome outcome = WritesOutcome(written, writes, count);
+  // PATCH's own failures are said under its name, as NEW's are.
+  if (outcome.path == patchPath) outcome.path = nullptr;
+  return outcome;
+}
 
 }  // namespace
 
-bool ReadPatchFile(const char* path, Patch& patch, PutOutlet& outlet) {
+bool ReadPatchFile(const char* path, Patch& patch, FileIdentity& identity, PutOutlet& outlet) {
+  int descriptor = -1;
   FileFacts facts;
-  if (!DescribePath(path, facts)) {
-    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
-    return false;
+  switch (OpenInputFile(path, descriptor, facts)) {
+    case InputOpen::kOpened: break;
+    case InputOpen::kNotRegular:
+      outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
+      return false;
+    case InputOpen::kMissing:
+    case InputOpen::kFailed:
+      outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
+      return false;
   }
-  if (!facts.regular) {
-    outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
-    return false;
-  }
-  const int descriptor = OpenToRead(path);
-  if (descriptor < 0) {
-    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
-    return false;
-  }
+  identity = facts.identity;
   const int64_t got = ReadUpTo(descriptor, reinterpret_cast<uint8_t*>(patchText), sizeof patchText);
   const int error = errno;
   CloseFile(descriptor);
@@ -179,6 +231,7 @@ bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Pat
                      PutPlan& plan, PutOutlet& outlet) {
   FileBytes files[kPutFileCount];
   const int32_t count = ImageFiles(plan, files);
+  plan.fromPatch = true;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
     plan.files[i].edited = nullptr;
     plan.files[i].editedLength = 0;
@@ -208,7 +261,7 @@ bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Pat
 }
 
 NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
-                                const FileIdentity& imageIdentity, const char* patchPath,
+                                const RunInput* inputs, int32_t inputCount, const char* patchPath,
                                 const char* ipsFolder, bool replace, Patch& patch,
                                 PutOutlet& outlet) {
   FileBytes before[kPutFileCount];
@@ -223,30 +276,11 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
   CollectContext(plan, imagePath, imageSize, patch.context);
   MakePatch(before, count, after, count, disks, patch.context, patch);
   NewImageOutcome outcome = {NewImageResult::kWritten, 0};
-  if (ipsFolder != nullptr && !PlanIpsPaths(patch, ipsFolder, replace, imageIdentity, outcome)) {
+  if (ipsFolder != nullptr &&
+      !PlanIpsPaths(patch, ipsFolder, replace, inputs, inputCount, outcome)) {
     return outcome;
   }
-  // The patch is made first and written last, after the IPS files, so that
-  // a folder that takes no file leaves PATCH as it was.
   TextSink text{patchText, sizeof patchText};
   if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
-  for (int32_t p = 0; ipsFolder != nullptr && p < patch.fileCount; ++p) {
-    const int32_t i = FindPutFile(plan, patch.files[p].name);
-    const PutFile& file = plan.files[i];
-    TextSink ips{ipsText, sizeof ipsText};
-    if (!WriteIps(file.data, file.edited, file.region.length, ips.Sink())) {
-      return {NewImageResult::kCannotWrite, EFBIG, ipsPaths[p]};
-    }
-    outcome = WriteText(ipsPaths[p], ips, replace);
-    if (!Written(outcome)) {
-      outcome.path = ipsPaths[p];
-      return outcome;
-    }
-    PutMessage line;
-    FormatInto(line, "%s written", ShownPath(ipsPaths[p]));
-    outlet.Say(PutStream::kOutput, line);
-  }
-  outcome = WriteText(patchPath, text, replace);
-  outcome.path = nullptr;
-  return outcome;
+  return WriteOutputs(plan, patch, text, patchPath, ipsFolder != nullptr, replace, outlet);
 }

@@ -11,9 +11,9 @@
 #include "put/new_image.h"
 #include "put/put_run.h"
 
-// Reads the patch file at path into patch; false when it cannot be read or
-// is no patch, said.
-bool ReadPatchFile(const char* path, Patch& patch, PutOutlet& outlet);
+// Reads the patch file at path into patch, and gives its identity, which no
+// output may have; false when it cannot be read or is no patch, said.
+bool ReadPatchFile(const char* path, Patch& patch, FileIdentity& identity, PutOutlet& outlet);
 
 // Sets the edited bytes of each file that patch changes: the image's file
 // with the patch's to bytes, once every run is found to hold its from
@@ -28,11 +28,11 @@ bool SetPatchedFiles(const PutRequest& request, const char* patchPath, const Pat
 // the image it was made on (the last part of imagePath, its size, each
 // disk's kind and name), written to patchPath,
 // and where ipsFolder is given one IPS patch of each changed file in it,
-// NAME.ips; an existing file is replaced only when replace is set, and the
-// image (the file of imageIdentity) never. Each IPS file's line is said on
-// standard output.
+// NAME.ips, all of them or none; an existing file is replaced only when
+// replace is set, and none of inputs, the files the run read, ever. Each
+// IPS file that is written is said on standard output.
 NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
-                                const FileIdentity& imageIdentity, const char* patchPath,
+                                const RunInput* inputs, int32_t inputCount, const char* patchPath,
                                 const char* ipsFolder, bool replace, Patch& patch,
                                 PutOutlet& outlet);
 

@@ -48,6 +48,9 @@ struct PutFile : LeftFile {
   // where an editor's line end would be.
   const uint8_t* edited = nullptr;
   int64_t editedLength = 0;  // as long as the file is, which may be far longer
+  // The edit came of an IPS patch of any tool, which checks nothing of the
+  // file it is applied to.
+  bool unchecked = false;
 
   // What CheckPut finds.
   int32_t changed = 0;   // placed bytes that the edit changes
@@ -86,6 +89,9 @@ struct PutPlan {
   FilesLeft left;
   PutFile files[kPutFileCount];  // left's files, in the order in which d88pick first writes them
   int32_t fileCount = 0;
+  // The edited files come of a patch rather than of a folder: a file the
+  // patch does not change is no file missing.
+  bool fromPatch = false;
   IdentifyingByte identifying[kMaxDisks] = {};  // of each disk whose byte the image holds
   int32_t identifyingCount = 0;
   StructureLog structure;

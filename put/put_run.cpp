@@ -43,17 +43,16 @@ bool PlanPut(const PutRequest& request, D88Image& image, DiskLoop& loop, PutPlan
   return passed;
 }
 
-// NEW made; false when it could not be, said. A folder that could not be
-// synced leaves NEW written: true, with incomplete set.
-bool MakeNew(const PutRequest& request, const PutPlan& plan, PutOutlet& outlet, bool& incomplete) {
+// NEW made: what it gives. A folder that could not be synced leaves NEW
+// written, and the run incomplete; of several outputs, some written and
+// some not (kPartlyWritten) leave NEW not written, and the run incomplete.
+NewImageResult MakeNew(const PutRequest& request, const PutPlan& plan, PutOutlet& outlet) {
   const NewImageOutcome outcome = outlet.MakeNew(plan);
   if (outcome.result != NewImageResult::kWritten) SayNewImageFailed(request, outcome, outlet);
-  if (outcome.result == NewImageResult::kNotSynced) incomplete = true;
-  if (outcome.result == NewImageResult::kWritten || outcome.result == NewImageResult::kNotSynced) {
-    return true;
+  if (outcome.result != NewImageResult::kWritten && outcome.result != NewImageResult::kNotSynced) {
+    outlet.Discard();
   }
-  outlet.Discard();
-  return false;
+  return outcome.result;
 }
 
 // The files' lines, NEW, and what has no place.
@@ -61,16 +60,19 @@ ExitStatus Report(const PutRequest& request, D88Image& image, const PutPlan& pla
                   PutOutlet& outlet) {
   PutLine text;
   for (int32_t i = 0; i < plan.fileCount; ++i) {
-    DescribePutFile(plan.files[i], text);
+    DescribePutFile(plan.files[i], plan.fromPatch, text);
     outlet.Say(PutStream::kOutput, text);
   }
   const uint32_t withoutDisk = outlet.FindFilesWithoutDisk(plan);
   const bool disksPastIndex = image.HasDiskPastIndex();
   outlet.ClosePlanned(image);
-  bool incomplete = false;
-  if (!request.dryRun && !MakeNew(request, plan, outlet, incomplete)) {
+  const NewImageResult made =
+      request.dryRun ? NewImageResult::kWritten : MakeNew(request, plan, outlet);
+  if (made == NewImageResult::kPartlyWritten) return ExitStatus::kIncomplete;
+  if (made != NewImageResult::kWritten && made != NewImageResult::kNotSynced) {
     return ExitStatus::kNothingDone;
   }
+  const bool incomplete = made == NewImageResult::kNotSynced;
   DescribeDifference(plan.bytesChanged, !request.dryRun, text);
   Tell(outlet, "%s %s: %s from %s", ShownPath(request.newImage),
        request.dryRun ? "not written (--dry-run)" : "written", text, ShownPath(request.image));
@@ -122,13 +124,29 @@ void SayNewImageFailed(const PutRequest& request, const NewImageOutcome& outcome
     case NewImageResult::kNewExists:
       outlet.Complain("d88put: %s exists: -f or --force replaces it", newImage);
       break;
-    case NewImageResult::kIsImage:
-      outlet.Complain("d88put: %s is %s itself, by its name or a link", newImage,
-                      ShownPath(request.image));
+    case NewImageResult::kIsInput:
+      outlet.Complain("d88put: %s is %s%s itself, by its name or a link", newImage,
+                      outcome.input->role, ShownPath(outcome.input->path));
+      break;
+    case NewImageResult::kNotRegular:
+      outlet.Complain("d88put: %s is not a regular file, and would be replaced by one", newImage);
       break;
     case NewImageResult::kNotSynced:
       outlet.Complain("d88put: %s is written, but its folder could not be synced: %s", newImage,
                       reason);
+      break;
+    case NewImageResult::kPartlyWritten:
+      // The ones written are said on standard output; the one that failed
+      // is said as a file that cannot be written or is there.
+      if (outcome.error == 0) {
+        outlet.Complain("d88put: %s exists: -f or --force replaces it", newImage);
+      } else {
+        outlet.Complain("d88put: cannot write %s: %s", newImage, reason);
+      }
+      for (int32_t i = 0; i < outcome.keptCount; ++i) {
+        outlet.Complain("d88put: %s not written: it is as it was before the run",
+                        ShownPath(outcome.kept[i]));
+      }
       break;
   }
 }

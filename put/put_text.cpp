@@ -9,23 +9,24 @@ namespace {
 // What the put does with a file's bytes, in a short part of its line.
 using ChangeText = char[96];
 
-const char* Plural(int64_t count) { return count == 1 ? "" : "s"; }
+std::string Bytes(int64_t count) { return Counted(count, "byte", "bytes"); }
 
-void DescribeChange(const PutFile& file, ChangeText& line) {
+void DescribeChange(const PutFile& file, bool fromPatch, ChangeText& line) {
   const int32_t changed = file.changed;
   const int32_t unplaced = file.unplaced;
   if (file.edited == nullptr) {
-    FormatInto(line, "%s", "missing: its sectors stay as they are");
+    FormatInto(line, "%s",
+               fromPatch ? "not in the patch: unchanged" : "missing: its sectors stay as they are");
   } else if (changed == 0 && unplaced == 0) {
     FormatInto(line, "%s", "unchanged");
   } else if (unplaced == 0) {
-    FormatInto(line, "changed, %d byte%s", changed, Plural(changed));
+    FormatInto(line, "changed, %s", Bytes(changed).c_str());
   } else if (changed == 0) {
-    FormatInto(line, "changed, but its %d changed byte%s %s no place", unplaced, Plural(unplaced),
+    FormatInto(line, "changed, but its %s %s no place",
+               Counted(unplaced, "changed byte", "changed bytes").c_str(),
                unplaced == 1 ? "has" : "have");
   } else {
-    FormatInto(line, "changed, %d byte%s, and %d more without a place", changed, Plural(changed),
-               unplaced);
+    FormatInto(line, "changed, %s, and %d more without a place", Bytes(changed).c_str(), unplaced);
   }
 }
 
@@ -77,9 +78,9 @@ void DescribeLength(const PutFile& file, PutLine& line) {
     case 2: hint = " (it ends in a line end, CR LF, that an editor may have added)"; break;
     default: break;
   }
-  FormatInto(line, "%s is %lld byte%s long, %lld %s than the %d that d88pick cuts%s",
-             file.region.name, length, Plural(file.editedLength), by,
-             difference < 0 ? "fewer" : "more", file.region.length, hint);
+  FormatInto(line, "%s is %s long, %lld %s than the %d that d88pick cuts%s", file.region.name,
+             Bytes(length).c_str(), by, difference < 0 ? "fewer" : "more", file.region.length,
+             hint);
 }
 
 }  // namespace
@@ -109,16 +110,19 @@ int32_t DescribeFilesWithoutDisk(uint32_t found, PutLine (&lines)[kProgramFileCo
   return count;
 }
 
-void DescribePutFile(const PutFile& file, PutLine& line) {
+void DescribePutFile(const PutFile& file, bool fromPatch, PutLine& line) {
   const Region& region = file.region;
   char placed[64] = "";
   if (file.placed < region.length) {
     FormatInto(placed, ", %d of %d bytes in the image", file.placed, region.length);
   }
   ChangeText change;
-  DescribeChange(file, change);
-  FormatInto(line, "%-4s  disk %d, slot %d C%d H%d R%d, %d sectors%s: %s", region.name, file.disk,
-             region.t, region.c, region.h, region.r, region.length / kSectorSize, placed, change);
+  DescribeChange(file, fromPatch, change);
+  // A file made by an IPS patch of any tool was checked against nothing.
+  const char* unchecked = file.edited != nullptr && file.unchecked ? " (IPS, unchecked)" : "";
+  FormatInto(line, "%-4s  disk %d, slot %d C%d H%d R%d, %d sectors%s: %s%s", region.name, file.disk,
+             region.t, region.c, region.h, region.r, region.length / kSectorSize, placed, change,
+             unchecked);
 }
 
 void DescribeRefusal(const PutPlan& plan, const PutFile& file, PutLine& line) {
@@ -160,16 +164,15 @@ void DescribeUnplaced(const PutFile& file, PutLine& line) {
     line[0] = '\0';
     return;
   }
-  FormatInto(line, "%s: %d changed byte%s without a place: the image holds only %d of its %d bytes",
-             file.region.name, file.unplaced, Plural(file.unplaced), file.placed,
-             file.region.length);
+  FormatInto(line, "%s: %s without a place: the image holds only %d of its %d bytes",
+             file.region.name, Counted(file.unplaced, "changed byte", "changed bytes").c_str(),
+             file.placed, file.region.length);
 }
 
 void DescribeDifference(int64_t bytes, bool written, PutLine& line) {
-  const auto count = static_cast<long long>(bytes);
   if (written) {
-    FormatInto(line, "%lld byte%s differ%s", count, Plural(bytes), bytes == 1 ? "s" : "");
+    FormatInto(line, "%s %s", Bytes(bytes).c_str(), bytes == 1 ? "differs" : "differ");
   } else {
-    FormatInto(line, "%lld byte%s would differ", count, Plural(bytes));
+    FormatInto(line, "%s would differ", Bytes(bytes).c_str());
   }
 }

@@ -15,7 +15,7 @@ using PutLine = char[kPutLineSize];
 
 // A file, its disk and sectors, and what the put does with it:
 // "DEMO  disk 0, slot 2 C1 H0 R1, 16 sectors: changed, 37 bytes".
-void DescribePutFile(const PutFile& file, PutLine& line);
+void DescribePutFile(const PutFile& file, bool fromPatch, PutLine& line);
 
 // Why a file is refused: "DEMO is 4000 bytes long, 96 fewer than the 4096
 // that d88pick cuts", with a word on a line end that an editor may have

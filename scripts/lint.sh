@@ -8,6 +8,13 @@ cd "$(dirname "$0")/.."
 need_packages build lint
 cmake --preset default >/dev/null
 sources=(image/*.cpp core/*.cpp host/*.cpp patch/*.cpp cut/*.cpp info/*.cpp put/*.cpp diff/*.cpp programs/*.cpp)
+# The Windows files build only in the cross-build, which has no compile
+# commands for clang-tidy; cppcheck reads them all.
+posix_sources=()
+for source in "${sources[@]}"; do
+  [[ $source == *_windows.cpp ]] || posix_sources+=("$source")
+done
+sources=("${posix_sources[@]}")
 echo "clang-tidy: ${sources[*]}"
 if ! report=$(clang-tidy -p build --quiet "${sources[@]}" 2>&1); then
   echo "$report" | grep -v "warnings generated"

@@ -211,7 +211,8 @@ Bytes SlotsZeroAndOneSwapped(Bytes disk) {
   const auto zero = static_cast<long>(RecordOffset(0, 0, 1));
   const auto one = static_cast<long>(RecordOffset(0, 1, 1));
   std::rotate(disk.begin() + zero, disk.begin() + one, disk.begin() + one + (one - zero));
-  for (size_t k = 0; k < 4; ++k) std::swap(disk[kTrackTableStart + k], disk[kTrackTableStart + 4 + k]);
+  for (size_t k = 0; k < 4; ++k)
+    std::swap(disk[kTrackTableStart + k], disk[kTrackTableStart + 4 + k]);
   return disk;
 }
 
@@ -254,7 +255,9 @@ void AddCutOffDiskCases(std::vector<CliCase>& cases) {
            {"P1's", [=] { return CutTo(SlotsZeroAndOneSwapped(later()), 688 + 4352 + 2000); }}}) {
     cases.push_back(Row("a program disk, then one whose identifying sector is whole, cut inside " +
                         what + " run: passed over, the first disk's files stay")
-                        .Image([=] { return Join({first().Build(), cut()}); })
+                        .Image([=] {
+                          return Join({first().Build(), cut()});
+                        })
                         .Out(kProgramFiles)
                         .Err(ImageEndsInDisk(1))
                         .Status(2)
@@ -376,13 +379,17 @@ void AddNoImageCases(std::vector<CliCase>& cases) {
   // Bytes too few for a header after the last disk are a disk cut inside
   // its header, unless all are zero.
   cases.push_back(Row("500 bytes after the last disk: a third disk cut inside its header, said")
-                      .Image([] { return Join({TwoDiskImage(), Bytes(500, 0xAA)}); })
+                      .Image([] {
+                        return Join({TwoDiskImage(), Bytes(500, 0xAA)});
+                      })
                       .Out(kProgramFiles + kUserFiles)
                       .Err(ImageEndsInDisk(2))
                       .Status(2)
                       .Leaves(TwoDiskFiles));
   cases.push_back(Row("500 zero bytes after the last disk: padding, passed over")
-                      .Image([] { return Join({TwoDiskImage(), Bytes(500, 0)}); })
+                      .Image([] {
+                        return Join({TwoDiskImage(), Bytes(500, 0)});
+                      })
                       .Out(kProgramFiles + kUserFiles)
                       .Leaves(TwoDiskFiles));
   cases.push_back(Row("a 25-byte text file: cut off in its first header or no image, said")
@@ -392,7 +399,6 @@ void AddNoImageCases(std::vector<CliCase>& cases) {
                       })
                       .Err(kNoImageOrCutOff)
                       .Status(2));
-
 }
 
 // Sectors that the dump marks are cut as they are, and said after the
@@ -585,10 +591,10 @@ void AddStreamCases(std::vector<CliCase>& cases) {
   // Standard output is buffered in a file and standard error is not: each
   // complaint still comes right after the name of the file it is about.
   cases.push_back(
-      Row("merged streams: create and write complaints follow their names")
+      Row("merged streams: each complaint follows its name")
           .Image([] { return ProgramDisk(10).Build(); })
           .With(Streams::kMerged)
-          .Out(kProgramDisk + "DEMO\n" + CreateError("DEMO") + "P1\n" + WriteError("P1") + "P2\n")
+          .Out(kProgramDisk + "DEMO\n" + CreateError("DEMO") + "P1\n" + CreateError("P1") + "P2\n")
           .Status(2)
           .Leaves([] {
             return Files{{"P2", ProgramDisk(10).Run(9, 9, 8)}};
@@ -596,7 +602,9 @@ void AddStreamCases(std::vector<CliCase>& cases) {
           .Prepare([](const fs::path& dir) {
             fs::create_directory(dir / "DEMO");
             fs::create_symlink("/dev/full", dir / "P1");
-          }));
+          })
+          // Under wine a link to a Unix device reads as a file on a disk.
+          .NativeOnly());
   cases.push_back(Row("merged streams: the refusal to write the image follows its name")
                       .Image(TwoDiskImage)
                       .Args({"P1"})
@@ -803,17 +811,32 @@ std::vector<CliCase> Cases() {
             files.erase("DEMO");
             return files;
           }),
-      Row("P1 cannot be written")
+      Row("P1 a symbolic link to a device: refused, never written")
           .Image(FullProgram)
           .Prepare([](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "P1"); })
           .Out(kProgramFiles)
-          .Err(WriteError("P1"))
+          .Err(CreateError("P1"))
           .Status(2)
           .Leaves([] {
             Files files = ProgramFiles(ProgramDisk());
             files.erase("P1");
             return files;
-          }),
+          })
+          .NativeOnly(),
+      // Writes past a file size limit of 1536 bytes fail (SIGXFSZ ignored):
+      // each file is said, and keeps what was written of it.
+      Row("no file can be written whole: each said")
+          .Image(FullProgram)
+          .Environment("sh -c 'trap \"\" XFSZ; ulimit -f 3; exec \"$0\" \"$@\"'")
+          .Out(kProgramFiles)
+          .Err(WriteError("DEMO") + WriteError("P1") + WriteError("P2"))
+          .Status(2)
+          .Leaves([] {
+            Files files = ProgramFiles(ProgramDisk());
+            for (auto& entry : files) entry.second.resize(1536);
+            return files;
+          })
+          .NativeOnly(),
   };
   AddImageAsOutputCases(cases);
   AddBlankDiskCases(cases);
@@ -894,8 +917,9 @@ INSTANTIATE_TEST_SUITE_P(D88pick, CliTest, ::testing::ValuesIn(Cases()), CaseNam
 // The system's converter for code page 932, which a run loads as its first
 // text needs it, or "" where there is none to be found.
 std::string ShiftJisModule() {
-  for (const char* folder : {"/usr/lib/x86_64-linux-gnu/gconv", "/usr/lib/aarch64-linux-gnu/gconv",
-                             "/usr/lib/i386-linux-gnu/gconv", "/usr/lib64/gconv", "/usr/lib/gconv"}) {
+  for (const char* folder :
+       {"/usr/lib/x86_64-linux-gnu/gconv", "/usr/lib/aarch64-linux-gnu/gconv",
+        "/usr/lib/i386-linux-gnu/gconv", "/usr/lib64/gconv", "/usr/lib/gconv"}) {
     const std::string module = std::string(folder) + "/CP932.so";
     if (fs::exists(module)) return module;
   }
@@ -914,8 +938,8 @@ TEST(CliCharset, AConverterThatCannotBeLoadedIsSaidOnce) {
   const std::string command = "strace -f -qq -o /dev/null -P " + ShellQuote(module) +
                               " -e trace=openat,open -e inject=openat,open:error=ENOENT " +
                               CommandFor("D88PICK_COMMAND", D88PICK_PATH);
-  const RunResult result = RunIn(scratch.work, command, {"../image.d88"}, Streams::kSeparate, "",
-                                 "LC_ALL=C.UTF-8");
+  const RunResult result =
+      RunIn(scratch.work, command, {"../image.d88"}, Streams::kSeparate, "", "LC_ALL=C.UTF-8");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, expected::kProgramFiles);
   EXPECT_EQ(result.err,
@@ -1007,43 +1031,41 @@ constexpr OnTerminal kTerminalBesidePipe = {true, false};  // d88pick IMAGE 2>lo
 
 INSTANTIATE_TEST_SUITE_P(
     D88pick, CliCharsetTest,
-    ::testing::Values(CharsetCase{"UTF-8 terminals", "LANG=C.UTF-8", "", "", kTerminals,
-                                  Charset::kUtf8, Charset::kUtf8},
-                      CharsetCase{"UTF-8 pipes", "LC_ALL=C.UTF-8", "", "", kPipes, Charset::kUtf8,
-                                  Charset::kUtf8},
-                      CharsetCase{"C locale terminals: UTF-8", "LC_ALL=C", "", "", kTerminals,
-                                  Charset::kUtf8, Charset::kUtf8},
-                      CharsetCase{"C locale pipes: Shift_JIS", "LC_ALL=C", "", "", kPipes,
-                                  Charset::kShiftJis, Charset::kShiftJis},
-                      CharsetCase{"C locale pipe beside a terminal", "LC_ALL=C", "", "",
-                                  kPipeBesideTerminal, Charset::kShiftJis, Charset::kUtf8},
-                      CharsetCase{"C locale terminal beside a pipe", "LC_ALL=POSIX", "", "",
-                                  kTerminalBesidePipe, Charset::kUtf8, Charset::kShiftJis},
-                      CharsetCase{"no locale at all, terminals: UTF-8", "", "", "", kTerminals,
-                                  Charset::kUtf8, Charset::kUtf8},
-                      CharsetCase{"no locale at all, pipes: Shift_JIS", "", "", "", kPipes,
-                                  Charset::kShiftJis, Charset::kShiftJis},
-                      CharsetCase{"EUC-JP pipes", "", "ja_JP", "EUC-JP", kPipes, Charset::kEucJp,
-                                  Charset::kEucJp},
-                      // A locale the system lacks (never generated, as in a
-                      // container) is taken by the charset its name gives.
-                      CharsetCase{"a locale not on the system, named UTF-8: pipes",
-                                  "LANG=xx_XX.UTF-8", "", "", kPipes, Charset::kUtf8,
-                                  Charset::kUtf8},
-                      CharsetCase{"a locale not on the system, named utf8: terminals",
-                                  "LC_CTYPE=xx_XX.utf8", "", "", kTerminals, Charset::kUtf8,
-                                  Charset::kUtf8},
-                      CharsetCase{"a locale not on the system, named eucJP: pipes",
-                                  "LC_ALL=xx_XX.eucJP", "", "", kPipes, Charset::kEucJp,
-                                  Charset::kEucJp},
-                      CharsetCase{"a locale not on the system, named ujis: a pipe beside a "
-                                  "terminal",
-                                  "LANG=xx_XX.ujis", "", "", kPipeBesideTerminal, Charset::kEucJp,
-                                  Charset::kEucJp},
-                      CharsetCase{"Latin-1 terminals cannot hold them: Shift_JIS", "", "en_US",
-                                  "ISO-8859-1", kTerminals, Charset::kShiftJis, Charset::kShiftJis},
-                      CharsetCase{"Latin-1 pipes cannot hold them: Shift_JIS", "", "en_US",
-                                  "ISO-8859-1", kPipes, Charset::kShiftJis, Charset::kShiftJis}),
+    ::testing::Values(
+        CharsetCase{"UTF-8 terminals", "LANG=C.UTF-8", "", "", kTerminals, Charset::kUtf8,
+                    Charset::kUtf8},
+        CharsetCase{"UTF-8 pipes", "LC_ALL=C.UTF-8", "", "", kPipes, Charset::kUtf8,
+                    Charset::kUtf8},
+        CharsetCase{"C locale terminals: UTF-8", "LC_ALL=C", "", "", kTerminals, Charset::kUtf8,
+                    Charset::kUtf8},
+        CharsetCase{"C locale pipes: Shift_JIS", "LC_ALL=C", "", "", kPipes, Charset::kShiftJis,
+                    Charset::kShiftJis},
+        CharsetCase{"C locale pipe beside a terminal", "LC_ALL=C", "", "", kPipeBesideTerminal,
+                    Charset::kShiftJis, Charset::kUtf8},
+        CharsetCase{"C locale terminal beside a pipe", "LC_ALL=POSIX", "", "", kTerminalBesidePipe,
+                    Charset::kUtf8, Charset::kShiftJis},
+        CharsetCase{"no locale at all, terminals: UTF-8", "", "", "", kTerminals, Charset::kUtf8,
+                    Charset::kUtf8},
+        CharsetCase{"no locale at all, pipes: Shift_JIS", "", "", "", kPipes, Charset::kShiftJis,
+                    Charset::kShiftJis},
+        CharsetCase{"EUC-JP pipes", "", "ja_JP", "EUC-JP", kPipes, Charset::kEucJp,
+                    Charset::kEucJp},
+        // A locale the system lacks (never generated, as in a
+        // container) is taken by the charset its name gives.
+        CharsetCase{"a locale not on the system, named UTF-8: pipes", "LANG=xx_XX.UTF-8", "", "",
+                    kPipes, Charset::kUtf8, Charset::kUtf8},
+        CharsetCase{"a locale not on the system, named utf8: terminals", "LC_CTYPE=xx_XX.utf8", "",
+                    "", kTerminals, Charset::kUtf8, Charset::kUtf8},
+        CharsetCase{"a locale not on the system, named eucJP: pipes", "LC_ALL=xx_XX.eucJP", "", "",
+                    kPipes, Charset::kEucJp, Charset::kEucJp},
+        CharsetCase{"a locale not on the system, named ujis: a pipe beside a "
+                    "terminal",
+                    "LANG=xx_XX.ujis", "", "", kPipeBesideTerminal, Charset::kEucJp,
+                    Charset::kEucJp},
+        CharsetCase{"Latin-1 terminals cannot hold them: Shift_JIS", "", "en_US", "ISO-8859-1",
+                    kTerminals, Charset::kShiftJis, Charset::kShiftJis},
+        CharsetCase{"Latin-1 pipes cannot hold them: Shift_JIS", "", "en_US", "ISO-8859-1", kPipes,
+                    Charset::kShiftJis, Charset::kShiftJis}),
     CaseName());
 
 TEST(CliTerminal, AnOpenErrorArrivesInTheTerminalsCharset) {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/explorer_start.h"
+#include "host/command_run.h"
 #include "host/shift_jis.h"
 #include "info/report_names.h"
 #include "support/case_name.h"

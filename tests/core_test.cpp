@@ -31,8 +31,8 @@ TEST(PlanFiles, GivesEachKindItsFilesInTheOrderTheyAreWritten) {
   }
   // M1 to M9: seven sectors each from slot 1 sector 1, wrapping after 16.
   ASSERT_EQ(PlanFiles(DiskKind::kUser, files), 9);
-  const int starts[9][2] = {{1, 1}, {1, 8}, {1, 15}, {2, 6}, {2, 13},
-                            {3, 4}, {3, 11}, {4, 2}, {4, 9}};
+  const int starts[9][2] = {{1, 1}, {1, 8},  {1, 15}, {2, 6}, {2, 13},
+                            {3, 4}, {3, 11}, {4, 2},  {4, 9}};
   for (int k = 0; k < 9; ++k) {
     EXPECT_STREQ(files[k].name, kFileNames[3 + k]);
     EXPECT_EQ(files[k].t, starts[k][0]) << files[k].name;
@@ -53,7 +53,8 @@ TEST(FileNames, KnowEachOfTheTwelveAndNothingElse) {
     EXPECT_EQ(IsUserFile(i), kFileNames[i][0] == 'M') << kFileNames[i];
     EXPECT_EQ(FileLength(i), i == 0 ? 4096 : i < 3 ? 2048 : 1792);
   }
-  for (const char* other : {"", "M0", "M10", "demo", "P3", "DEMO "}) EXPECT_EQ(FileIndex(other), -1);
+  for (const char* other : {"", "M0", "M10", "demo", "P3", "DEMO "})
+    EXPECT_EQ(FileIndex(other), -1);
 }
 
 // ---- A run of the loop over a set ---------------------------------------
@@ -161,42 +162,89 @@ class SetTest : public LoopTest, public ::testing::WithParamInterface<SetCase> {
 
 const SetCase kSets[] = {
     {"a program disk, then a user disk",
-     [] { return Join({ProgramDisk(10).Build(), UserDisk(5).Build()}); },
-     {DiskKind::kProgram, DiskKind::kUser}, Both(Files(kProgram, 0), Files(kUser, 1)), 2, false,
-     {}, {}},
+     [] {
+       return Join({ProgramDisk(10).Build(), UserDisk(5).Build()});
+     },
+     {DiskKind::kProgram, DiskKind::kUser},
+     Both(Files(kProgram, 0), Files(kUser, 1)),
+     2,
+     false,
+     {},
+     {}},
     {"a user disk first: its files are written first",
-     [] { return Join({UserDisk(5).Build(), ProgramDisk(10).Build()}); },
-     {DiskKind::kUser, DiskKind::kProgram}, Both(Files(kUser, 0), Files(kProgram, 1)), 2, false,
-     {}, {}},
+     [] {
+       return Join({UserDisk(5).Build(), ProgramDisk(10).Build()});
+     },
+     {DiskKind::kUser, DiskKind::kProgram},
+     Both(Files(kUser, 0), Files(kProgram, 1)),
+     2,
+     false,
+     {},
+     {}},
     {"three program disks: the last one's files, where the first ones stood",
-     [] { return Join({ProgramDisk(10).Build(), ProgramDisk(10).Build(), ProgramDisk(10).Build()}); },
-     {DiskKind::kProgram, DiskKind::kProgram, DiskKind::kProgram}, Files(kProgram, 2, {0, 1}), 3,
-     false, {}, {}},
+     [] {
+       return Join({ProgramDisk(10).Build(), ProgramDisk(10).Build(), ProgramDisk(10).Build()});
+     },
+     {DiskKind::kProgram, DiskKind::kProgram, DiskKind::kProgram},
+     Files(kProgram, 2, {0, 1}),
+     3,
+     false,
+     {},
+     {}},
     {"two user disks: the second is passed over",
-     [] { return Join({UserDisk(5).Build(), UserDisk(5).Build()}); },
-     {DiskKind::kUser, DiskKind::kSecondUser}, Files(kUser, 0), 2, false, {}, {}},
+     [] {
+       return Join({UserDisk(5).Build(), UserDisk(5).Build()});
+     },
+     {DiskKind::kUser, DiskKind::kSecondUser},
+     Files(kUser, 0),
+     2,
+     false,
+     {},
+     {}},
     {"zero padding after the last disk is no disk (its size field of 0 repeats it)",
-     [] { return Join({ProgramDisk(10).Build(), Padding(), Padding()}); },
-     {DiskKind::kProgram, DiskKind::kBlank}, Files(kProgram, 0), 1, true, {}, {}},
+     [] {
+       return Join({ProgramDisk(10).Build(), Padding(), Padding()});
+     },
+     {DiskKind::kProgram, DiskKind::kBlank},
+     Files(kProgram, 0),
+     1,
+     true,
+     {},
+     {}},
     {"an unformatted disk of a set takes nothing from the others",
-     [] { return Join({ProgramDisk(10).Build(), Unformatted(), UserDisk(5).Build()}); },
+     [] {
+       return Join({ProgramDisk(10).Build(), Unformatted(), UserDisk(5).Build()});
+     },
      {DiskKind::kProgram, DiskKind::kBlank, DiskKind::kUser},
-     Both(Files(kProgram, 0), Files(kUser, 2)), 3, false, {}, {}},
+     Both(Files(kProgram, 0), Files(kUser, 2)),
+     3,
+     false,
+     {},
+     {}},
     {"a second disk cut off before its identifying sector",
      [] {
        Bytes second = UserDisk(5).Build();
        second.resize(RecordOffset(0, 1, 1));
        return Join({ProgramDisk(10).Build(), second});
      },
-     {DiskKind::kProgram, DiskKind::kCutOff}, Files(kProgram, 0), 2, false, {1}, {1}},
+     {DiskKind::kProgram, DiskKind::kCutOff},
+     Files(kProgram, 0),
+     2,
+     false,
+     {1},
+     {1}},
     {"a second disk cut off after its user files: counted, and the image ends inside it",
      [] {
        Bytes second = UserDisk(8).Build();
        second.resize(RecordOffset(0, 6, 1));
        return Join({ProgramDisk(10).Build(), second});
      },
-     {DiskKind::kProgram, DiskKind::kUser}, Both(Files(kProgram, 0), Files(kUser, 1)), 2, false,
-     {}, {1}},
+     {DiskKind::kProgram, DiskKind::kUser},
+     Both(Files(kProgram, 0), Files(kUser, 1)),
+     2,
+     false,
+     {},
+     {1}},
 };
 
 TEST_P(SetTest, EachDiskStepsAsD88pickMeetsItAndTheRunLeavesItsFiles) {

@@ -22,6 +22,7 @@
 #include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/expected_text.h"
+#include "support/long_track.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
 #include "support/spelling_cases.h"
@@ -235,12 +236,11 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
                           d.tracks[0][0].n = 0;
                         });
                       })
-                      .Out(kSame +
-                           "container: image size 66640 / 66656 bytes\n"
-                           "container: disk 0: track table 160 / 164 slots\n"
-                           "container: disk 0: size field 44192 / 44208\n"
-                           "container: disk 0: records at other positions on slots 0-9\n"
-                           "container: disk 1: offset 44192 / 44208\n"));
+                      .Out(kSame + "container: image size 66640 / 66656 bytes\n"
+                                   "container: disk 0: track table 160 / 164 slots\n"
+                                   "container: disk 0: size field 44192 / 44208\n"
+                                   "container: disk 0: records at other positions on slots 0-9\n"
+                                   "container: disk 1: offset 44192 / 44208\n"));
   cases.push_back(Row("the older table of 160 slots")
                       .B([] {
                         return Join({reason::OlderTableForm(Program()), User().Build()});
@@ -275,21 +275,6 @@ void AddContainerCases(std::vector<DiffCase>& cases) {
                       .Out("same content: 2 disks, 12 files and 241 sectors\n"
                            "container: disk 0: records in another order on slots 9\n"
                            "container: disk 0: records at other positions on slots 9\n"));
-}
-
-// A track of count records of 16 bytes of data each, told apart by C and R,
-// whose counts end its walk at its last record.
-TrackRecords LongTrack(int count) {
-  TrackRecords track(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    SectorRecord& record = track[static_cast<size_t>(i)];
-    record.c = static_cast<uint8_t>(i >> 8);
-    record.h = 1;
-    record.r = static_cast<uint8_t>(i & 0xFF);
-    record.n = 0;
-    record.data.assign(16, static_cast<uint8_t>(i));
-  }
-  return track;
 }
 
 // A record of another size code is another sector, whatever its bytes; the
@@ -347,14 +332,13 @@ void AddLongTrackCases(std::vector<DiffCase>& cases) {
                              "container: disk 0: records in another order on slots 100\n"
                              "container: disk 0: records at other positions on slots 100\n"));
   }
-  cases.push_back(
-      Row("a slot of 600 records, one byte of the 600th changed")
-          .A(withTrack(same, 600))
-          .B(withTrack([](TrackRecords& track) { track[599].data[3] ^= 1; }, 600))
-          .Out("content differs: 0 of 12 files and 1 of 840 sectors\n"
-               "disk 0: 1 of 760 sectors differ (data 1)\n"
-               "  slot 100 C2 H1 R87 N0: data differs, 1 byte\n")
-          .Status(1));
+  cases.push_back(Row("a slot of 600 records, one byte of the 600th changed")
+                      .A(withTrack(same, 600))
+                      .B(withTrack([](TrackRecords& track) { track[599].data[3] ^= 1; }, 600))
+                      .Out("content differs: 0 of 12 files and 1 of 840 sectors\n"
+                           "disk 0: 1 of 760 sectors differ (data 1)\n"
+                           "  slot 100 C2 H1 R87 N0: data differs, 1 byte\n")
+                      .Status(1));
   // 70,000 records whose counts never end the walk: past the 65,535 compared.
   const auto endless = [](TrackRecords& track) {
     for (SectorRecord& record : track) record.count = 0;
@@ -904,9 +888,9 @@ TEST(DiffJson, ALargeDocumentIsWrittenWithinBoundedMemory) {
   ASSERT_TRUE(WriteBytes(scratch.root.File("a.d88"), Join(disksA)));
   ASSERT_TRUE(WriteBytes(scratch.root.File("b.d88"), Join(disksB)));
   // 200 MB of address space: the program and its buffers, and no document.
-  const RunResult result = RunIn(scratch.work,
-                                 "ulimit -v 200000 && " + CommandFor("D88DIFF_COMMAND", D88DIFF_PATH),
-                                 {"--json", "--sectors", "../a.d88", "../b.d88"});
+  const RunResult result =
+      RunIn(scratch.work, "ulimit -v 200000 && " + CommandFor("D88DIFF_COMMAND", D88DIFF_PATH),
+            {"--json", "--sectors", "../a.d88", "../b.d88"});
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.err, "");
   const nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);

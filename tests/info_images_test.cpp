@@ -18,6 +18,7 @@
 #include "support/case_name.h"
 #include "support/expected_files.h"
 #include "support/packed_images.h"
+#include "support/reason_images.h"
 #include "support/run_command.h"
 
 namespace fs = std::filesystem;
@@ -210,9 +211,10 @@ TEST(InfoSummary, AReadErrorIsAProblemOfTheImagesLine) {
   const Scratch scratch;
   ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
   // The image's second read fails; the first, which opens it, does not.
-  const std::string command = "strace -f -qq -o /dev/null -P ../image.d88 -e trace=pread64 "
-                              "-e inject=pread64:error=EIO:when=2 " +
-                              CommandFor("D88INFO_COMMAND", D88INFO_PATH);
+  const std::string command =
+      "strace -f -qq -o /dev/null -P ../image.d88 -e trace=pread64 "
+      "-e inject=pread64:error=EIO:when=2 " +
+      CommandFor("D88INFO_COMMAND", D88INFO_PATH);
   const RunResult result = RunIn(scratch.work, command, {"--summary", "../image.d88"});
   EXPECT_EQ(result.status, 2) << result.err;
   std::istringstream lines(result.out);
@@ -241,10 +243,11 @@ TEST_F(FolderTest, JsonGivesOneCompactDocumentALine) {
   std::string lines;
   for (const std::string& path : Paths()) {
     const RunResult alone = Run({"--json", path});
-    lines += alone.status == 1 ? R"({"path":")" + path +
-                                     R"(","error":{"code":"cannot-open","text":"No such file or directory"}})"
-                                     "\n"
-                               : OrderedJson::parse(alone.out).dump() + "\n";
+    lines += alone.status == 1
+                 ? R"({"path":")" + path +
+                       R"(","error":{"code":"cannot-open","text":"No such file or directory"}})"
+                       "\n"
+                 : OrderedJson::parse(alone.out).dump() + "\n";
   }
   const RunResult all = Run(Line({"--json"}));
   EXPECT_EQ(all.out, lines);
@@ -400,8 +403,14 @@ TEST_P(HashTest, DigestsAreThoseOfTheDisksAndOfTheFilesWritten) {
   std::getline(lines, header);
   std::getline(lines, line);
   EXPECT_EQ(header, std::string(kHeader, sizeof kHeader - 2) +
-                        "\timage_sha256\tdisk_sha256\tfile_sha256");
-  const std::string columns = "\t" + whole + "\t" + diskDigests + "\t" + fileDigests;
+                        "\timage_sha256\tdisk_sha256\tfile_sha256\tcontent_sha256");
+  std::string contentDigests;
+  for (const json& disk : document.at("disks")) {
+    contentDigests +=
+        (contentDigests.empty() ? "" : ",") + disk.at("content_sha256").get<std::string>();
+  }
+  const std::string columns =
+      "\t" + whole + "\t" + diskDigests + "\t" + fileDigests + "\t" + contentDigests;
   ASSERT_GE(line.size(), columns.size());
   EXPECT_EQ(line.substr(line.size() - columns.size()), columns);
 
@@ -416,7 +425,10 @@ TEST_P(HashTest, DigestsAreThoseOfTheDisksAndOfTheFilesWritten) {
     if (at != std::string::npos) shown.push_back(row.substr(at + 7));
   }
   std::vector<std::string> digests = {whole};
-  for (const json& disk : document.at("disks")) digests.push_back(disk.at("sha256"));
+  for (const json& disk : document.at("disks")) {
+    digests.push_back(disk.at("sha256"));
+    digests.push_back(disk.at("content_sha256"));
+  }
   for (const json& file : document.at("result").at("files")) digests.push_back(file.at("sha256"));
   EXPECT_EQ(shown.size(), digests.size());
   std::sort(shown.begin(), shown.end());
@@ -426,6 +438,130 @@ TEST_P(HashTest, DigestsAreThoseOfTheDisksAndOfTheFilesWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(D88info, HashTest, ::testing::ValuesIn(HashCases()), CaseName());
+
+// The format characters that draw as nothing or turn what follows round are
+// \u escapes in the JSON, as every other writer of it gives them.
+TEST(InfoJson, InvisibleFormatCharactersOfAPathAreEscaped) {
+  const Scratch scratch;
+  const std::string name =
+      "turn\xE2\x80\xAE"
+      "ed\xE2\x80\x8B.d88";
+  ASSERT_TRUE(WriteBytes((scratch.work / name).string(), ProgramDisk(3).Build()));
+  const RunResult result =
+      RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH), {"--json", name});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find(R"("path": "turn\u202eed\u200b.d88")"), std::string::npos)
+      << result.out.substr(0, 200);
+  EXPECT_EQ(json::parse(result.out).at("path"), name);
+}
+
+// ---- The content digest --------------------------------------------------
+
+// One slot of two small records, whose every byte of content can be changed
+// in turn: C, H, R, N, density, deleted mark, status, and the data.
+Disk SmallDisk() {
+  Disk disk;
+  disk.name = "SMALL";
+  TrackRecords track(2);
+  for (int i = 0; i < 2; ++i) {
+    track[static_cast<size_t>(i)].r = static_cast<uint8_t>(i + 1);
+    track[static_cast<size_t>(i)].data = {1, 2, 3, 4, 5, 6, 7, static_cast<uint8_t>(i)};
+  }
+  disk.tracks[4] = track;
+  return disk;
+}
+
+class ContentTest : public ::testing::Test {
+ protected:
+  // The content digest of the image's first disk.
+  std::string Content(const Bytes& image) {
+    EXPECT_TRUE(WriteBytes(scratch.root.File("a.d88"), image));
+    const RunResult result = RunIn(scratch.work, CommandFor("D88INFO_COMMAND", D88INFO_PATH),
+                                   {"--json", "--hash", "../a.d88"});
+    const json document = json::parse(result.out, nullptr, false);
+    if (document.is_discarded()) return "";
+    return document.at("disks").at(0).at("content_sha256");
+  }
+  // d88diff's status on the two images' sectors.
+  int Diff(const Bytes& a, const Bytes& b) {
+    EXPECT_TRUE(WriteBytes(scratch.root.File("a.d88"), a));
+    EXPECT_TRUE(WriteBytes(scratch.root.File("b.d88"), b));
+    return RunIn(scratch.work, CommandFor("D88DIFF_COMMAND", D88DIFF_PATH),
+                 {"--sectors", "../a.d88", "../b.d88"})
+        .status;
+  }
+  const Scratch scratch;
+};
+
+// Two disks have the same content digest exactly when d88diff finds the same
+// content in them: what only the container holds changes neither, and every
+// byte of a record's ID, marks or data changes both.
+TEST_F(ContentTest, IsTheSameExactlyWhenD88diffFindsTheSameContent) {
+  const Bytes base = SmallDisk().Build();
+  const std::string digest = Content(base);
+  ASSERT_EQ(digest.size(), 64u);
+  const std::vector<std::pair<std::string, std::function<Bytes()>>> containers = {
+      {"renamed",
+       [] {
+         Disk disk = SmallDisk();
+         disk.name = "OTHER NAME";
+         return disk.Build();
+       }},
+      {"write-protected",
+       [] {
+         Disk disk = SmallDisk();
+         disk.writeProtect = 0x10;
+         return disk.Build();
+       }},
+      {"another media byte",
+       [] {
+         Disk disk = SmallDisk();
+         disk.mediaType = 0x20;
+         return disk.Build();
+       }},
+      {"records reversed",
+       [] {
+         Disk disk = SmallDisk();
+         std::reverse(disk.tracks[4].begin(), disk.tracks[4].end());
+         return disk.Build();
+       }},
+      {"moved to other positions, behind an empty track laid out first",
+       [] {
+         Disk disk = SmallDisk();
+         Bytes bytes = disk.Build();
+         bytes.insert(bytes.begin() + static_cast<long>(kDiskHeaderSize), 32, 0);
+         const uint32_t offset = kDiskHeaderSize + 32;
+         for (size_t k = 0; k < 4; ++k) {
+           bytes[kTrackTableStart + 4 * 4 + k] = static_cast<uint8_t>(offset >> (8 * k));
+           bytes[kDiskSizeField + k] = static_cast<uint8_t>(bytes.size() >> (8 * k));
+         }
+         return bytes;
+       }},
+      {"zero padding after it",
+       [] {
+         return Join({SmallDisk().Build(), Bytes(1000, 0)});
+       }},
+      {"a track table of the older form, of 160 slots",
+       [] { return reason::OlderTableForm(SmallDisk()); }},
+  };
+  for (const auto& [what, image] : containers) {
+    EXPECT_EQ(Content(image()), digest) << what;
+    EXPECT_EQ(Diff(base, image()), 0) << what;
+  }
+  // Each record's C, H, R, N (0-3), density, deleted mark and status
+  // (6-8), and its data bytes.
+  std::vector<size_t> content = {0, 1, 2, 3, 6, 7, 8};
+  for (size_t k = 0; k < 8; ++k) content.push_back(kRecordHeaderSize + k);
+  const size_t recordSize = kRecordHeaderSize + 8;
+  for (size_t record = 0; record < 2; ++record) {
+    for (const size_t at : content) {
+      Bytes changed = base;
+      changed[kDiskHeaderSize + record * recordSize + at] ^= 0x40;
+      EXPECT_NE(Content(changed), digest) << "record " << record << ", byte " << at;
+      EXPECT_EQ(Diff(base, changed), 1) << "record " << record << ", byte " << at;
+    }
+  }
+}
 
 // Without --hash the reports hold no digest: the document of one image is
 // the one it has always been.

@@ -32,6 +32,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
+// Every one of from in text, replaced by to.
+std::string ReplacedEvery(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 std::string PutCommand() { return CommandFor("D88PUT_COMMAND", D88PUT_PATH); }
 std::string PickCommand() { return CommandFor("D88PICK_COMMAND", D88PICK_PATH); }
 
@@ -138,8 +146,9 @@ TEST(MakePatch, WritesThePatchAndAnIpsFileForEachChangedFile) {
 class PatchCopyTest : public ::testing::TestWithParam<size_t> {};
 
 // The patch made on the built image applies to each copy, with the lines
-// that a folder of the changed files gives, and d88pick then cuts the
-// edited files from NEW.
+// that a folder of the changed files gives (a file the patch leaves alone
+// is said to be so, where the folder's is missing), and d88pick then cuts
+// the edited files from NEW.
 TEST_P(PatchCopyTest, ThePatchAppliesAndGivesTheEditedFiles) {
   const auto& [name, copy] = Copies()[GetParam()];
   const PatchScratch s;
@@ -154,7 +163,9 @@ TEST_P(PatchCopyTest, ThePatchAppliesAndGivesTheEditedFiles) {
 
   EXPECT_EQ(patched.status, 0) << patched.err;
   EXPECT_EQ(patched.err, "");
-  EXPECT_EQ(patched.out, Replaced(byFolder.out, "folder.d88", "new.d88"));
+  EXPECT_EQ(patched.out,
+            ReplacedEvery(Replaced(byFolder.out, "folder.d88", "new.d88"),
+                          "missing: its sectors stay as they are", "not in the patch: unchanged"));
   EXPECT_TRUE(ReadBytes((s.scratch.work / "new.d88").string()) ==
               ReadBytes((s.scratch.work / "folder.d88").string()));
   const fs::path cut = s.Path("cut");

@@ -139,6 +139,23 @@ TEST(PatchJson, WrittenThenReadGivesTheSameDocument) {
   EXPECT_STREQ(read.context.image, "games/\"quoted\" \xE3\x81\x82.d88");
 }
 
+// A character of the image's name that turns the direction of what follows
+// is given escaped, and read back as itself.
+TEST(PatchJson, InvisibleFormatCharactersAreEscaped) {
+  static Patch patch;
+  patch = Patch();
+  std::strcpy(patch.context.image,
+              "turn\xE2\x80\xAE"
+              "ed.d88");
+  const std::string text = JsonOf(patch);
+  EXPECT_NE(text.find(R"("path": "turn\u202eed.d88")"), std::string::npos) << text;
+  PatchReadError error;
+  ASSERT_TRUE(ReadPatchJson(text.data(), text.size(), read, error)) << error.what;
+  EXPECT_STREQ(read.context.image,
+               "turn\xE2\x80\xAE"
+               "ed.d88");
+}
+
 TEST(PatchJson, EveryCutOffDocumentIsRefused) {
   const std::string& text = SampleJson();
   PatchReadError error;

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "builder/d88_builder.h"
-#include "host/file_writes.h"
+#include "host/output_files.h"
 #include "image/d88_image.h"
 #include "image/image_file.h"
 #include "put/new_image.h"
@@ -101,7 +101,7 @@ TEST(PutOnTheCopy, AnImageChangedAfterTheCopyChangesNothingPlanned) {
   ASSERT_TRUE(CheckPut(image, loop, plan));
   EXPECT_EQ(plan.bytesChanged, 1);
   image.Close();
-  ASSERT_EQ(FinishNewImage(plan, newPath.c_str(), false).result, NewImageResult::kWritten);
+  ASSERT_EQ(FinishNewImage(plan, false).result, NewImageResult::kWritten);
 
   Bytes expected = original;
   expected[plan.files[m3].places[0].position + 7] ^= 0xFF;
@@ -155,7 +155,7 @@ TEST(PutShortWrite, IsNeverTakenAsWhole) {
               NewImageResult::kWritten);
     writesMade = 0;
     SetPositionedWrite(c.write);
-    const NewImageOutcome outcome = FinishNewImage(plan, newPath.c_str(), false);
+    const NewImageOutcome outcome = FinishNewImage(plan, false);
     SetPositionedWrite(nullptr);
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_GT(writesMade, 1) << "the short write was not followed by another";

@@ -403,7 +403,9 @@ void AddLengthCases(std::vector<PutCase>& cases) {
           .NativeOnly());
 }
 
-// Paths are shown with their control characters escaped, as disk names are.
+// Paths are shown with their control characters escaped, as disk names are,
+// and the format characters that draw as nothing or turn the direction of
+// what follows (a right-to-left override shows the rest of a name reversed).
 void AddShownPathCases(std::vector<PutCase>& cases) {
   cases.push_back(Row("a NEW named with an escape sequence")
                       .Give(TwoDiskFiles)
@@ -412,6 +414,25 @@ void AddShownPathCases(std::vector<PutCase>& cases) {
                       .NewAt("\x1b[31mred\x7f.d88")
                       .New([] { return SameAsImage(TwoDisks()); })
                       .NativeOnly());
+  const struct {
+    const char* what;
+    const char* name;
+    const char* shown;
+  } kInvisible[] = {
+      {"a right-to-left override", "new\u202e8d.d88", "new\\xe2\\x80\\xae8d.d88"},
+      {"a zero-width space and a byte order mark", "n\u200bew\ufeff.d88",
+       "n\\xe2\\x80\\x8bew\\xef\\xbb\\xbf.d88"},
+      {"a first-strong isolate and its end", "\u2068new\u2069.d88",
+       "\\xe2\\x81\\xa8new\\xe2\\x81\\xa9.d88"},
+  };
+  for (const auto& invisible : kInvisible) {
+    cases.push_back(Row(std::string("a NEW named with ") + invisible.what)
+                        .Give(TwoDiskFiles)
+                        .Args({"../image.d88", invisible.name})
+                        .Out(Lines(0, 1) + Written("0 bytes differ", invisible.shown))
+                        .NewAt(invisible.name)
+                        .New([] { return SameAsImage(TwoDisks()); }));
+  }
 }
 
 void AddPutCases(std::vector<PutCase>& cases) {

@@ -1,6 +1,8 @@
 // d88info's report model through the library: what BuildImageReport gives
 // of disks and files, and its notes as keys of the table of words with
 // their values, rendered in both languages from the one table.
+#include "info/report_model.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +12,6 @@
 #include "builder/d88_builder.h"
 #include "core/disk_run.h"
 #include "image/d88_image.h"
-#include "info/report_model.h"
 #include "info/report_words.h"
 #include "support/reason_images.h"
 #include "support/temp_dir.h"
@@ -73,7 +74,8 @@ TEST_F(ReportModelTest, AMarkNoteNamesItsFileAndSectorsAsValues) {
   const Note& note = m3.notes[0];
   EXPECT_STREQ(note.code, "data-crc-error");
   EXPECT_STREQ(note.key, "note:data-crc-error.many");
-  EXPECT_EQ(note.text, "M3: slot 1 R15, R16 and slot 2 R1 are marked as data CRC errors in the dump");
+  EXPECT_EQ(note.text,
+            "M3: slot 1 R15, R16 and slot 2 R1 are marked as data CRC errors in the dump");
   const NoteArg* file = Arg(note, "file");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->value.text, "M3");
@@ -88,7 +90,8 @@ TEST_F(ReportModelTest, AMarkNoteNamesItsFileAndSectorsAsValues) {
 // A name of the values' own, such as a disk named "A and B", is a text that
 // stays whole in either language.
 TEST(RenderWords, PutsEachKindOfValueAsTheLanguageWritesIt) {
-  const NoteArgs args = {TextList("texts", {"A and B", "P1", "P2"}), SlotList("slots", {2, 3, 4, 7})};
+  const NoteArgs args = {TextList("texts", {"A and B", "P1", "P2"}),
+                         SlotList("slots", {2, 3, 4, 7})};
   EXPECT_EQ(RenderWords("note:single-density.many", args, Language::kEnglish),
             "slots 2-4, 7: every record is single density (FM); d88pick reads them as any other");
   EXPECT_EQ(RenderWords("note:single-density.many", args, Language::kJapanese),

@@ -24,7 +24,16 @@
 #   put_fault_sweep.sh COMMAND MAKE_IMAGE OPEN_LINE READ_LINE MODE
 #
 # MODE: fresh (no NEW before the run) or existing (an older NEW, replaced
-# with --force, which a failed run must leave as it was). MAKE_IMAGE PATH writes the image (a
+# with --force, which a failed run must leave as it was); ips-fresh and
+# ips-existing the same for a patch and its IPS files in place of NEW
+# (--make-patch p.json --export-ips ips: four outputs, written all or none).
+# A run of those passes when each output is as it was before the run or the
+# clean run's, byte for byte, and: status 0 with the clean run's output; 1
+# with every output as before and "nothing written" last; 2 with every one
+# new (a folder not synced, standard output lost), or the first ones new and
+# the others as before, each of those said not written and each new IPS file
+# said written, and no "nothing written". A failed read of the image ends
+# with status 1 and a line that names it. MAKE_IMAGE PATH writes the image (a
 # program disk and a user disk); a failing sweep keeps its scratch folder
 # and prints where it is.
 set -uo pipefail
@@ -38,6 +47,12 @@ mode=$5
 . "$(dirname "${BASH_SOURCE[0]}")/sweep_lib.sh"
 put_sweep_setup "fault sweep" "$mode" "$make_image"
 
+# The outputs of the ips modes, in the order they are named.
+outputs=(ips/DEMO.ips ips/P1.ips ips/M5.ips p.json)
+multi=
+case $mode in ips-*) multi=1 ;; esac
+older_outputs
+
 # A run folder as the mode has it before the command runs: DEMO, P1 and M5
 # edited (each one byte throughout), the other files missing.
 prepare() {
@@ -46,18 +61,26 @@ prepare() {
   head -c 2048 /dev/zero | tr '\0' 'P' >"$1/P1"
   head -c 1792 /dev/zero | tr '\0' 'M' >"$1/M5"
   if [ "$mode" = existing ]; then cp "$scratch/older.d88" "$1/new.d88"; fi
+  if [ -n "$multi" ]; then mkdir "$1/ips"; fi
+  if [ "$mode" = ips-existing ]; then place_older "$1"; fi
 }
 
-force=()
-[ "$mode" = existing ] && force=(--force)
+args=(../image.d88 new.d88)
+case $mode in
+  existing) args=(--force ../image.d88 new.d88) ;;
+  ips-fresh) args=(--make-patch p.json --export-ips ips ../image.d88) ;;
+  ips-existing) args=(--force --make-patch p.json --export-ips ips ../image.d88) ;;
+esac
 run() {  # folder, then strace's options
   local dir=$1
   shift
-  (cd "$dir" && timeout 20 strace -qq "$@" "$tool" "${force[@]}" ../image.d88 new.d88 >../out 2>../err)
+  (cd "$dir" && timeout 20 strace -qq "$@" "$tool" "${args[@]}" >../out 2>../err)
 }
 
 sweep_clean_run
-if [ "$clean_status" -ne 0 ] || [ -s "$scratch/clean.err" ] || ! [ -f "$scratch/clean/new.d88" ]; then
+clean_output=$scratch/clean/new.d88
+[ -n "$multi" ] && clean_output=$scratch/clean/p.json
+if [ "$clean_status" -ne 0 ] || [ -s "$scratch/clean.err" ] || ! [ -f "$clean_output" ]; then
   echo "fault sweep: the clean run of d88put ended with $clean_status; see $scratch"
   exit 1
 fi
@@ -70,7 +93,7 @@ fi
 #           of it) until it is named NEW, and the link or rename that names it;
 #   other   everything else (the edited files, seeks, the folder's fsync,
 #           standard output).
-awk -F'(' '
+awk -v multi="$multi" -F'(' '
   function result(line) { sub(/.*= /, "", line); sub(/ .*/, "", line); return line }
   /^[a-z_0-9]+\(/ {
     call = $1; seen[call]++
@@ -104,6 +127,9 @@ awk -F'(' '
       if (call != "close") kind = "output"
       if (call == "close") delete reader[fd]
     }
+    # Of several outputs, what a failed call leaves is judged by the
+    # outputs themselves.
+    if (multi && kind == "output") kind = "other"
     print call, seen[call], kind
   }' "$scratch/trace" >"$scratch/calls"
 [ -s "$scratch/calls" ] || { echo "fault sweep: the trace shows no open of the image; see $scratch"; exit 1; }
@@ -113,8 +139,74 @@ new_untouched() {
   if [ "$mode" = existing ]; then cmp -s "$1/new.d88" "$scratch/older.d88"; else ! [ -e "$1/new.d88" ]; fi
 }
 
+# The ips modes: the four outputs, each as before or the clean run's.
+judge_outputs() {  # kind status folder
+  local kind=$1 status=$2 dir=$3 out k=0 over=
+  [ "$mode" = ips-existing ] && over=1
+  output_states "$dir" "$over"
+  [ -n "$verdict" ] && return
+  case "$states" in
+    "new new new new ")
+      if [ "$status" -eq 0 ]; then
+        if cmp -s "$scratch/out" "$scratch/clean.out" && diff -r "$dir" "$scratch/clean" >/dev/null; then
+          same=$((same + 1))
+        else
+          verdict="status 0, but output or files differ from the clean run"
+        fi
+      elif [ "$status" -eq 2 ] && [ -s "$scratch/err" ]; then
+        reported=$((reported + 1))
+      else
+        verdict="every output written, but status $status"
+      fi
+      return
+      ;;
+    "old old old old ")
+      if [ "$status" -ne 1 ] || [ "$(tail -n 1 "$scratch/err")" != "d88put: nothing written" ]; then
+        verdict="nothing written, but status $status or no line that says so"
+      elif [ "$kind" = read ] && ! grep -qF "../image.d88" "$scratch/err"; then
+        verdict="a failed read of the image, but no line that names it"
+      else
+        reported=$((reported + 1))
+      fi
+      return
+      ;;
+  esac
+  # Some written, the others not: each said so, and status 2.
+  [ "$status" -eq 2 ] || { verdict="some outputs written ($states), but status $status"; return; }
+  if grep -qxF "d88put: nothing written" "$scratch/err"; then
+    verdict="some outputs written ($states), but a line says that nothing was"
+    return
+  fi
+  for out in "${outputs[@]}"; do
+    k=$((k + 1))
+    if [ "$(echo "$states" | cut -d' ' -f$k)" = old ]; then
+      grep -qxF "d88put: $out not written: it is as it was before the run" "$scratch/err" ||
+        { verdict="$out is as before, and no line says so"; return; }
+    elif [ "$out" != p.json ]; then
+      grep -qxF "$out written" "$scratch/out" || { verdict="$out is written, and no line says so"; return; }
+    fi
+  done
+  partly=$((partly + 1))
+  reported=$((reported + 1))
+}
+
+partly=0
 judge() {  # call kind status folder
   local kind=$2 status=$3 dir=$4
+  if [ -n "$multi" ]; then
+    if ! cmp -s "$scratch/image.d88" "$scratch/pristine.d88"; then
+      verdict="the image changed"
+    elif [ -n "$(find "$dir" -name '.d88put-*')" ]; then
+      verdict="a temporary file was left behind"
+    elif [ "$kind" = open ] && { [ "$status" -ne 1 ] || [ "$(head -n 1 "$scratch/err")" != "$open_line" ]; }; then
+      verdict="a failed open of the image gave status $status, not 1 with the open message"
+    elif [ "$status" -gt 2 ]; then
+      verdict="status $status (a signal, or no end within 20 s)"
+    else
+      judge_outputs "$kind" "$status" "$dir"
+    fi
+    return
+  fi
   if ! cmp -s "$scratch/image.d88" "$scratch/pristine.d88"; then
     verdict="the image changed"
   elif [ -n "$(find "$dir" -name '.d88put-*')" ]; then
@@ -152,4 +244,8 @@ judge() {  # call kind status folder
 
 sweep_inject
 
+if [ -n "$multi" ]; then
+  echo "fault sweep of d88put ($mode): $partly runs left the first outputs written and the" \
+    "others as they were, each said"
+fi
 sweep_summary "fault sweep" d88put "$mode"

@@ -17,7 +17,11 @@
 #
 #   put_kill_sweep.sh COMMAND MAKE_IMAGE MODE [measure]
 #
-# MODE: fresh (no NEW before the run) or existing (an older NEW). measure
+# MODE: fresh (no NEW before the run) or existing (an older NEW); ips-fresh
+# and ips-existing the same for a patch and its IPS files in place of NEW
+# (--make-patch p.json --export-ips ips), whose four outputs must each be as
+# before the run or whole, the new ones first in the order they are named,
+# with the same windows for a SIGKILL on each of them. measure
 # reports the files left by each signal without failing for them, for a
 # build of another version; FORCE_OPTION replaces --force (empty for a
 # version without it). A failing sweep keeps its scratch folder.
@@ -38,29 +42,42 @@ if [ "${TEMPORARY:-}" = named ]; then
   trace_also=,access
 fi
 force=()
-if [ "$mode" = existing ]; then
-  read -r -a force <<<"${FORCE_OPTION---force}"
-fi
+case $mode in
+  existing | ips-existing) read -r -a force <<<"${FORCE_OPTION---force}" ;;
+esac
+outputs=(new.d88)
+args=(../image.d88 new.d88)
+case $mode in
+  ips-*)
+    outputs=(ips/DEMO.ips ips/P1.ips ips/M5.ips p.json)
+    args=(--make-patch p.json --export-ips ips ../image.d88)
+    ;;
+esac
+older_outputs
 
 prepare() {
   mkdir "$1"
   head -c 4096 /dev/zero | tr '\0' 'D' >"$1/DEMO"
   head -c 2048 /dev/zero | tr '\0' 'P' >"$1/P1"
   head -c 1792 /dev/zero | tr '\0' 'M' >"$1/M5"
-  if [ "$mode" = existing ]; then cp "$scratch/older.d88" "$1/new.d88"; fi
+  case $mode in
+    existing) cp "$scratch/older.d88" "$1/new.d88" ;;
+    ips-fresh) mkdir "$1/ips" ;;
+    ips-existing) mkdir "$1/ips" && place_older "$1" ;;
+  esac
 }
 
 run() {  # folder, then strace's options
   local dir=$1
   shift
   # The shell's word on a child ended by a signal goes with the rest.
-  (cd "$dir" && timeout 20 strace -qq "$@" "$tool" "${force[@]}" ../image.d88 new.d88 \
+  (cd "$dir" && timeout 20 strace -qq "$@" "$tool" "${force[@]}" "${args[@]}" \
     >/dev/null 2>&1) 2>/dev/null
 }
 
 prepare "$scratch/clean"
 run "$scratch/clean" -o ../trace "${named[@]}"
-if [ $? -ne 0 ] || ! [ -f "$scratch/clean/new.d88" ]; then
+if [ $? -ne 0 ] || ! [ -f "$scratch/clean/${outputs[-1]}" ]; then
   echo "kill sweep: the clean run of d88put failed; see $scratch"
   exit 1
 fi
@@ -82,6 +99,18 @@ awk -F'(' '
 
 new_as_allowed() {
   local dir=$1
+  case $mode in
+    ips-*)
+      local over='' kept=$verdict bad
+      [ "$mode" = ips-existing ] && over=1
+      verdict=
+      output_states "$dir" "$over"
+      bad=$verdict
+      verdict=$kept
+      [ -z "$bad" ]
+      return
+      ;;
+  esac
   if ! [ -e "$dir/new.d88" ]; then return 0; fi
   cmp -s "$dir/new.d88" "$scratch/clean/new.d88" && return 0
   [ "$mode" = existing ] && cmp -s "$dir/new.d88" "$scratch/older.d88"

@@ -26,11 +26,57 @@ sweep_scratch() {
 put_sweep_setup() {
   local what=$1 mode=$2 make_image=$3
   case $mode in
-    fresh | existing) ;;
+    fresh | existing | ips-fresh | ips-existing) ;;
     *) echo "$what: no mode '$mode'"; exit 1 ;;
   esac
   sweep_scratch "$what" d88put "$mode" "$make_image"
   head -c 3000 /dev/zero | tr '\0' 'o' >"$scratch/older.d88"
+}
+
+# Runs that write several outputs: the sweep sets outputs to their paths in
+# a run folder, in the order they are named. older_outputs writes an older
+# file for each into $scratch/older (each of its own bytes), and
+# place_older DIR copies them into a run folder.
+older_outputs() {
+  local out k=0
+  # shellcheck disable=SC2154  # the sweep sets outputs
+  for out in "${outputs[@]}"; do
+    k=$((k + 1))
+    mkdir -p "$(dirname "$scratch/older/$out")"
+    head -c $((1000 + k)) /dev/zero | tr '\0' "$k" >"$scratch/older/$out"
+  done
+}
+place_older() {
+  local out
+  for out in "${outputs[@]}"; do cp "$scratch/older/$out" "$1/$out"; done
+}
+
+# How each output of run folder DIR stands after a run, in naming order:
+# "new" (the clean run's, byte for byte) or "old" (as before the run: none,
+# or the older file where OVER is set). Sets states to the words, or
+# verdict when an output is neither, or a new one follows an old one (the
+# outputs are named in order, so a failure leaves a run of new ones and
+# then old ones).
+output_states() {
+  local dir=$1 over=$2 out state seen_old=
+  states=
+  for out in "${outputs[@]}"; do
+    if [ -e "$dir/$out" ] && cmp -s "$dir/$out" "$scratch/clean/$out"; then
+      state=new
+    elif { [ -n "$over" ] && cmp -s "$dir/$out" "$scratch/older/$out"; } ||
+      { [ -z "$over" ] && ! [ -e "$dir/$out" ]; }; then
+      state=old
+    else
+      verdict="$out is neither as it was before the run nor the clean run's"
+      return
+    fi
+    if [ "$state" = new ] && [ -n "$seen_old" ]; then
+      verdict="$out is new after an older output"
+      return
+    fi
+    [ "$state" = old ] && seen_old=1
+    states+="$state "
+  done
 }
 
 # The run that every other is held to, traced into $scratch/trace; its

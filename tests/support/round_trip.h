@@ -205,7 +205,7 @@ class Subject {
     }
     std::fclose(source);
     if (outcome.result == NewImageResult::kWritten) {
-      outcome = FinishNewImage(plan, newPath_.c_str(), false);
+      outcome = FinishNewImage(plan, false);
     }
     if (outcome.result != NewImageResult::kWritten) DiscardNewImage();
     return outcome.result == NewImageResult::kWritten;

@@ -1,13 +1,17 @@
 // The few things about files that the C library cannot do portably: open any
 // name for reading, tell which file an open descriptor or a path is on its
 // volume and whether it can seek, read at a position in one call, make an
-// unnamed temporary file, and copy a file's bytes keeping its holes. The commands use the identity
-// to make sure that they never write into the image they read.
-#ifndef D88PICK_IMAGE_HOST_FILE_H
-#define D88PICK_IMAGE_HOST_FILE_H
+// unnamed temporary file, and copy a file's bytes keeping its holes. The
+// commands use the identity to make sure that they never write into the
+// image they read. Each platform's calls are in a file of their own
+// (file_io_posix.cpp, file_io_windows.cpp); the copy that keeps holes is
+// made of them (hole_copy.cpp).
+#ifndef D88PICK_IMAGE_FILE_IO_H
+#define D88PICK_IMAGE_FILE_IO_H
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // Device and inode on POSIX systems; volume serial number and file index on
 // Windows. Two names reach the same file exactly when their identities are
@@ -74,7 +78,9 @@ const char* TemporaryFolder();
 // The system's reason for a failure, as a message gives it: "read error"
 // where there is none (error 0: a read that came short, not a call that
 // failed).
-const char* SystemReason(int error);
+inline const char* SystemReason(int error) {
+  return error != 0 ? std::strerror(error) : "read error";
+}
 
 // What CopyKeepingHoles did.
 struct HoleCopy {
@@ -109,4 +115,4 @@ bool WidePath(const char* path, wchar_t (&wide)[kMaxWidePath]);
 void SetErrnoFromLastError();
 #endif
 
-#endif  // D88PICK_IMAGE_HOST_FILE_H
+#endif  // D88PICK_IMAGE_FILE_IO_H

@@ -1,10 +1,10 @@
-#include "host/explorer_start.h"
+#include "host/command_run.h"
 
 #include <cstdio>
 
 #include "host/command_line.h"
 #include "host/console.h"
-#include "host/file_writes.h"
+#include "host/paths.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

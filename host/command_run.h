@@ -1,11 +1,13 @@
+// The one runner of every command (RunCommand), and how it starts one.
+//
 // A command started from Explorer, by a double click or an image dropped on
 // the .exe, runs in a console window of its own, which closes the moment the
 // command ends. Such a run works in the image's folder, so that the files
 // land beside the image rather than wherever Explorer was, and waits for
 // Enter before its window goes. Started from a console (cmd, PowerShell, a
 // script) or without one, nothing changes.
-#ifndef D88PICK_HOST_EXPLORER_START_H
-#define D88PICK_HOST_EXPLORER_START_H
+#ifndef D88PICK_HOST_COMMAND_RUN_H
+#define D88PICK_HOST_COMMAND_RUN_H
 
 #include <cstddef>
 
@@ -57,4 +59,4 @@ struct CommandStart {
 // exit code.
 int RunCommand(const CommandStart& command, int argc, char** argv);
 
-#endif  // D88PICK_HOST_EXPLORER_START_H
+#endif  // D88PICK_HOST_COMMAND_RUN_H

@@ -1,0 +1,56 @@
+#include "host/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+bool IsSeparator(char ch, PathSpelling spelling) {
+  return ch == '/' || (spelling == PathSpelling::kWindows && ch == '\\');
+}
+
+}  // namespace
+
+size_t FolderLength(const char* path, PathSpelling spelling) {
+  const size_t length = std::strlen(path);
+  for (size_t i = length; i > 0; --i) {
+    if (IsSeparator(path[i - 1], spelling)) return i;
+  }
+  // "D:game.d88": the drive's current folder.
+  if (spelling == PathSpelling::kWindows && length >= 2 && path[1] == ':') return 2;
+  return 0;
+}
+
+bool JoinPath(const char* folder, const char* name, char (&path)[kPathRoom]) {
+  const char* const base = folder == nullptr ? "" : folder;
+  const size_t length = std::strlen(base);
+  const bool separated = length == 0 || FolderLength(base) == length;
+  const int made = std::snprintf(path, sizeof path, "%s%s%s", base, separated ? "" : "/", name);
+  if (made >= 0 && static_cast<size_t>(made) < sizeof path) return true;
+  errno = ENAMETOOLONG;
+  return false;
+}
+
+#if defined(_WIN32)
+
+bool SomethingAt(const char* path) {
+  static wchar_t wide[kMaxWidePath];
+  return WidePath(path, wide) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
+#else
+
+bool SomethingAt(const char* path) {
+  struct stat facts {};
+  return lstat(path, &facts) == 0;
+}
+
+#endif

@@ -1,0 +1,36 @@
+// What the commands need to know of paths: a path's folder, a name joined to
+// a folder, and whether anything stands at a path.
+#ifndef D88PICK_HOST_PATHS_H
+#define D88PICK_HOST_PATHS_H
+
+#include <climits>
+#include <cstddef>
+
+#include "image/file_io.h"
+
+// How a path is spelt: on POSIX systems '/' alone separates its folders; on
+// Windows '\\' does too, and "D:" names a drive's current folder.
+enum class PathSpelling { kPosix, kWindows };
+
+#if defined(_WIN32)
+constexpr PathSpelling kHostSpelling = PathSpelling::kWindows;
+// The longest path a folder and a file name make, in UTF-8.
+constexpr size_t kPathRoom = 3 * kMaxWidePath;
+#else
+constexpr PathSpelling kHostSpelling = PathSpelling::kPosix;
+constexpr size_t kPathRoom = PATH_MAX;
+#endif
+
+// The bytes of path that name its folder, its last separator included ("D:"
+// alone for a drive's current folder): 0 for a path in the current folder.
+size_t FolderLength(const char* path, PathSpelling spelling = kHostSpelling);
+
+// folder (nullptr or "" for the current one) and name as one path; false,
+// with errno set, when it does not fit (a cut-off path would name another
+// file).
+bool JoinPath(const char* folder, const char* name, char (&path)[kPathRoom]);
+
+// Whether anything is at path (a link that leads nowhere included).
+bool SomethingAt(const char* path);
+
+#endif  // D88PICK_HOST_PATHS_H
