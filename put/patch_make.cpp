@@ -1,7 +1,7 @@
 #include "put/patch_make.h"
 
 #include "core/text_format.h"
-#include "host/file_writes.h"
+#include "host/paths.h"
 
 void MakePlanPatch(const PutPlan& plan, const char* imagePath, int64_t imageSize, Patch& patch) {
   FileBytes before[kPutFileCount];

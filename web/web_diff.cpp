@@ -14,9 +14,9 @@
 #include "diff/diff_checks.h"
 #include "diff/diff_views.h"
 #include "diff/image_diff.h"
-#include "host/file_writes.h"
 #include "host/path_text.h"
-#include "image/host_file.h"
+#include "host/paths.h"
+#include "image/file_io.h"
 #include "patch/patch.h"
 #include "web/web_engine.h"
 

@@ -167,7 +167,8 @@ int Run(PutMode mode, const char* path, const char* imageName, const char* newNa
   put.request = {imageName, newName, false, false};
   if (mode == PutMode::kApply) {
     const bool moved = chdir(kPatchFolder) == 0;
-    const bool read = moved && ReadPatchFile(patchName, patch, put);
+    FileIdentity identity;
+    const bool read = moved && ReadPatchFile(patchName, patch, identity, put);
     if (moved && chdir("/") != 0) return ExitCode(ExitStatus::kNothingDone);
     if (!read) {
       put.Complain("%s", "d88put: nothing written");

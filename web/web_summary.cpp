@@ -11,7 +11,7 @@
 
 #include "core/exit_status.h"
 #include "core/text_format.h"
-#include "image/host_file.h"
+#include "image/file_io.h"
 #include "info/report_names.h"
 #include "info/report_views.h"
 #include "web/web_engine.h"
