@@ -1241,6 +1241,18 @@ test("d88pick.summary and the collection task: the rows are d88info --summary --
   assert.deepEqual(summary.messages.filter((line) => !line.startsWith("d88info: ")), rows);
   assert.deepEqual(summary.messages.filter((line) => line.startsWith("d88info: ")), native.stderr);
   assert.match(rows[0], /\tdisk_sha256\t/);
+  // Where the page is no secure context it has no WebCrypto, and hashes
+  // with the library it carries: the same digests.
+  assert.deepEqual(await page.evaluate(async () => {
+    const hex = (bytes) => Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
+    const unequal = [];
+    for (const length of [0, 1, 55, 56, 64, 1000, 1 << 20]) {
+      const bytes = Uint8Array.from({ length }, (_, i) => (i * 7 + length) & 0xff);
+      const own = hex(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)));
+      if (hex(nobleHashes.sha256(bytes)) !== own) unequal.push(length);
+    }
+    return unequal;
+  }), [], "lengths whose digests differ");
 
   // Through the task: the images chosen (a ZIP file is the image inside it
   // there, so the archive stays out of this part).
