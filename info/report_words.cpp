@@ -350,7 +350,6 @@ const ViewWords kViewWords[] = {
      "ここにドロップもできます。ファイル名は d88pick の付けた名前 (`DEMO`、`P1`、`P2`、`M1`～"
      "`M9`) のままにしてください。コマンド `d88put` と同じコードが上のイメージのコピーに書き戻し"
      "ます。選ばなかったファイルのセクタはそのまま、元のイメージも変わりません。"},
-    {"page:put-messages", "d88put's messages", "d88put のメッセージ"},
     {"page:putting.1", "Putting 1 file back…", "1 個のファイルを書き戻しています…"},
     {"page:putting.n", "Putting {1} files back…", "{1} 個のファイルを書き戻しています…"},
     {"page:put-ends", "d88put ends with status {1}: {2}.", "d88put の終了ステータスは {1}、{2}。"},
@@ -441,10 +440,6 @@ const ViewWords kViewWords[] = {
     {"page:read-in-full", "read in full", "最後まで読める"},
     {"page:not-in-full", "not read in full: {1}", "最後まで読めない: {1}"},
     {"page:reads-from", "What d88pick reads from disk {1}", "d88pick がディスク {1} から読むもの"},
-    {"page:col-file", "file", "ファイル"},
-    {"page:col-from", "from", "位置"},
-    {"page:col-length", "length", "長さ"},
-    {"page:col-read", "read", "読み取り"},
     {"page:from", "slot {1} C{2} H{3} R{4}", "スロット {1} C{2} H{3} R{4}"},
     {"page:bytes", "{1} bytes", "{1} バイト"},
     {"page:read-short", "{1} bytes read; stops at {2}", "{1} バイトを読み込み、{2} で止まる"},
@@ -541,8 +536,6 @@ const ViewWords kViewWords[] = {
      "{1} にはイメージが {2} 個あります。パッチを当てるのは一つだけです。"},
     {"page:download-patch", "Download as a patch", "パッチとしてダウンロード"},
     {"page:none-value", "none", "なし"},
-    {"page:yes", "yes", "はい"},
-    {"page:no", "no", "いいえ"},
 };
 const size_t kViewWordCount = std::size(kViewWords);
 
