@@ -737,6 +737,8 @@ test("archives: a ZIP and a gzip file of an image are shown as the image; a ZIP 
     ["ゲーム.d88", "Two.d77", "SAMPLE.d68"]);
   assert.equal(await page.$eval("#status", (node) => node.textContent),
     "three.zip holds 3 images: choose one.");
+  assert.equal(await page.$eval("#members", (node) => node.textContent.includes("choose one")), false,
+    "the line is said once");
   await page.evaluate(() => { document.body.dataset.state = "empty"; });
   await page.click("#members button[data-member='ゲーム.d88']");
   assert.equal(await shownState(), "done");
@@ -1334,6 +1336,10 @@ async () => {
       [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
     assert.ok(widths[0] <= widths[1], `${task}: the page is ${widths[0]} px wide in ${widths[1]}`);
     assert.deepEqual(await smallControls(), [], `${task}: controls under 44 px`);
+    // No heading of a column is cut short.
+    assert.deepEqual(await page.$$eval("th, dt", (cells) => cells.filter((cell) =>
+      cell.getClientRects().length && cell.scrollWidth > cell.clientWidth + 1).map((cell) => cell.textContent)),
+    [], `${task}: headings cut`);
     await page.screenshot({ path: join(artefacts, `task-${task}-360-ja.png`), fullPage: true });
   });
 
