@@ -51,14 +51,4 @@ Json NoteJson(const Note& note) {
   return json;
 }
 
-Json EndJson(ListingEnd end) {
-  switch (end) {
-    case ListingEnd::kNoTrack: return NoteJson(MakeNote("no-track", "note:no-track"));
-    case ListingEnd::kOutsideDisk: return NoteJson(MakeNote("outside-disk", "note:outside-disk"));
-    case ListingEnd::kLastRecord: return NoteJson(MakeNote("last-record", "note:last-record"));
-    case ListingEnd::kLimitReached:
-      return NoteJson(MakeNote("limit-reached", "note:limit-reached"));
-    case ListingEnd::kImageEnds: return NoteJson(MakeNote("image-ends", "note:image-ends.listing"));
-  }
-  return nullptr;
-}
+Json EndJson(ListingEnd end) { return NoteJson(EndNote(end)); }

@@ -6,6 +6,7 @@
 #include "core/json_document.h"
 #include "image/d88_image.h"
 #include "info/report_note.h"
+#include "info/track_view.h"
 
 // A note's members, into an object that may hold others before them.
 void AddNote(const Note& note, Json& json);

@@ -225,6 +225,17 @@ char DumpMark::Letter() const {
   return 0;
 }
 
+Note EndNote(ListingEnd end) {
+  switch (end) {
+    case ListingEnd::kNoTrack: return MakeNote("no-track", "note:no-track");
+    case ListingEnd::kOutsideDisk: return MakeNote("outside-disk", "note:outside-disk");
+    case ListingEnd::kLastRecord: return MakeNote("last-record", "note:last-record");
+    case ListingEnd::kLimitReached: return MakeNote("limit-reached", "note:limit-reached");
+    case ListingEnd::kImageEnds: return MakeNote("image-ends", "note:image-ends.listing");
+  }
+  return {};
+}
+
 bool TrackView::Clean() const {
   return cells == std::string(kSectorsPerTrack, cell::kAsExpected) && oddIds.empty() &&
          marked.empty() && notes.empty();

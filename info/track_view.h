@@ -138,6 +138,9 @@ struct TrackView {
 // The view of slot t of the selected disk from its listing.
 TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t);
 
+// Why the listing of a track ended, as a note.
+Note EndNote(ListingEnd end);
+
 // Why a cell's sector (a letter of TrackView::reads) cannot be read in full,
 // as a verdict says it.
 Note CellReason(char letter);

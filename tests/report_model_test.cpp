@@ -95,7 +95,7 @@ TEST(RenderWords, PutsEachKindOfValueAsTheLanguageWritesIt) {
   EXPECT_EQ(RenderWords("note:single-density.many", args, Language::kEnglish),
             "slots 2-4, 7: every record is single density (FM); d88pick reads them as any other");
   EXPECT_EQ(RenderWords("note:single-density.many", args, Language::kJapanese),
-            "スロット 2-4、7: どのレコードも単密度 (FM); d88pick はほかと同じに読む");
+            "スロット 2-4、7: どのレコードも単密度 (FM)。d88pick はほかと同じく読む");
   EXPECT_EQ(RenderWords("note:no-slot", {Number("slot", 200)}, Language::kEnglish),
             "there is no slot 200");
   EXPECT_EQ(RenderWords("note:no-such-key", args, Language::kEnglish), "");

@@ -1,13 +1,13 @@
 // The page builder: node web/build_page.mjs BUILD/web/d88web.js OUT.html
 //
 // Puts everything the page needs into one HTML file: the styles, the zip
-// library, emscripten's loader, the WebAssembly as base64 (which the loader
+// library, the hashing library, emscripten's loader, the WebAssembly as base64 (which the loader
 // is handed, so that it fetches nothing) and the page's own scripts. The
 // Content-Security-Policy names each inline script and style by its hash and
 // allows no connection at all.
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
+import { dirname, join, normalize, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -21,11 +21,60 @@ const read = (path) => readFileSync(path, "utf8");
 const page = (name) => read(join(here, "page", name));
 const wasm = readFileSync(loaderPath.replace(/\.js$/, ".wasm"));
 
+// @noble/hashes' SHA-256 (from npm), for a page that is no secure context and
+// so has no WebCrypto: its CommonJS modules, from sha2.js on, each wrapped in
+// a function of its own with the names its requires resolve to, and loaded
+// as they are required, as one script that defines nobleHashes.
+function nobleHashes() {
+  const root = join(here, "node_modules", "@noble", "hashes");
+  const exports = JSON.parse(read(join(root, "package.json"))).exports;
+  const named = (file) => relative(root, file);
+  const resolve = (from, spec) => {
+    if (spec.startsWith(".")) return normalize(join(dirname(from), spec));
+    const entry = exports[`./${spec.replace(/^@noble\/hashes\//, "")}`];
+    const target = typeof entry === "string" ? entry : entry.require || entry.default;
+    return join(root, target);
+  };
+  const modules = new Map();
+  const visit = (file) => {
+    if (modules.has(named(file))) return;
+    // A source map's comment would name a file the page never has.
+    const text = read(file).replace(/^\/\/# sourceMappingURL=.*$/gm, "");
+    const requires = {};
+    modules.set(named(file), { text, requires });
+    for (const [, spec] of text.matchAll(/require\("([^"]+)"\)/g)) {
+      requires[spec] = named(resolve(file, spec));
+      visit(resolve(file, spec));
+    }
+  };
+  visit(join(root, "sha2.js"));
+  const definitions = [...modules].map(([name, { text, requires }]) =>
+    `${JSON.stringify(name)}: [${JSON.stringify(requires)}, function (module, exports, require) {\n${text}\n}]`);
+  return `const nobleHashes = (() => {
+  const definitions = {${definitions.join(",\n")}};
+  const loaded = {};
+  const load = (name) => {
+    if (!loaded[name]) {
+      const [requires, define] = definitions[name];
+      const module = { exports: {} };
+      loaded[name] = module;
+      define(module, module.exports, (spec) => load(requires[spec]));
+    }
+    return loaded[name].exports;
+  };
+  return load("sha2.js");
+})();`;
+}
+
 // In order: what each script uses is defined by one before it.
 const scripts = [
   read(join(here, "node_modules", "fflate", "umd", "index.js")),
   read(loaderPath),
+  nobleHashes(),
+  page("digests.js"),
+  page("report_form.js"),
   page("engine.js"),
+  page("interface.js"),
   page("words.js"),
   page("parts.js"),
   page("map_view.js"),
@@ -34,6 +83,9 @@ const scripts = [
   page("archive.js"),
   page("downloads.js"),
   page("put_panel.js"),
+  page("compare_panel.js"),
+  page("patch_panel.js"),
+  page("collection_panel.js"),
   page("page.js"),
 ];
 const style = page("page.css");

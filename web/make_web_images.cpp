@@ -1,7 +1,9 @@
 // make_web_images DIR: writes the multi-disk images that the page's test and
 // benchmark use beside the project's other images, as DIR/NAME.d88: names in
 // Shift_JIS, later disks that replace or pass over earlier ones' files, a
-// disk that the image's end cuts off, and a set of 16 full disks.
+// disk that the image's end cuts off, a set of 16 full disks, and two copies
+// of the same disks in different containers.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -34,6 +36,25 @@ Bytes HeaderCutOff() {
   return disk;
 }
 
+// A program and a user disk; and the same disks in another container: other
+// names, write-protected, the records of every track in reverse order. A
+// patch made on the one fits the other.
+Bytes CopyOne() {
+  return Join({Named(ProgramDisk(10), "ONE").Build(), Named(UserDisk(5), "ONE").Build()});
+}
+
+Disk Reordered(Disk disk, const std::string& name) {
+  disk.name = name;
+  disk.writeProtect = 0x10;
+  for (auto& [slot, records] : disk.tracks) std::reverse(records.begin(), records.end());
+  return disk;
+}
+
+Bytes CopyOther() {
+  return Join({Reordered(ProgramDisk(10), "OTHER COPY").Build(),
+               Reordered(UserDisk(5), "OTHER COPY").Build()});
+}
+
 // Program and user disks in turn, 80 tracks each, as a set of 16 disks.
 Bytes SetOf16() {
   std::vector<Bytes> disks;
@@ -55,6 +76,8 @@ std::vector<std::pair<std::string, Bytes>> Images() {
        Join({UserDisk(5).Build(), Named(Disk{}, "BLANK").Build(), ProgramDisk(10).Build()})},
       {"good-then-cut-off", Join({ProgramDisk(10).Build(), UserDisk(5).Build(), HeaderCutOff()})},
       {"set-of-16", SetOf16()},
+      {"copy-one", CopyOne()},
+      {"copy-other-order", CopyOther()},
   };
 }
 

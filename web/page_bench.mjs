@@ -2,9 +2,10 @@
 // file input to document.body.dataset.state = "done", measured in the page
 // (from the input's change event to the state's change). The first choice
 // after the page loads is shown apart from the median of the later ones.
-// Beside each choice, window.d88pick.cut runs on the same bytes, so that the
-// view's time is set against the cut's in the same run: their medians and
-// the ratio of the two.
+// Beside each choice, window.d88pick.cut runs on the same bytes twice: with
+// its report read (d88info's JSON document parsed, as cut() gave it before
+// the report was read on first use), and without, so that the view's time
+// is set against the cut's in the same run: their medians and the ratios.
 //
 //   node web/page_bench.mjs PAGE IMAGE...   (bench/run_web_bench.sh runs it)
 //   RUNS=N   choices of each image after the first (default 9)
@@ -58,18 +59,21 @@ async function choose(page, path) {
   return { ms, read };
 }
 
-// One run of window.d88pick.cut on the image's bytes, in milliseconds.
-async function cutOnce(page) {
-  return page.evaluate(async () => {
+// One run of window.d88pick.cut on the image's bytes, in milliseconds, with
+// its report read or not.
+async function cutOnce(page, readReport) {
+  return page.evaluate(async (read) => {
     const start = performance.now();
-    await window.d88pick.cut(window.benchBytes, "image.d88");
+    const cut = await window.d88pick.cut(window.benchBytes, "image.d88");
+    if (read && !cut.report) throw new Error("no report");
     return performance.now() - start;
-  });
+  }, readReport);
 }
 
 try {
   console.log(`time from choosing the image to state "done" (first after load; median of ${runs} more), ` +
-    "beside d88pick.cut on the same bytes (median), and their ratio, also without the browser's read of the file:");
+    "beside d88pick.cut on the same bytes (median) with its report read and without, and the view's " +
+    "ratio to the first, also without the browser's read of the file:");
   for (const path of imagePaths) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 900 });
@@ -81,17 +85,20 @@ try {
     const times = [];
     const reads = [];
     const cuts = [];
+    const bare = [];
     for (let i = 0; i < runs; ++i) {
       const { ms, read } = await choose(page, path);
       times.push(ms);
       reads.push(read);
-      cuts.push(await cutOnce(page));
+      cuts.push(await cutOnce(page, true));
+      bare.push(await cutOnce(page, false));
     }
     const disks = await page.evaluate(async () => (await window.d88pick.cut(window.benchBytes)).report.disks.length);
     console.log(`  ${basename(path).padEnd(24)} ${(statSync(path).size / 1e6).toFixed(2).padStart(6)} MB, ` +
       `${String(disks).padStart(2)} disks: ${first.ms.toFixed(0).padStart(5)} ms first, ` +
       `${median(times).toFixed(0).padStart(5)} ms median (reading the file ${median(reads).toFixed(0)} ms); ` +
-      `cut ${median(cuts).toFixed(0).padStart(4)} ms; ${(median(times) / median(cuts)).toFixed(2)}x, ` +
+      `cut ${median(cuts).toFixed(1).padStart(5)} ms with the report, ${median(bare).toFixed(1).padStart(5)} ms ` +
+      `without; ${(median(times) / median(cuts)).toFixed(2)}x, ` +
       `${(median(times.map((ms, i) => ms - reads[i])) / median(cuts)).toFixed(2)}x after the read`);
     await page.close();
   }

@@ -1,18 +1,11 @@
 "use strict";
-// A disk of d88info's report, or a run of disks that repeat one header with
-// the same outcome: its heading, its facts, notes and sector map (MapView),
-// the verdict and the files that d88pick reads from it.
+// A disk of the report's form, or a run of disks that repeat one header with
+// the same outcome, which the form has joined: its heading, its facts, notes
+// and sector map (MapView), the verdict and the files that d88pick reads
+// from it.
 const DiskView = (() => {
   const { t, tn } = Words;
-  const { element, textOf, hex, otherFacts, renderList } = Parts;
-
-  // Keys of a disk that have a place of their own: the heading, the facts,
-  // the verdict, the map and the files.
-  const kPlaced = new Set(["index", "name", "name_hex", "header_read", "offset", "size", "media",
-    "media_name", "write_protect", "write_protect_name", "table_slots", "same_offset_as", "kind",
-    "kind_reason", "d88pick", "d88pick_reason", "identifying_sector", "identifying_byte",
-    "identifying_reason", "notes", "tracks", "files", "slots_outside_disk",
-    "slots_past_image_end"]);
+  const { element, said, hex, renderList } = Parts;
 
   // Characters of a decoded name that are no text (controls, the private use
   // area) are escaped, as d88info's text view escapes them.
@@ -26,10 +19,9 @@ const DiskView = (() => {
   // A name as d88info's text view spells it, also where it does not decode.
   // A name of no characters is said to be none.
   function shownName(disk) {
-    if (disk.name === "" || disk.name_hex === "") return t("page:no-name");
+    if (disk.name === "" || disk.nameHex === "") return t("page:no-name");
     if (typeof disk.name === "string") return `“${disk.name.replace(kNoText, escapedChar)}”`;
-    if (typeof disk.name_hex !== "string") return "";
-    return t("page:not-shift-jis", "“" + disk.name_hex.replace(/../g, (byte) => {
+    return t("page:not-shift-jis", "“" + disk.nameHex.replace(/../g, (byte) => {
       const code = parseInt(byte, 16);
       return code >= 0x20 && code < 0x7f ? String.fromCharCode(code) : `\\x${byte}`;
     }) + "”");
@@ -37,37 +29,34 @@ const DiskView = (() => {
 
   // A header byte by its name, or by its value where it has none.
   function namedByte(value, name, kind) {
-    if (typeof value !== "number") return textOf(value);
     if (!name || name === "unknown") return t("page:unknown-byte", hex(value));
     return `${kind ? t(`${kind}:${name}`) : name} (${hex(value)})`;
   }
 
   function headerFacts(disk) {
-    if (!disk.header_read) return [[t("page:header"), t("page:header-unread")]];
-    const facts = [[t("page:offset"), textOf(disk.offset)], [t("page:size-field"), textOf(disk.size)],
-      [t("page:media"), namedByte(disk.media, disk.media_name)],
-      [t("page:write-protect"), namedByte(disk.write_protect, disk.write_protect_name, "write_protect")]];
-    if (typeof disk.table_slots === "number") {
-      facts.push([t("page:track-table"), t("page:table-slots", disk.table_slots)]);
-    }
-    if (typeof disk.same_offset_as === "number") {
-      facts.push([t("page:same-as"), t("page:same-as-disk", disk.same_offset_as)]);
+    if (!disk.headerRead) return [[t("page:header"), t("page:header-unread")]];
+    const facts = [[t("page:offset"), String(disk.offset)], [t("page:size-field"), String(disk.size)],
+      [t("page:media"), namedByte(disk.media, disk.mediaName)],
+      [t("page:write-protect"), namedByte(disk.writeProtect, disk.writeProtectName, "write_protect")],
+      [t("page:track-table"), t("page:table-slots", disk.tableSlots)]];
+    if (disk.sameOffsetAs !== null) {
+      facts.push([t("page:same-as"), t("page:same-as-disk", disk.sameOffsetAs)]);
     }
     return facts;
   }
 
-  function renderFacts(facts) {
-    const list = element("dl", { class: "facts" });
-    for (const [label, text] of facts) list.append(element("dt", { text: label }), element("dd", { text }));
+  function renderFacts(facts, className = "facts") {
+    const list = element("dl", { class: className });
+    for (const [label, text] of facts) {
+      list.append(element("div", {}, element("dt", { text: label }), element("dd", { text })));
+    }
     return list;
   }
 
   function renderSlotRanges(disk) {
     const parts = [];
-    for (const [key, words] of [["slots_outside_disk", "page:slots-outside"],
-      ["slots_past_image_end", "page:slots-past-end"]]) {
-      if (Array.isArray(disk[key]) && disk[key].length) parts.push(t(words, textOf(disk[key])));
-    }
+    if (disk.slotsOutside) parts.push(t("page:slots-outside", Words.ranges(disk.slotsOutside)));
+    if (disk.slotsPastEnd) parts.push(t("page:slots-past-end", Words.ranges(disk.slotsPastEnd)));
     return parts.length ? renderList(parts, "slot-ranges") : null;
   }
 
@@ -75,14 +64,14 @@ const DiskView = (() => {
   // the disk is passed over and its kind's reason below; then the
   // identifying byte, and why its sector is not read in full.
   function verdictLines(disk) {
-    const secondUser = disk.d88pick_reason && disk.d88pick_reason.code === "second-user-disk";
+    const secondUser = disk.passed && disk.passed.code === "second-user-disk";
     const kind = t(`kind:${secondUser ? "second-user" : disk.kind}`);
-    const reason = textOf(disk.kind_reason);
+    const reason = said(disk.kindReason);
     const lines = [];
-    if (disk.d88pick === "passed-over") {
-      lines.push(t("page:passed-over", kind, textOf(disk.d88pick_reason)));
+    if (disk.passedOver) {
+      lines.push(t("page:passed-over", kind, said(disk.passed)));
       if (disk.kind !== "blank") lines.push(reason);
-    } else if (disk.kind === "program" && !disk.identifying_sector) {
+    } else if (disk.kind === "program" && !disk.identifyingRead) {
       lines.push(t("page:kind-as", kind, reason));
     } else {
       lines.push(t("page:kind-because", kind, reason));
@@ -91,109 +80,72 @@ const DiskView = (() => {
   }
 
   function identifyingFacts(disk) {
-    const byte = typeof disk.identifying_byte === "number" ? hex(disk.identifying_byte) : t("page:no-byte");
-    const sector = disk.identifying_sector ? t("page:read-in-full")
-      : t("page:not-in-full", textOf(disk.identifying_reason));
+    const byte = disk.identifyingByte !== null ? hex(disk.identifyingByte) : t("page:no-byte");
+    const sector = disk.identifyingRead ? t("page:read-in-full")
+      : t("page:not-in-full", said(disk.identifyingReason));
     return [[t("page:identifying-byte"), byte], [t("page:identifying-sector"), sector]];
   }
 
-  function renderVerdict(disk, count) {
+  function renderVerdict(disk) {
     const [first, ...below] = verdictLines(disk);
     const block = element("div", { class: "verdict" },
-      element("p", {}, element("strong", { text: t(count > 1 ? "page:verdict-who-each" : "page:verdict-who") }),
+      element("p", {}, element("strong", { text: t(disk.count > 1 ? "page:verdict-who-each" : "page:verdict-who") }),
         first),
       ...below.map((line) => element("p", { class: "below", text: line })));
-    if (disk.header_read) block.append(renderFacts(identifyingFacts(disk)));
+    if (disk.headerRead) block.append(renderFacts(identifyingFacts(disk)));
     return block;
   }
 
-  // Where a run stops, as d88info says it: "slot 9 R9: slot 9 holds no records".
-  function stopText(stop) {
-    if (stop && typeof stop === "object" && "slot" in stop && "r" in stop) {
-      return t("page:stop", stop.slot, stop.r, textOf(stop));
-    }
-    return textOf(stop);
+  // How a file is read: in full, or how far and where the run stops, as
+  // d88info says it: "768 bytes read; stops at slot 9 R9: ...".
+  function readWords(file) {
+    if (file.read === file.length) return t("page:read-in-full");
+    return t("page:read-short", file.read, t("page:stop", file.stopSlot, file.stopR, said(file.stop)));
   }
 
+  // The files as a list, each with where its run starts, its length and how
+  // it is read; their notes below.
   function renderFiles(disk) {
-    if (!Array.isArray(disk.files) || !disk.files.length) return null;
-    const table = element("table", { class: "disk-files" },
-      element("caption", { text: t("page:reads-from", disk.index) }),
-      element("thead", {}, element("tr", {}, ...["file", "from", "length", "read"].map(
-        (label) => element("th", { scope: "col", text: t(`page:col-${label}`) })))));
-    const body = element("tbody");
+    if (!disk.files.length) return null;
+    const list = element("ul", { class: "disk-files", "aria-label": t("page:reads-from", disk.index) });
     for (const file of disk.files) {
       const whole = file.read === file.length;
-      const read = whole ? t("page:read-in-full") : t("page:read-short", file.read, stopText(file.stop));
-      const marked = Array.isArray(file.marked) ? file.marked.length : 0;
-      body.append(element("tr", { class: whole ? "" : "short" },
-        element("th", { scope: "row", text: file.name }),
-        element("td", { text: t("page:from", file.slot, file.c, file.h, file.r) }),
-        element("td", { text: t("page:bytes", file.length) }),
-        element("td", { text: read + (marked ? tn("page:marked", marked) : "") })));
-      const notes = [...(file.notes || []).map(textOf),
-        ...otherFacts(file, new Set(["name", "slot", "c", "h", "r", "length", "read", "stop",
-          "marked", "notes"])).map(([label, text]) => `${label}: ${text}`)];
-      if (notes.length) {
-        body.append(element("tr", { class: "file-notes" },
-          element("td", { colspan: "4" }, renderList(notes, "row-notes"))));
-      }
+      const item = element("li", { class: whole ? "" : "short" },
+        element("strong", { class: "file-name", text: file.name }), " ",
+        element("span", { class: "nowrap", text: t("page:from", file.slot, file.c, file.h, file.r) }),
+        Words.between(), element("span", { class: "nowrap", text: t("page:bytes", file.length) }),
+        Words.between(), element("span", { class: "file-read",
+          text: readWords(file) + (file.marked ? tn("page:marked", file.marked) : "") }));
+      if (file.notes.length) item.append(renderList(file.notes.map(said), "row-notes"));
+      list.append(item);
     }
-    table.append(body);
-    return table;
+    return element("div", { class: "disk-files-box" },
+      element("p", { class: "caption", text: t("page:reads-from", disk.index) }), list);
   }
 
-  // Whether two disks gave d88pick the same verdict and the same reads.
-  // As the text view tells them (SameOutcome in info/report_text.cpp): the
-  // kind, whether the identifying sector is read in full, and how each file
-  // is read.
-  function sameOutcome(a, b) {
-    const reads = (disk) => (disk.files || []).map((file) => file.read).join(",");
-    return a.kind === b.kind && a.identifying_sector === b.identifying_sector &&
-      reads(a) === reads(b);
-  }
-
-  // The disks as d88info's text view puts them: a disk that repeats the
-  // header and the outcome of the run's first disk joins that run, which is
-  // one section.
-  function diskRuns(disks) {
-    const runs = [];
-    for (const disk of disks) {
-      const run = runs.at(-1);
-      if (run && typeof disk.same_offset_as === "number" && disk.offset === run[0].offset &&
-        sameOutcome(disk, run[0])) run.push(disk);
-      else runs.push([disk]);
-    }
-    return runs;
-  }
-
-  function renderDisk(run) {
-    const disk = run[0];
-    const last = run.at(-1).index;
-    const name = disk.name !== undefined ? shownName(disk) : "";
-    const heading = run.length > 1
-      ? (name ? t("page:disks-run-named", disk.index, last, name) : t("page:disks-run", disk.index, last))
+  function renderDisk(disk) {
+    const name = disk.headerRead ? shownName(disk) : "";
+    const heading = disk.count > 1
+      ? (name ? t("page:disks-run-named", disk.index, disk.last, name) : t("page:disks-run", disk.index, disk.last))
       : (name ? t("page:disk-named", disk.index, name) : t("page:disk", disk.index));
     const article = element("article", {
-      class: `disk kind-${disk.kind}${disk.d88pick === "passed-over" ? " passed-over" : ""}`,
-      "aria-label": heading, "data-disks": run.length > 1 ? `${disk.index}-${last}` : String(disk.index) },
+      class: `disk kind-${disk.kind}${disk.passedOver ? " passed-over" : ""}`,
+      "aria-label": heading, "data-disks": disk.count > 1 ? `${disk.index}-${disk.last}` : String(disk.index) },
     element("h3", { text: heading }),
-    renderFacts([...headerFacts(disk), ...otherFacts(disk, kPlaced)]));
-    if (run.length > 1) article.append(element("p", { text: t("page:same-header", run.length) }));
-    if (Array.isArray(disk.notes) && disk.notes.length) {
-      article.append(renderList(disk.notes, "notes"));
-    }
+    renderFacts(headerFacts(disk), "facts header-facts"));
+    if (disk.count > 1) article.append(element("p", { text: t("page:same-header", disk.count) }));
+    if (disk.notes.length) article.append(renderList(disk.notes.map(said), "notes"));
     // A disk that repeats an earlier header reads as that disk did.
-    if (disk.header_read && (disk.same_offset_as === null || disk.same_offset_as === undefined)) {
+    if (disk.headerRead && disk.sameOffsetAs === null) {
       article.append(MapView.renderMap(disk));
       const ranges = renderSlotRanges(disk);
       if (ranges) article.append(ranges);
     }
-    article.append(renderVerdict(disk, run.length));
+    article.append(renderVerdict(disk));
     const files = renderFiles(disk);
     if (files) article.append(files);
     return article;
   }
 
-  return { renderDisk, diskRuns, shownName };
+  return { renderDisk, shownName };
 })();

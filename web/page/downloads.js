@@ -27,37 +27,35 @@ const Downloads = (() => {
 
   // What the report says of a file beyond its bytes: the sectors the dump
   // marks, and the earlier disks' files of its name that it replaced.
-  function fileRemarks(file, reported, run) {
-    let remarks = "";
-    const disk = run.report && (run.report.disks || [])[file.disk];
-    const cut = disk && (disk.files || []).find((entry) => entry.name === file.name);
-    if (cut && Array.isArray(cut.marked) && cut.marked.length) {
-      remarks += tn("page:file-marked", cut.marked.length);
-    }
-    const replaced = Array.isArray(reported.replaced) ? reported.replaced : [];
-    if (replaced.length) {
-      remarks += t(`page:file-replaces.${replaced.length === 1 ? "1" : "n"}`, file.name, replaced.join(", "));
+  function fileRemarks(file, reported, view) {
+    const remarks = [];
+    const disk = view.disks.find((entry) => entry.index === file.disk);
+    const cut = disk && disk.files.find((entry) => entry.name === file.name);
+    if (cut && cut.marked) remarks.push(tn("page:file-marked", cut.marked));
+    if (reported.replaced.length) {
+      remarks.push(tn("page:file-replaces", reported.replaced.length, file.name,
+        reported.replaced.join(Words.between())));
     }
     return remarks;
   }
 
+  // A file as a tile of the grid: its download, its length and how much of
+  // it was read, and what the report says of it beyond that.
   function renderFiles(run) {
-    const reportFiles = run.report && run.report.result ? run.report.result.files || [] : [];
     fileList.replaceChildren();
     for (const file of run.files) {
-      const reported = reportFiles.find((entry) => entry.name === file.name) || {};
-      const read = typeof reported.read === "number" ? reported.read : file.bytes.length;
-      const whole = read === file.bytes.length;
+      const reported = run.view.files.find((entry) => entry.name === file.name) ||
+        { read: file.bytes.length, replaced: [] };
+      const whole = reported.read === file.bytes.length;
       const item = element("li", { class: whole ? "whole" : "short" });
       Object.assign(item.dataset, { name: file.name, disk: String(file.disk),
-        length: String(file.bytes.length), read: String(read) });
-      const words = element("span", { text: (whole
-        ? t("page:file-whole", file.name, file.bytes.length, file.disk)
-        : t("page:file-short", file.name, file.bytes.length, file.disk, read)) +
-        fileRemarks(file, reported, run) });
+        length: String(file.bytes.length), read: String(reported.read) });
       const button = element("button", { type: "button", text: t("page:download", file.name) });
       button.addEventListener("click", () => save(file.name, file.bytes));
-      item.append(words, " ", button);
+      const facts = whole ? [t("page:file-facts", file.bytes.length, file.disk), t("page:read-in-full")]
+        : [t("page:file-short", file.name, file.bytes.length, file.disk, reported.read)];
+      item.append(button, element("span", { class: "file-facts",
+        text: [...facts, ...fileRemarks(file, reported, run.view)].join(Words.between()) }));
       fileList.append(item);
     }
     downloadAll.disabled = run.files.length === 0;
@@ -65,10 +63,9 @@ const Downloads = (() => {
 
   // The disks that give files when d88pick is run on each alone: those it
   // cuts, and the user disks after the first, which it passes over here.
-  function disksWithFiles(report) {
-    return (report.disks || []).filter((disk) => disk.header_read &&
-      typeof disk.same_offset_as !== "number" &&
-      ((disk.files || []).length || (disk.d88pick_reason || {}).code === "second-user-disk"));
+  function disksWithFiles(view) {
+    return view.disks.filter((disk) => disk.headerRead && disk.sameOffsetAs === null &&
+      (disk.files.length || (disk.passed && disk.passed.code === "second-user-disk")));
   }
 
   // What d88pick cuts from a disk alone, run on the disk's bytes: a file
@@ -87,7 +84,7 @@ const Downloads = (() => {
 
   function renderDiskDownloads(shown) {
     const { run } = shown;
-    const disks = disksWithFiles(run.report);
+    const disks = disksWithFiles(run.view);
     const survivors = new Map(run.files.map((file) => [file.name, file.disk]));
     diskFiles.replaceChildren();
     diskDownloads.hidden = disks.length < 2;
@@ -96,11 +93,11 @@ const Downloads = (() => {
       const button = element("button", { type: "button", class: "disk-download",
         text: t("page:disk-download", disk.index, name) });
       button.addEventListener("click", async () => save(name, await diskZip(shown, disk), "application/zip"));
-      const files = (disk.files || []).map((file) => file.name);
+      const files = disk.files.map((file) => file.name);
       const names = files.length ? files.map((file) => (survivors.get(file) === disk.index ? file
         : t("page:disk-replaced", file, survivors.get(file), `disk${disk.index}-${file}`)))
         : [t("page:disk-passed-over", `disk${disk.index}-M1`)];
-      const item = element("li", {}, button, " ", names.join(", "));
+      const item = element("li", {}, button, " ", names.join(Words.between()));
       item.dataset.disk = String(disk.index);
       diskFiles.append(item);
     }
@@ -113,11 +110,17 @@ const Downloads = (() => {
     save(zipName(shown.name), fflate.zipSync(entries), "application/zip");
   }
 
+  // d88info --json's document of the image shown, as IMAGE-info.json.
+  function saveReport(shown) {
+    const base = shown.name.replace(/\.[^.]*$/, "") || "image";
+    save(`${base}-info.json`, shown.run.reportText(), "application/json");
+  }
+
   // The files of the image shown, and the downloads of its disks.
   function render(shown) {
     renderFiles(shown.run);
     renderDiskDownloads(shown);
   }
 
-  return { render, save, saveAll, zipName };
+  return { render, save, saveAll, saveReport, zipName };
 })();

@@ -1,17 +1,16 @@
 "use strict";
-// The sector map of a disk, as d88info's text view draws it: a row for each
-// slot that holds records, a cell for each sector number with its letter and
-// words, a run of clean rows folded into one line, the legend of the letters
-// the maps use, and the keys and tips that move through the cells.
+// The sector map of a disk as the report's form gives it (ReportForm): a row
+// for each slot that holds records, a cell for each sector number with its
+// letter and words, a run of clean rows as one line, which the form has
+// folded; the legend of the letters the maps use; the keys and tips that
+// move through the cells. A row is one target: a tap or click anywhere on
+// it, or Enter on one of its cells, opens the words of its 16 sectors.
 const MapView = (() => {
   const { t } = Words;
-  const { element, textOf, hex, otherFacts, renderList } = Parts;
+  const { element, said, hex, renderList } = Parts;
   const kFirstSector = 1;
   const kSectors = 16;
-
-  // The keys of a track's row that have a place of their own.
-  const kPlacedInTrack = new Set(["slot", "cells", "records", "end", "odd_ids",
-    "odd_ids_unnamed", "marked", "marked_unnamed", "notes"]);
+  const kColumns = kSectors + 2;
 
   function cellClass(letter) {
     const cell = Words.cell(letter);
@@ -26,131 +25,124 @@ const MapView = (() => {
   // What the dump says of a marked record: "data CRC error, deleted data".
   function markWords(record) {
     const words = [];
-    if (record.status_name === "unknown") words.push(t("status:unknown", hex(record.status)));
-    else if (record.status_name !== "normal") words.push(t(`status:${record.status_name}`));
+    if (record.statusName === "unknown") words.push(t("status:unknown", hex(record.status)));
+    else if (record.statusName !== "normal") words.push(t(`status:${record.statusName}`));
     if (record.deleted) words.push(t("mark:deleted"));
     if (record.density === "single") words.push(t("mark:single"));
     else if (record.density === "unknown") words.push(t("mark:density-unknown"));
-    return words.join(", ") || textOf(record);
+    return words.join(Words.between());
   }
 
   // A record numbered outside 1 to 16 by its number, any other by its ID.
   function idWords(id) {
-    return id.r >= kFirstSector && id.r < kFirstSector + 16 ? `R${id.r}=C${id.c}H${id.h}N${id.n}`
-      : `R${id.r}`;
+    return id.r >= kFirstSector && id.r < kFirstSector + kSectors
+      ? `R${id.r}=C${id.c}H${id.h}N${id.n}` : `R${id.r}`;
   }
 
   const listed = (items, unnamed) =>
-    [...items, ...(unnamed > 0 ? [t("page:more", unnamed)] : [])].join(", ");
+    [...items, ...(unnamed > 0 ? [t("page:more", unnamed)] : [])].join(Words.between());
 
   // The words of a cell: its place, what d88pick's search finds there, and
   // what the dump or the track's other records say of that number.
-  function cellTip(track, r, letter) {
-    const slot = track.slot;
+  function cellTip(row, r, letter) {
+    const slot = row.slot;
     let tip = t("page:cell", slot, slot >> 1, slot & 1, r, cellWords(letter));
-    const marked = (track.marked || []).find((record) => record.r === r);
+    const marked = row.marked.find((record) => record.r === r);
     if (marked && (letter === "x" || letter === "m")) tip += t("page:cell-marked", markWords(marked));
-    const others = (track.odd_ids || []).filter((id) => id.r === r);
-    if (letter === "c" && others.length) tip += t("page:cell-found", others.map(idWords).join(", "));
+    const others = row.ids.filter((id) => id.r === r);
+    if (letter === "c" && others.length) tip += t("page:cell-found", others.map(idWords).join(Words.between()));
     return tip;
   }
 
   // What a row says below its cells, as d88info's text view does: the walk's
   // notes, the records with other IDs, the marked ones, and where the listing
   // ends when that is not at the track's last record.
-  function trackNotes(track) {
-    const lines = (track.notes || []).map(textOf);
-    const odd = track.odd_ids || [];
-    if (odd.length || track.odd_ids_unnamed > 0) {
-      lines.push(t("page:other-records", listed(odd.map(idWords), track.odd_ids_unnamed)));
+  function rowNotes(row) {
+    const lines = row.notes.map(said);
+    if (row.ids.length || row.oddUnnamed > 0) {
+      lines.push(t("page:other-records", listed(row.ids.map(idWords), row.oddUnnamed)));
     }
-    const marked = track.marked || [];
-    if (marked.length || track.marked_unnamed > 0) {
+    if (row.marked.length || row.markedUnnamed > 0) {
       lines.push(t("page:marked-records",
-        listed(marked.map((record) => `R${record.r} ${markWords(record)}`), track.marked_unnamed)));
+        listed(row.marked.map((record) => `R${record.r} ${markWords(record)}`), row.markedUnnamed)));
     }
-    if (track.end && track.end.code !== "last-record") lines.push(t("page:listing-ends", textOf(track.end)));
-    for (const [label, text] of otherFacts(track, kPlacedInTrack)) {
-      if (text !== t("page:none-value")) lines.push(`${label}: ${text}`);
-    }
+    if (row.end && row.end.code !== "limit-reached") lines.push(t("page:listing-ends", said(row.end)));
     return lines;
   }
 
-  // One row of the map: the slot, its C and H, a cell for each sector number
-  // and the count of records; below it the track's own notes.
-  function trackRows(track) {
-    const slot = track.slot;
-    const row = element("tr", { role: "row", "data-slot": String(slot) },
-      element("th", { role: "rowheader", scope: "row", text: String(slot) }),
-      element("td", { class: "ch", text: `${slot >> 1}` }),
-      element("td", { class: "ch", text: `${slot & 1}` }));
-    const cells = typeof track.cells === "string" ? [...track.cells] : [];
+  // The words of a row's 16 sectors, those that say the same as one
+  // ("R1-R16: read as d88pick reads it"), and its records, below it.
+  function sectorsRow(row, cells) {
+    const prefix = (r) => t("page:cell", row.slot, row.slot >> 1, row.slot & 1, r, "");
+    const words = cells.map((letter, i) =>
+      cellTip(row, kFirstSector + i, letter).slice(prefix(kFirstSector + i).length));
+    const items = [];
+    for (let i = 0; i < words.length;) {
+      let end = i + 1;
+      while (end < words.length && words[end] === words[i]) ++end;
+      const sectors = end - i > 1 ? `R${kFirstSector + i}-R${kFirstSector + end - 1}` : `R${kFirstSector + i}`;
+      items.push(t("page:sectors-words", sectors, words[i]));
+      i = end;
+    }
+    items.push(t("page:row-records", row.records, row.full ? "+" : ""));
+    return element("tr", { class: "sectors" },
+      element("td", { colspan: String(kColumns) }, renderList(items, "sector-words")));
+  }
+
+  // One row of the map: the slot with its C and H, a cell for each sector
+  // number and the count of records; below it the track's own notes.
+  function trackRows(row) {
+    const slot = row.slot;
+    const cells = [...row.cells];
+    const tr = element("tr", { role: "row", class: "slot-row", "data-slot": String(slot) },
+    element("th", { role: "rowheader", scope: "row" }, String(slot),
+      element("span", { class: "ch", text: `C${slot >> 1} H${slot & 1}` })));
     cells.forEach((letter, i) => {
-      const tip = cellTip(track, kFirstSector + i, letter);
-      row.append(element("td", { role: "gridcell", class: cellClass(letter), tabindex: "-1",
+      const tip = cellTip(row, kFirstSector + i, letter);
+      tr.append(element("td", { role: "gridcell", class: cellClass(letter), tabindex: "-1",
         "data-tip": tip, "aria-label": tip, text: letter }));
     });
-    const full = track.end && track.end.code === "limit-reached" ? "+" : "";
-    row.append(element("td", { class: "records", text: textOf(track.records) + full }));
-    const rows = [row];
-    const notes = trackNotes(track);
+    tr.append(element("td", { class: "records", text: `${row.records}${row.full ? "+" : ""}` }));
+    tr.sectors = () => sectorsRow(row, cells);
+    const rows = [tr];
+    const notes = rowNotes(row);
     if (notes.length) {
       rows.push(element("tr", { class: "track-notes" },
-        element("td", { colspan: String(kSectors + 4) }, renderList(notes, "row-notes"))));
+        element("td", { colspan: String(kColumns) }, renderList(notes, "row-notes"))));
     }
     return rows;
   }
 
-  // A row with nothing to say: all 16 sectors read as d88pick reads them.
-  let cleanCells = null;  // 16 times the letter of a sector read as d88pick reads it
-  const clean = (track) => track.cells === cleanCells && !(track.odd_ids || []).length &&
-    !(track.marked || []).length && !(track.notes || []).length && !(track.odd_ids_unnamed > 0) &&
-    !(track.marked_unnamed > 0);
-
-  // The map's rows as d88info's text view puts them: the slots that hold
-  // records, a run of clean rows whose slots step by 1 (both heads) or by 2
-  // (one head) as one, each other row by itself.
-  function foldedRows(tracks) {
-    const rows = tracks.filter((track) => track.records > 0);
-    const parts = [];
-    for (let i = 0; i < rows.length;) {
-      let end = i + 1;
-      const step = end < rows.length ? rows[end].slot - rows[i].slot : 0;
-      if (step <= 2 && clean(rows[i])) {
-        while (end < rows.length && clean(rows[end]) && rows[end].slot - rows[end - 1].slot === step) {
-          ++end;
-        }
-      }
-      parts.push(end - i > 1 ? { run: rows.slice(i, end), step } : { track: rows[i] });
-      i = end;
-    }
-    return parts;
-  }
+  // A row with nothing to say, as the form folds them: all 16 sectors read
+  // as d88pick reads them.
+  let cleanCells = "";
+  const cleanRow = (row) => ({ ...row, cells: cleanCells, ids: [], marked: [], notes: [], end: null,
+    oddUnnamed: 0, markedUnnamed: 0 });
 
   // "slots 2-79 (C 1-39, H 0-1): all 16 sectors read as d88pick reads them"
-  function runWords(run, step) {
-    const first = run[0].slot;
-    const last = run.at(-1).slot;
-    const heads = step === 1 ? "0-1" : String(first & 1);
+  function runWords(run) {
+    const first = run.rows[0].slot;
+    const last = run.rows.at(-1).slot;
+    const heads = run.step === 1 ? "0-1" : String(first & 1);
     const cylinders = first >> 1 === last >> 1 ? `${first >> 1}` : `${first >> 1}-${last >> 1}`;
-    const key = step === 1 ? "page:clean-run" : first & 1 ? "page:clean-run-odd" : "page:clean-run-even";
+    const key = run.step === 1 ? "page:clean-run" : first & 1 ? "page:clean-run-odd" : "page:clean-run-even";
     return t(key, `${first}-${last}`, cylinders, heads);
   }
 
   // A run of clean rows in one line; a click opens its rows below it, and
   // closes them again.
-  function foldRow(run, step) {
+  function foldRow(run) {
     const button = element("button", { type: "button", class: "fold", "aria-expanded": "false",
-      text: runWords(run, step) });
+      text: runWords(run) });
     const row = element("tr", { role: "row", class: "fold-row",
-      "data-slots": `${run[0].slot}-${run.at(-1).slot}` },
-    element("td", { role: "gridcell", colspan: String(kSectors + 4) }, button));
+      "data-slots": `${run.rows[0].slot}-${run.rows.at(-1).slot}` },
+    element("td", { role: "gridcell", colspan: String(kColumns) }, button));
     let opened = [];
     button.addEventListener("click", () => {
       const open = button.getAttribute("aria-expanded") !== "true";
       button.setAttribute("aria-expanded", String(open));
       opened.forEach((node) => node.remove());
-      opened = open ? run.flatMap(trackRows) : [];
+      opened = open ? run.rows.map(cleanRow).flatMap(trackRows) : [];
       row.after(...opened);
       // The map keeps one stop of the Tab key on a cell where it has one.
       const grid = row.closest("table");
@@ -161,22 +153,18 @@ const MapView = (() => {
   }
 
   function renderMap(disk) {
-    const tracks = Array.isArray(disk.tracks) ? disk.tracks : [];
-    if (!tracks.some((track) => track.records > 0)) return element("p", { text: t("page:no-records") });
+    if (!disk.groups.length) return element("p", { text: t("page:no-records") });
     const columns = Array.from({ length: kSectors }, (_, i) => String(kFirstSector + i));
     const head = element("tr", { role: "row" },
-      ...[t("page:slot"), "C", "H", ...columns, t("page:records")].map((label) =>
-        element("th", { role: "columnheader", scope: "col", text: label })));
+      element("th", { role: "columnheader", scope: "col", class: "col-slot", text: t("page:slot") }),
+      ...columns.map((label) => element("th", { role: "columnheader", scope: "col", text: label })),
+      element("th", { role: "columnheader", scope: "col", class: "records", text: t("page:records") }));
     const grid = element("table", { class: "map", role: "grid",
-      "aria-label": t("page:map-label", disk.index) },
-    element("colgroup", {}, element("col", { class: "col-slot" }),
-      element("col", { class: "col-ch", span: "2" }), element("col", { class: "col-sector", span: String(kSectors) }),
-      element("col", { class: "col-records" })),
-    element("thead", {}, head));
+      "aria-label": t("page:map-label", disk.index) }, element("thead", {}, head));
     const body = element("tbody");
-    for (const part of foldedRows(tracks)) {
-      if (part.run) body.append(foldRow(part.run, part.step));
-      else body.append(...trackRows(part.track));
+    for (const group of disk.groups) {
+      if (group.run) body.append(foldRow(group.run));
+      else body.append(...trackRows(group.row));
     }
     grid.append(body);
     const first = grid.querySelector("td.cell");
@@ -185,12 +173,8 @@ const MapView = (() => {
   }
 
   // The legend lists the letters that the maps show, and only those.
-  function renderLegend(report) {
-    const rows = new Set();
-    for (const disk of report.disks || []) {
-      for (const track of disk.tracks || []) rows.add(track.cells || "");
-    }
-    const used = new Set([...rows].flatMap((cells) => [...cells]));
+  function renderLegend(view) {
+    const used = new Set(view.letters);
     if (!used.size) return null;
     // The cells that say the dump or the image is at fault come first.
     const known = Words.cellLetters();
@@ -200,9 +184,18 @@ const MapView = (() => {
     const legend = element("ul", { class: "legend", "aria-label": t("page:legend") });
     for (const letter of letters) {
       legend.append(element("li", {}, element("span", { class: cellClass(letter), text: letter }),
-        ` ${cellWords(letter)}`));
+        element("span", { text: cellWords(letter) })));
     }
     return legend;
+  }
+
+  // A row's sectors opened below it, or closed again.
+  function toggleSectors(tr) {
+    const open = tr.dataset.open !== "true";
+    tr.dataset.open = String(open);
+    const next = tr.nextElementSibling;
+    if (next && next.classList.contains("sectors")) next.remove();
+    if (open) tr.after(tr.sectors());
   }
 
   // Arrow keys move through a map's cells; the map is one stop of the Tab
@@ -211,6 +204,11 @@ const MapView = (() => {
     const cell = event.target.closest("td.cell");
     if (!cell) return;
     const row = cell.parentElement;
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      toggleSectors(row);
+      return;
+    }
     const cells = [...row.querySelectorAll("td.cell")];
     const rows = [...row.parentElement.querySelectorAll("tr[data-slot]")];
     let index = cells.indexOf(cell);
@@ -252,7 +250,7 @@ const MapView = (() => {
     return { show, hide };
   }
 
-  // The map's keys and the cells' words, set up once for each container.
+  // The map's keys, taps and the cells' words, set up once for each container.
   const wired = new WeakSet();
   function wire(container, tip) {
     if (wired.has(container)) return;
@@ -266,6 +264,10 @@ const MapView = (() => {
     container.addEventListener("focusout", hideCell);
     container.addEventListener("mouseover", showCell);
     container.addEventListener("mouseout", hideCell);
+    container.addEventListener("click", (event) => {
+      const row = event.target.closest && event.target.closest("tr.slot-row");
+      if (row) toggleSectors(row);
+    });
     // A tip placed for another layout would point beside its cell.
     window.addEventListener("resize", () => tips.hide());
   }
@@ -277,5 +279,5 @@ const MapView = (() => {
     cleanCells = (read || "").repeat(kSectors);
   }
 
-  return { renderMap, renderLegend, wire, useWords, foldedRows };
+  return { renderMap, renderLegend, wire, useWords };
 })();

@@ -20,6 +20,7 @@
   const notice = byId("image-notice");
   const verdict = byId("verdict");
   const messages = byId("messages");
+  const messagesBox = byId("messages-box");
   const report = byId("report");
   const downloadAll = byId("download-all");
   const tip = byId("cell-tip");
@@ -50,17 +51,19 @@
     const { run } = shown;
     Downloads.render(shown);
     renderMessages(run.lines, messages);
+    // d88pick's lines are open to read where they say a problem.
+    messagesBox.open = run.lines.some((line) => line.stream === "stderr");
     verdict.textContent = (run.files.length ? "" : `${t("page:no-file-left")} `) +
       t("page:cut-ends", run.status, t(`cut_status:${run.status}`));
-    const about = ReportView.renderNotice(run.report);
+    const about = ReportView.renderNotice(run.view);
     notice.replaceChildren(...(about ? [about] : []));
-    ReportView.render(run.report, report, tip);
+    ReportView.render(run.view, shown.name, report, tip);
   }
 
   async function show(name, bytes, from) {
-    const run = await D88Engine.run(bytes, name);
+    const run = await D88Engine.run(bytes, name, { view: true });
     // Without a report the bytes could not be opened at all.
-    if (!run.report) throw new Error(t("page:cannot-open"));
+    if (!run.view) throw new Error(t("page:cannot-open"));
     shown = { name, bytes, run, from };
     draw();
     PutPanel.show(shown);
@@ -81,8 +84,9 @@
 
   function offerMembers(name, images) {
     offered = { name, images };
-    members.replaceChildren(element("p", { text: t("page:archive-choose", name, images.length) }));
-    const list = element("ul", { class: "members" });
+    // The status above says to choose one; the list is named by it.
+    members.replaceChildren();
+    const list = element("ul", { class: "members", "aria-labelledby": "status" });
     for (const image of images) {
       const button = element("button", { type: "button",
         text: t("page:archive-member", image.name, image.bytes.length) });
@@ -142,6 +146,7 @@
     }
     status.textContent = t(...statusText);
     PutPanel.speak();
+    Object.values(panels).forEach((panel) => panel.speak());
     if (shown) draw();
     if (offered && !members.hidden) offerMembers(offered.name, offered.images);
   }
@@ -169,11 +174,50 @@
   downloadAll.addEventListener("click", () => {
     if (shown) Downloads.saveAll(shown);
   });
+  byId("download-json").addEventListener("click", () => {
+    if (shown) Downloads.saveReport(shown);
+  });
   downloadNew.addEventListener("click", () => PutPanel.saveNew());
+  byId("download-patch").addEventListener("click", () => PutPanel.savePatch());
+
+  // The tasks, each reached from the top of the page: one is shown at a
+  // time, and files dropped anywhere on the page go to it.
+  const panels = { compare: ComparePanel, patch: PatchPanel, collection: CollectionPanel };
+  let task = "cut";
+  function showTask(name) {
+    task = name;
+    for (const section of document.querySelectorAll("section.task")) {
+      section.hidden = section.dataset.task !== name;
+    }
+    for (const button of document.querySelectorAll("[data-task]:not(section)")) {
+      button.setAttribute("aria-pressed", String(button.dataset.task === name));
+    }
+  }
+  for (const button of document.querySelectorAll("nav.tasks [data-task]")) {
+    button.addEventListener("click", () => showTask(button.dataset.task));
+  }
+  for (const [id, panel] of [["compare-files", ComparePanel], ["patch-files", PatchPanel],
+    ["collection-files", CollectionPanel]]) {
+    const chooser = byId(id);
+    chooser.addEventListener("change", () => {
+      const files = [...chooser.files];
+      chooser.value = "";
+      panel.take(files);
+    });
+  }
+  // A collection's image opened in full, in the task that shows images.
+  CollectionPanel.opener((name, bytes, from) => {
+    showTask("cut");
+    setState("working", ["page:reading", name]);
+    imageName.textContent = name;
+    imageName.dataset.chosen = name;
+    showOrSay(name, bytes, from);
+  });
 
   // Files dropped on the put section are edited files; an image dropped
-  // anywhere else on the page is shown.
-  const inPut = (event) => putSection.contains(event.target);
+  // anywhere else on the page is shown; in another task, what is dropped is
+  // that task's.
+  const inPut = (event) => task === "cut" && putSection.contains(event.target);
   document.addEventListener("dragover", (event) => {
     event.preventDefault();
     document.body.classList.toggle("dragging", !inPut(event));
@@ -189,7 +233,8 @@
     document.body.classList.remove("dragging");
     putZone.classList.remove("dragging");
     const files = event.dataTransfer ? [...event.dataTransfer.files] : [];
-    if (inPut(event)) PutPanel.putBack(files);
+    if (task !== "cut") panels[task].take(files);
+    else if (inPut(event)) PutPanel.putBack(files);
     else if (files[0]) take(files[0]);
   });
 
@@ -198,6 +243,8 @@
   D88Engine.load().then(() => {
     Words.use(D88Engine.viewWords());
     Words.set(Words.language(), false);
+    // A page that carries a patch opens with it, waiting for the image.
+    if (PatchPanel.carried()) showTask("patch");
     speak();
   }).catch((error) => setState("error", ["page:cannot-start", String(error)], true));
 })();

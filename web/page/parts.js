@@ -1,8 +1,7 @@
 "use strict";
 // What the page's scripts draw with: an element of attributes ("class",
-// "text" or any other) and children, any value of the report as words, the
-// keys of an object that have no place of their own, a list of values, and
-// a command's lines.
+// "text" or any other) and children, a note in the page's language, a byte
+// in hex, a list of texts, and a command's lines.
 const Parts = (() => {
   const { t } = Words;
 
@@ -17,29 +16,11 @@ const Parts = (() => {
     return node;
   }
 
-  // Any value of the report as words: a note by its text, a list by its
-  // items, an object by its keys.
-  function textOf(value) {
-    if (value === null || value === undefined) return t("page:none-value");
-    if (typeof value === "boolean") return value ? t("page:yes") : t("page:no");
-    if (typeof value !== "object") return String(value);
-    if (Array.isArray(value)) return value.length ? value.map(textOf).join(", ") : t("page:none-value");
-    if (typeof value.text === "string") return Words.note(value);
-    return Object.entries(value).map(([key, item]) => `${key} ${textOf(item)}`).join(", ");
-  }
-
   const hex = (byte) => "0x" + byte.toString(16).padStart(2, "0");
-  const labelOf = (key) => key.replace(/_/g, " ");
-
-  // The keys that have no place of their own, under their names.
-  function otherFacts(object, placed) {
-    return Object.entries(object).filter(([key, value]) => !placed.has(key) && value !== null)
-      .map(([key, value]) => [labelOf(key), textOf(value)]);
-  }
 
   function renderList(items, className) {
     const list = element("ul", { class: className });
-    for (const item of items) list.append(element("li", { text: textOf(item) }));
+    for (const item of items) list.append(element("li", { text: item }));
     return list;
   }
 
@@ -56,5 +37,5 @@ const Parts = (() => {
     if (!lines.length) list.append(element("li", { text: t("page:none") }));
   }
 
-  return { element, textOf, hex, otherFacts, renderList, renderMessages };
+  return { element, said: Words.said, hex, renderList, renderMessages };
 })();

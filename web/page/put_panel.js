@@ -13,10 +13,12 @@ const PutPanel = (() => {
   const putStatus = byId("put-status");
   const putNotes = byId("put-notes");
   const putMessages = byId("put-messages");
+  const putLinesBox = byId("put-lines-box");
   const downloadNew = byId("download-new");
+  const downloadPatch = byId("download-patch");
 
   let shown = null;  // the image that edited files go into: its name, bytes and d88pick's run
-  let putResult = null;  // the last put's new image and its name
+  let putResult = null;  // the last put's new image and its name, and the edited files
   // The put's verdict as keys and values, so that a change of language says
   // it again.
   let putText = null;
@@ -29,19 +31,13 @@ const PutPanel = (() => {
     putStatus.setAttribute("role", alert ? "alert" : "status");
   }
 
-  // d88put's lines as the page says them: its new image is not written here
-  // but ready to download.
-  function putLines(run) {
-    const written = `${run.name} written: `;
-    return run.lines.map((line) => (line.text.startsWith(written)
-      ? { ...line, text: `${run.name} ${t("page:ready")}: ${line.text.slice(written.length)}` } : line));
-  }
-
   function resetPut() {
     putResult = null;
     putMessages.replaceChildren();
+    putLinesBox.hidden = true;
     putNotes.replaceChildren();
     downloadNew.hidden = true;
+    downloadPatch.hidden = true;
     setPutState("empty", []);
   }
 
@@ -74,6 +70,7 @@ const PutPanel = (() => {
 
   function putVerdict(run, edited, leftOut) {
     const sentences = [["page:put-ends", run.status, t(`put_status:${run.status}`)]];
+    if (run.image) sentences.push(["page:put-ready", run.name]);
     if (!Object.keys(edited).length) sentences.push(["page:put-none"]);
     if (leftOut.length) sentences.push(["page:put-left-out", leftOut.join(", ")]);
     return sentences;
@@ -95,11 +92,16 @@ const PutPanel = (() => {
         return;
       }
       const run = await D88Engine.put(shown.bytes, edited, shown.name);
-      renderMessages(putLines(run), putMessages);
+      renderMessages(run.lines, putMessages);
+      // d88put's own lines are open to read where the put is refused or
+      // incomplete.
+      putLinesBox.hidden = false;
+      putLinesBox.open = run.status !== 0;
       if (run.image) {
-        putResult = { name: run.name, image: run.image };
+        putResult = { name: run.name, image: run.image, edited };
         downloadNew.textContent = t("page:download", run.name);
         downloadNew.hidden = false;
+        downloadPatch.hidden = false;
       }
       setPutState("done", putVerdict(run, edited, leftOut), run.status === 1);
     } catch (error) {
@@ -124,5 +126,14 @@ const PutPanel = (() => {
     if (putResult) Downloads.save(putResult.name, putResult.image);
   }
 
-  return { show, putBack, speak, saveNew, readEdited, putLines };
+  // The same edited files as d88put --make-patch's patch: IMAGE-patch.json.
+  async function savePatch() {
+    if (!putResult) return;
+    const name = `${shown.name.replace(/\.[^.]*$/, "") || "image"}-patch.json`;
+    const made = await D88Engine.makePatch(shown.bytes, putResult.edited, shown.name, name);
+    if (made.json) Downloads.save(name, made.json, "application/json");
+    else renderMessages(made.lines, putMessages);
+  }
+
+  return { show, putBack, speak, saveNew, savePatch, readEdited };
 })();

@@ -155,8 +155,7 @@ test("edited files: a second download's name taken for d88pick's and said, two f
   }
 });
 
-test("what the page saves: the new image named after the image, the files' .zip, and d88put's " +
-  "line of the new image", () => {
+test("what the page saves: the new image named after the image, and the files' .zip", () => {
   const run = pageScripts("page/engine.js", "page/parts.js", "page/downloads.js", "page/put_panel.js");
   const newImageName = run("D88Engine.newImageName");
   const zipName = run("Downloads.zipName");
@@ -168,27 +167,72 @@ test("what the page saves: the new image named after the image, the files' .zip,
   ]) {
     assert.deepEqual([newImageName(image), zipName(image)], [newImage, zip], image);
   }
-  // d88put says it wrote NEW; the page has it ready to download.
-  const lines = run("PutPanel.putLines")({ name: "game-new.d88", lines: [
-    { stream: "stdout", text: "M2    disk 1, slot 1 C0 H1 R8, 7 sectors: changed, 1 byte" },
-    { stream: "stdout", text: "game-new.d88 written: 1 byte differs from game.d88" },
-    { stream: "stderr", text: "other-new.d88 written: no" },
-  ] });
-  assert.deepEqual(Array.from(lines, (line) => `${line.stream}: ${line.text}`), [
-    "stdout: M2    disk 1, slot 1 C0 H1 R8, 7 sectors: changed, 1 byte",
-    "stdout: game-new.d88 page:ready: 1 byte differs from game.d88",
-    "stderr: other-new.d88 written: no",
+});
+
+test("the report's form as the view reads it: fields unescaped, rows and runs, a run of disks, " +
+  "notes in their places", () => {
+  const read = pageScripts("page/report_form.js")("ReportForm.read");
+  const form = [
+    "disk\t0\t1\t0\t4096\tA\\tB\\\\\t1\t41094220\t0\t2D\t0\toff\t164\t-1\tprogram\tcut\t1\t80",
+    "note\tdisk\tone-side\tone side\t片面",
+    "row\t0\t16\t0\t################\t0\t0",
+    "id\t0\t0\t17\t1",
+    "mark\t3\t168\tdata CRC error\t1\tsingle",
+    "note\tend\timage-ends\tthe image ends\tイメージが終わる",
+    "run\t2\t2:16 4:16+",
+    "slots\t\t6-79",
+    "dfile\tDEMO\t2\t1\t0\t1\t4096\t768\t3\t4\t2",
+    "note\tstop\tslot-empty\tslot 3 holds no records\tスロット 3 にレコードがない",
+    "joins\t1",
+    "joins\t2",
+    "file\t8192\t1\t1\t0\t2\t#x",
+    "note\timage\tzip-archive\ta ZIP\tZIP",
+    "result\tDEMO\t0\t4096\t768\t",
+    "result\tP1\t2\t2048\t2048\t0,1",
+  ].join("\n");
+  const view = JSON.parse(JSON.stringify(read(`${form}\n`)));
+  assert.deepEqual({ ...view, disks: undefined }, {
+    size: 8192, distinctDisks: 1, zeroPadding: true, readError: false, status: 2, letters: ["#", "x"],
+    notes: [{ code: "zip-archive", en: "a ZIP", ja: "ZIP" }],
+    files: [{ name: "DEMO", disk: 0, length: 4096, read: 768, replaced: [] },
+      { name: "P1", disk: 2, length: 2048, read: 2048, replaced: [0, 1] }],
+    disks: undefined });
+  const [disk] = view.disks;
+  assert.equal(view.disks.length, 1);
+  assert.deepEqual([disk.index, disk.last, disk.count, disk.name, disk.nameHex, disk.sameOffsetAs,
+    disk.identifyingByte, disk.passedOver], [0, 2, 3, "A\tB\\", "41094220", null, 80, false]);
+  assert.deepEqual(disk.notes, [{ code: "one-side", en: "one side", ja: "片面" }]);
+  assert.deepEqual(disk.groups, [
+    { row: { slot: 0, records: 16, full: false, cells: "################", oddUnnamed: 0,
+      markedUnnamed: 0, ids: [{ c: 0, h: 0, r: 17, n: 1 }],
+      marked: [{ r: 3, status: 168, statusName: "data CRC error", deleted: true, density: "single" }],
+      notes: [], end: { code: "image-ends", en: "the image ends", ja: "イメージが終わる" } } },
+    { run: { step: 2, rows: [{ slot: 2, records: 16, full: false }, { slot: 4, records: 16, full: true }] } },
   ]);
+  assert.deepEqual([disk.slotsOutside, disk.slotsPastEnd], ["", "6-79"]);
+  assert.deepEqual(disk.files, [{ name: "DEMO", slot: 2, c: 1, h: 0, r: 1, length: 4096, read: 768,
+    stopSlot: 3, stopR: 4, marked: 2, notes: [],
+    stop: { code: "slot-empty", en: "slot 3 holds no records", ja: "スロット 3 にレコードがない" } }]);
+});
+
+test("the summary's stand-ins for its digests are replaced in the digest columns alone", () => {
+  const filled = pageScripts("page/digests.js")("SummaryDigests.filled");
+  const stand = (k) => `d88dd88d${k.toString(16).padStart(8, "0")}${"0".repeat(48)}`;
+  const made = ["a".repeat(64), "b".repeat(64), "c".repeat(64)];
+  const header = "path\tdisks\timage_sha256\tdisk_sha256\tfile_sha256\n";
+  // A path that spells a stand-in is the path, and stays as it is.
+  const line = [stand(1), "2", stand(0), `${stand(1)},-`, `DEMO:${stand(2)},P1:-`].join("\t");
+  assert.equal(filled(header, line, made),
+    [stand(1), "2", made[0], `${made[1]},-`, `DEMO:${made[2]},P1:-`].join("\t"));
 });
 
 test("disk names as the view spells them: no text escaped, bytes that do not decode by their values", () => {
   const shownName = pageScripts("page/parts.js", "page/map_view.js", "page/disk_view.js")("DiskView.shownName");
   for (const [disk, spelt] of [
     [{ name: "GAME" }, "“GAME”"],
-    [{ name: "", name_hex: "" }, "page:no-name"],
+    [{ name: "", nameHex: "" }, "page:no-name"],
     [{ name: "A\u0001B\u007f\u0085\ue000ゲーム\u001f" }, "“A\\x01B\\x7f\\x85\\ue000ゲーム\\x1f”"],
-    [{ name: null, name_hex: "41ff1f7e20" }, "page:not-shift-jis “A\\xff\\x1f~ ”"],
-    [{}, ""],
+    [{ name: null, nameHex: "41ff1f7e20" }, "page:not-shift-jis “A\\xff\\x1f~ ”"],
   ]) {
     assert.equal(shownName(disk), spelt, JSON.stringify(disk));
   }

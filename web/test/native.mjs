@@ -128,3 +128,36 @@ export function nativePut(build, image, edited, name, newName) {
     rmSync(folder, { recursive: true, force: true });
   }
 }
+
+// A command run in a folder of its own that holds the given files (a Map of
+// names and bytes), in a UTF-8 locale so that disk names in its text come
+// decoded, as the page gives them: its status, its lines in order (as with
+// 2>&1), its standard output and error apart (from a second run in a fresh
+// folder), and the bytes of each file named in outputs that the first run
+// wrote, null for one it did not.
+export function nativeInFolder(build, program, args, files, outputs = []) {
+  const env = { ...process.env, LC_ALL: "C.UTF-8" };
+  const inFolder = (command, commandArgs, take) => {
+    const folder = mkdtempSync(join(tmpdir(), `${program}-native-`));
+    try {
+      for (const [name, bytes] of files) writeFileSync(join(folder, name), bytes);
+      const result = spawnSync(command, commandArgs, { cwd: folder, env, maxBuffer: 1 << 28 });
+      if (result.error) throw result.error;
+      return { result, taken: take(folder) };
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  };
+  const merged = inFolder("/bin/sh", ["-c", 'exec "$@" 2>&1', "sh", join(build, program), ...args],
+    (folder) => Object.fromEntries(outputs.map((name) => [name,
+      existsSync(join(folder, name)) ? readFileSync(join(folder, name)) : null])));
+  const apart = inFolder(join(build, program), args, () => null).result;
+  const linesOf = (bytes) => bytes.toString("utf8").split("\n").slice(0, -1);
+  return {
+    status: merged.result.status,
+    messages: linesOf(merged.result.stdout),
+    stdout: apart.stdout.toString("utf8"),
+    stderr: linesOf(apart.stderr),
+    outputs: merged.taken,
+  };
+}

@@ -23,7 +23,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { gunzipSync, gzipSync, unzipSync, zipSync } from "fflate";
 
 import { launchBrowser } from "./browser.mjs";
-import { nativePut, nativeRun, readCounts, writeImages } from "./native.mjs";
+import { nativeInFolder, nativePut, nativeRun, readCounts, writeImages } from "./native.mjs";
 
 const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const pagePath = resolve(process.env.D88_PAGE || join(root, "build-web/d88pick.html"));
@@ -218,22 +218,32 @@ async function sameView(report, name, view) {
   if (!notes.length) assert.equal(notice, "");
 }
 
-// Every note of a report that the page cannot word from the table: each
-// note's key must name words of the table that, with the note's values put
-// in, give its English text.
-async function unknownNotes(report) {
-  return page.evaluate((document) => {
-    const notes = [];
-    const walk = (value) => {
-      if (Array.isArray(value)) value.forEach(walk);
-      else if (value && typeof value === "object") {
-        if (typeof value.code === "string" && typeof value.text === "string") notes.push(value);
-        Object.values(value).forEach(walk);
-      }
-    };
-    walk(document);
-    return notes.filter((note) => !Words.knows(note)).map((note) => `${note.code}: ${note.text}`);
-  }, report);
+// Every note of the view's form that is not one of d88info's, or has no
+// Japanese: the view's notes come with their words in both languages from
+// the C++, and their English must be d88info's own.
+async function notesWithoutWords(path, report) {
+  const texts = new Set();
+  const walk = (value) => {
+    if (Array.isArray(value)) value.forEach(walk);
+    else if (value && typeof value === "object") {
+      if (typeof value.code === "string" && typeof value.text === "string") texts.add(value.text);
+      Object.values(value).forEach(walk);
+    }
+  };
+  walk(report);
+  const notes = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    const { view } = await D88Engine.run(bytes, "image.d88", { view: true });
+    const found = [...view.notes];
+    for (const disk of view.disks) {
+      found.push(...disk.notes, disk.kindReason, disk.passed, disk.identifyingReason);
+      for (const group of disk.groups) if (group.row) found.push(...group.row.notes, group.row.end);
+      for (const file of disk.files) found.push(...file.notes, file.stop);
+    }
+    return found.filter((note) => note);
+  }, readFileSync(path).toString("base64"));
+  return notes.filter((note) => !note.ja || (!texts.has(note.en) && note.code !== "last-record"))
+    .map((note) => `${note.code}: ${note.en}`);
 }
 
 // The image that the page shows of a ZIP or gzip file: its one member,
@@ -322,7 +332,8 @@ test("every image: the page's files, bytes, zip, messages and report are the com
           (items) => items.map((item) => item.textContent.replace(/^error: /, "")));
         assert.deepEqual(shownErrors, native.errors);
         await sameView(native.report, basename(shownPath), native.view);
-        assert.deepEqual(await unknownNotes(native.report), [], "notes the table has no words for");
+        assert.deepEqual(await notesWithoutWords(shownPath, native.report), [],
+          "notes that are not d88info's, or have no Japanese");
         const archive = shownPath !== image.path ? nativeRun(build, image.path) : native;
         const notice = await page.$eval("#image-notice", (node) => node.textContent);
         assert.equal(notice.includes("unpack it first"),
@@ -493,22 +504,29 @@ test("by keyboard alone: choose an image, reach each download and the maps, read
       await page.keyboard.press("Tab");
       before.push(await focused());
     }
-    assert.deepEqual(before, ["日本語", "English", "#image"]);
+    assert.deepEqual(before.slice(0, 2), ["日本語", "English"]);
+    assert.equal(before[2], "Cut and show");
+    for (let i = 0; i < 4; ++i) {
+      await page.keyboard.press("Tab");
+      before.push(await focused());
+    }
+    assert.deepEqual(before.slice(3), ["Compare two", "Apply a patch", "Check many", "#image"]);
     const chooser = await openChooserByKey("Space");
     await chooser.accept([sample]);
     assert.equal(await shownState(), "done");
     assert.equal(await page.$eval("#image-name", (node) => node.textContent), "sample.d88");
 
     const stops = [];
-    for (let i = 0; i < 18; ++i) {
+    for (let i = 0; i < 20; ++i) {
       await page.keyboard.press("Tab");
       stops.push(await focused());
     }
     const folded = "slots 0-79 (C 0-39, H 0-1): all 16 sectors read as d88pick reads them";
-    assert.deepEqual(stops, ["#download-all",
+    assert.deepEqual(stops, ["#download-all", "#download-json",
       ...["DEMO", "P1", "P2", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"].map(
         (name) => `Download ${name}`),
-      "Disk 0: download disk0.zip", "Disk 1: download disk1.zip", "#edited", folded, folded]);
+      "Disk 0: download disk0.zip", "Disk 1: download disk1.zip", "#edited", "#messages-heading",
+      folded, folded]);
 
     // A folded run opens by Enter; its cells are the map's stop then.
     await page.focus("#report .disk .fold");
@@ -569,10 +587,6 @@ async function putState() {
   return page.$eval("#put", (section) => section.dataset.state);
 }
 
-// d88put's lines as the page shows them: the new image is ready to download
-// rather than written.
-const asThePageSays = (messages, newName) => messages.map((line) =>
-  line.replace(new RegExp(`^${newName.replace(/\./g, "\\.")} written: `), `${newName} ready to download: `));
 
 const putLines = () => page.$$eval("#put-messages li",
   (items) => items.map((item) => item.textContent.replace(/^error: /, "")));
@@ -595,7 +609,7 @@ test("edited files put back through the page: chosen, then dropped and refused; 
 
   await (await page.$("#edited")).uploadFile(...["DEMO", "P2", "notes.txt"].map((name) => join(folder, name)));
   assert.equal(await putState(), "done");
-  assert.deepEqual(await putLines(), asThePageSays(native.messages, "marked-records-new.d88"));
+  assert.deepEqual(await putLines(), native.messages);
   const status = await page.$eval("#put-status", (node) => [node.getAttribute("role"), node.textContent]);
   assert.equal(status[0], "status");
   assert.match(status[1], /^d88put ends with status 0: /);
@@ -723,6 +737,8 @@ test("archives: a ZIP and a gzip file of an image are shown as the image; a ZIP 
     ["ゲーム.d88", "Two.d77", "SAMPLE.d68"]);
   assert.equal(await page.$eval("#status", (node) => node.textContent),
     "three.zip holds 3 images: choose one.");
+  assert.equal(await page.$eval("#members", (node) => node.textContent.includes("choose one")), false,
+    "the line is said once");
   await page.evaluate(() => { document.body.dataset.state = "empty"; });
   await page.click("#members button[data-member='ゲーム.d88']");
   assert.equal(await shownState(), "done");
@@ -790,7 +806,7 @@ test("edited files under the names of a second download are put back as d88pick'
   const chosen = ["M2 (1)", "M6(1)", "P1.bin", "M6 (1).txt"];
   await (await page.$("#edited")).uploadFile(...chosen.map((name) => join(folder, name)));
   assert.equal(await putState(), "done");
-  assert.deepEqual(await putLines(), asThePageSays(native.messages, "sample-new.d88"));
+  assert.deepEqual(await putLines(), native.messages);
   assert.deepEqual(await page.$$eval("#put-notes li", (items) => items.map((item) => item.textContent)),
     ["M2 (1) is taken for M2.", "M6(1) is taken for M6.", "P1.bin is taken for P1."]);
   assert.match(await page.$eval("#put-status", (node) => node.textContent),
@@ -811,7 +827,7 @@ test("edited files under the names of a second download are put back as d88pick'
 // the commands' own lines, the names of files and disks, and the bytes.
 const visibleWords = () => page.evaluate(() => {
   const skipped = (node) => node.closest("#messages, #put-messages, code, #image-name, #edited-name, " +
-    ".language button, #files li span, .disk-files th[scope=row]");
+    ".language button, .disk-files .file-name, .command-lines");
   const words = [];
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -829,7 +845,8 @@ const visibleWords = () => page.evaluate(() => {
 // files' names, the formats and field names, and units; besides them the
 // map's letters, record IDs and bytes.
 const kKeptWords = new Set(["d88pick", "d88info", "d88put", "DEMO", "D88", "ID", "CRC", "FM", "ZIP",
-  "zip", "gzip", "Shift_JIS", "GiB", "N", "C", "H", "R", "x", "d", "m", "2D", "English"]);
+  "zip", "gzip", "Shift_JIS", "GiB", "N", "C", "H", "R", "x", "d", "m", "2D", "English", "JSON",
+  "TSV", "SHA", "A", "B"]);
 
 test("the two languages: the browser's chosen at first, the switch remembered; the Japanese " +
   "view has no English words but names and bytes", async () => {
@@ -923,36 +940,420 @@ test("narrow windows: at 360, 768 and 1280 px the map's 16 sectors show without 
   await page.setViewport({ width: 1100, height: 1000 });
 });
 
-test("axe-core finds no violation of WCAG 2.1 AA on the loaded page, in both schemes and " +
-  "languages", async () => {
-  // A load of its own, with the page's policy set aside for axe's script;
-  // the other tests keep a clean load under the policy.
-  const checked = await browser.newPage();
-  await checked.setBypassCSP(true);
-  await checked.setViewport({ width: 1100, height: 1000 });
-  await checked.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
-  await checked.waitForFunction(() => document.title.startsWith("d88pick"));
-  await (await checked.$("#image")).uploadFile(imageNamed("views/marked-records.d88"));
-  await checked.waitForFunction(() => document.body.dataset.state === "done");
-  await checked.click("#report .fold");
-  await checked.addScriptTag({ content: readFileSync(axePath, "utf8") });
-  for (const language of ["en", "ja"]) {
-    await checked.click(`[data-language=${language}]`);
-    for (const scheme of ["light", "dark"]) {
-      await checked.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-      const { violations, passed } = await checked.evaluate(async () => {
-        const found = await window.axe.run(document, {
-          runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
-        return { passed: found.passes.map((rule) => rule.id),
-          violations: found.violations.map((rule) =>
-            `${rule.id}: ${rule.nodes.slice(0, 3).map((node) => node.target).join(" | ")}`) };
-      });
-      assert.deepEqual(violations, [], `${language}, ${scheme}`);
-      for (const rule of ["color-contrast", "label", "button-name", "html-lang-valid"]) {
-        assert.ok(passed.includes(rule), `axe-core checked ${rule}`);
+test("axe-core finds no violation of WCAG 2.1 AA in any task, in both schemes and languages",
+  async () => {
+    // A load of its own, with the page's policy set aside for axe's script;
+    // the other tests keep a clean load under the policy.
+    const checked = await browser.newPage();
+    await checked.setBypassCSP(true);
+    await checked.setViewport({ width: 1100, height: 1000 });
+    await checked.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
+    await checked.waitForFunction(() => document.title.startsWith("d88pick"));
+    await checked.addScriptTag({ content: readFileSync(axePath, "utf8") });
+    try {
+      await showEachTask(checked, async (task) => {
+      for (const language of ["en", "ja"]) {
+        await checked.click(`[data-language=${language}]`);
+        for (const scheme of ["light", "dark"]) {
+          await checked.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+          const { violations, passed } = await checked.evaluate(async () => {
+            const found = await window.axe.run(document, {
+              runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
+            return { passed: found.passes.map((rule) => rule.id),
+              violations: found.violations.map((rule) =>
+                `${rule.id}: ${rule.nodes.slice(0, 3).map((node) => node.target).join(" | ")}`) };
+          });
+          assert.deepEqual(violations, [], `${task}, ${language}, ${scheme}`);
+          for (const rule of ["color-contrast", "label", "button-name", "html-lang-valid"]) {
+            assert.ok(passed.includes(rule), `axe-core checked ${rule} in ${task}`);
+          }
+        }
       }
+      });
+    } finally {
+      await checked.evaluate(() => localStorage.removeItem("d88pick-language"));
+      await checked.close();
     }
+  });
+
+// Bytes into the page and back: a call of window.d88pick with Uint8Arrays
+// made of the base64 of Buffers, and its Uint8Arrays back as Buffers.
+async function callInPage(method, ...args) {
+  const encode = (value) => (Buffer.isBuffer(value) ? { bytes: value.toString("base64") }
+    : Array.isArray(value) ? value.map(encode)
+      : value && typeof value === "object" ? Object.fromEntries(Object.entries(value).map(([k, v]) => [k, encode(v)]))
+        : value);
+  const result = await page.evaluate(async (name, encoded) => {
+    const decode = (value) => (value && typeof value === "object" && typeof value.bytes === "string" &&
+      Object.keys(value).length === 1 ? Uint8Array.from(atob(value.bytes), (ch) => ch.charCodeAt(0))
+      : Array.isArray(value) ? value.map(decode)
+        : value && typeof value === "object" ? Object.fromEntries(Object.entries(value).map(([k, v]) => [k, decode(v)]))
+          : value);
+    const out = await window.d88pick[name](...decode(encoded));
+    const bytes = out.image || new Uint8Array();
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { ...out, isBytes: out.image instanceof Uint8Array, image: out.image ? btoa(text) : null };
+  }, method, encode(args));
+  if (result.image) result.image = Buffer.from(result.image, "base64");
+  return result;
+}
+
+const fileOf = (name) => readFileSync(imageNamed(name));
+
+// Pairs of images that d88diff compares, and what it says of each: the same
+// content in other containers, an edited file, disks only in one, an image
+// that ends inside a disk (status 2, no patch), an archive (refused).
+const kPairs = [
+  { what: "the same disks in another container", a: "web/copy-one.d88", b: "web/copy-other-order.d88", status: 0 },
+  { what: "an edited M2 and DEMO", a: "web/copy-one.d88", b: "edited copy-one", status: 1 },
+  { what: "disks and files only in one", a: "web/user-blank-program.d88", b: "web/two-programs-user.d88", status: 1 },
+  { what: "an image that ends inside a disk", a: "corpus/truncated-in-user-run.d88", b: "sample.d88", status: 2 },
+  { what: "an archive", a: "views/zip-of-an-image.d88", b: "sample.d88", status: 2 },
+];
+
+// copy-one.d88 with its DEMO and M2 edited, as d88put writes it; and the
+// edited files.
+function editedCopy() {
+  const path = imageNamed("web/copy-one.d88");
+  const files = nativeRun(build, path).files;
+  const edited = new Map([["DEMO", changed(files.get("DEMO"), [0, 4095])],
+    ["M2", changed(files.get("M2"), [16, 17, 18, 700])]]);
+  const put = nativePut(build, path, edited, "one.d88", "one-new.d88");
+  assert.equal(put.status, 0);
+  return { image: put.image, edited };
+}
+
+const bytesOfPair = (name, edited) => (name === "edited copy-one" ? edited.image : fileOf(name));
+
+test("d88pick.diff: the comparison's status, lines, JSON and patch are d88diff's on the same bytes",
+  async (t) => {
+    const edited = editedCopy();
+    for (const pair of kPairs) {
+      await t.test(pair.what, async () => {
+        const a = bytesOfPair(pair.a, edited);
+        const b = bytesOfPair(pair.b, edited);
+        const files = new Map([["a.d88", a], ["b.d88", b]]);
+        const diff = await callInPage("diff", a, b, "a.d88", "b.d88");
+        const text = nativeInFolder(build, "d88diff", ["a.d88", "b.d88"], files);
+        const json = nativeInFolder(build, "d88diff", ["--json", "a.d88", "b.d88"], files);
+        const patched = nativeInFolder(build, "d88diff", ["--patch", "patch.json", "a.d88", "b.d88"],
+          files, ["patch.json"]);
+        assert.equal(diff.status, pair.status);
+        assert.equal(diff.status, text.status);
+        assert.deepEqual(diff.messages, text.messages);
+        assert.equal(diff.json, json.stdout, "the JSON, byte for byte");
+        const patch = patched.outputs["patch.json"];
+        assert.equal(diff.patch, patch === null ? null : patch.toString("utf8"), "the patch, byte for byte");
+      });
+    }
+  });
+
+// A task of the page shown by its button at the top.
+async function openTask(name) {
+  await page.click(`nav.tasks [data-task=${name}]`);
+  await page.waitForFunction((task) => !document.getElementById(`task-${task}`).hidden, {}, name);
+}
+
+async function taskState(name) {
+  await page.waitForFunction((task) => ["done", "error"].includes(
+    document.getElementById(`task-${task}`).dataset.state), { timeout: 60000 }, name);
+  return page.$eval(`#task-${name}`, (section) => section.dataset.state);
+}
+
+// Files of the test's own, written under the names given.
+function written(files) {
+  const folder = mkdtempSync(join(work, "task-"));
+  return [...files].map(([name, bytes]) => {
+    writeFileSync(join(folder, name), bytes);
+    return join(folder, name);
+  });
+}
+
+const commandLines = (id) => page.$$eval(`#${id} li`, (items) =>
+  items.map((item) => item.textContent.replace(/^error: /, "")));
+
+test("the compare task: two images chosen show d88diff's lines; its JSON and patch download as " +
+  "d88diff writes them", async () => {
+  await page.setViewport({ width: 1280, height: 1000 });
+  const edited = editedCopy();
+  const files = new Map([["one.d88", fileOf("web/copy-one.d88")], ["one-new.d88", edited.image]]);
+  const native = nativeInFolder(build, "d88diff", ["one.d88", "one-new.d88"], files);
+  const json = nativeInFolder(build, "d88diff", ["--json", "one.d88", "one-new.d88"], files);
+  const patched = nativeInFolder(build, "d88diff", ["--patch", "one-to-one-new.json", "one.d88",
+    "one-new.d88"], files, ["one-to-one-new.json"]);
+  await openTask("compare");
+  await (await page.$("#compare-files")).uploadFile(...written(files));
+  assert.equal(await taskState("compare"), "done");
+  assert.deepEqual(await commandLines("compare-lines"), native.messages);
+  assert.equal(await page.$eval("#compare-verdict", (node) => node.textContent),
+    "d88diff ends with status 1: the content differs.");
+  const saved = await downloads("one-one-new-diff.json", () => page.click("#compare-json"));
+  assert.equal(saved.bytes.toString("utf8"), json.stdout);
+  const patch = await downloads("one-to-one-new.json", () => page.click("#compare-patch"));
+  assert.ok(patch.bytes.equals(patched.outputs["one-to-one-new.json"]), "the patch is d88diff --patch's");
+  assert.deepEqual(await commandLines("compare-patch-lines"), [patched.messages.at(-1)]);
+
+  // A ZIP file of two is two images; one image alone is said to be too few.
+  await page.evaluate(() => { document.getElementById("task-compare").dataset.state = "empty"; });
+  await (await page.$("#compare-files")).uploadFile(...written(new Map([["pair.zip",
+    zipOf({ "one.d88": files.get("one.d88"), "one-new.d88": files.get("one-new.d88") })]])));
+  assert.equal(await taskState("compare"), "done");
+  assert.deepEqual(await commandLines("compare-lines"), native.messages);
+  await page.evaluate(() => { document.getElementById("task-compare").dataset.state = "empty"; });
+  await (await page.$("#compare-files")).uploadFile(...written(new Map([["one.d88", files.get("one.d88")]])));
+  assert.equal(await taskState("compare"), "error");
+  assert.equal(await page.$eval("#compare-status", (node) => node.textContent),
+    "Comparing takes two images; 1 were found.");
+  await openTask("cut");
+});
+
+// Patches made on one copy of the disks by d88put --make-patch, and applied
+// by d88put --patch to that copy, to another copy in another container, to
+// the image it has made, to other disks, and a patch that is none.
+test("d88pick.makePatch and d88pick.patch: d88put --make-patch's patch, and d88put --patch's " +
+  "lines and new image, on the same bytes", async (t) => {
+  const { edited } = editedCopy();
+  const one = fileOf("web/copy-one.d88");
+  const made = await callInPage("makePatch", one, Object.fromEntries(edited), "one.d88");
+  const native = nativeInFolder(build, "d88put", ["--make-patch", "patch.json", "one.d88"],
+    new Map([["one.d88", one], ...edited]), ["patch.json"]);
+  assert.equal(made.status, 0);
+  assert.equal(made.status, native.status);
+  assert.deepEqual(made.messages, native.messages);
+  const patch = native.outputs["patch.json"];
+  assert.equal(made.json, patch.toString("utf8"), "the patch, byte for byte");
+  const newOne = (await callInPage("put", one, Object.fromEntries(edited), "one.d88")).image;
+  // DEMO's first byte neither as the patch finds it nor as it makes it.
+  const demo = Buffer.from(edited.get("DEMO"));
+  demo[0] ^= 0x5a ^ 0x33;
+  const otherBytes = nativePut(build, imageNamed("web/copy-one.d88"), new Map([["DEMO", demo]]),
+    "one.d88", "one-new.d88").image;
+  const cases = [
+    { what: "the copy it was made on", image: one, status: 0 },
+    { what: "another copy: other names, write-protected, records in reverse order",
+      image: fileOf("web/copy-other-order.d88"), status: 0, fits: true },
+    { what: "the image it made: already applied", image: newOne, status: 0 },
+    { what: "other bytes where it changes them: refused with the bytes found", image: otherBytes,
+      status: 1 },
+    { what: "no patch at all", image: one, patch: Buffer.from("{\"schema\": 9}\n"), status: 1 },
+  ];
+  for (const entry of cases) {
+    await t.test(entry.what, async () => {
+      const bytes = entry.patch || patch;
+      const applied = await callInPage("patch", entry.image, bytes, "game.d88");
+      const put = nativeInFolder(build, "d88put", ["--patch", "patch.json", "game.d88"],
+        new Map([["game.d88", entry.image], ["patch.json", bytes]]), ["game-new.d88"]);
+      assert.equal(applied.status, entry.status);
+      assert.equal(applied.status, put.status);
+      assert.deepEqual(applied.messages, put.messages);
+      assert.equal(applied.name, "game-new.d88");
+      const image = put.outputs["game-new.d88"];
+      if (image === null) assert.equal(applied.image, null);
+      else assert.ok(applied.image.equals(image), "the new image is d88put's, byte for byte");
+      if (entry.fits) {
+        const { files } = await cutFiles(written(new Map([["patched.d88", applied.image]]))[0]);
+        for (const [name, bytes] of edited) assert.ok(Buffer.from(files.get(name)).equals(bytes), name);
+      }
+    });
   }
-  await checked.evaluate(() => localStorage.removeItem("d88pick-language"));
-  await checked.close();
+});
+
+test("the patch task: an image and a patch chosen give d88put --patch's lines and new image; " +
+  "the put's download as a patch is d88put --make-patch's", async () => {
+  await page.setViewport({ width: 1280, height: 1000 });
+  const { edited } = editedCopy();
+  const one = fileOf("web/copy-one.d88");
+  const made = nativeInFolder(build, "d88put", ["--make-patch", "one-patch.json", "one.d88"],
+    new Map([["one.d88", one], ...edited]), ["one-patch.json"]);
+  const patch = made.outputs["one-patch.json"];
+
+  // The put section's download as a patch, after the edited files are put back.
+  assert.equal(await choose(written(new Map([["one.d88", one]]))[0]), "done");
+  await page.evaluate(() => { document.getElementById("put").dataset.state = "empty"; });
+  await (await page.$("#edited")).uploadFile(...written(edited));
+  assert.equal(await putState(), "done");
+  const saved = await downloads("one-patch.json", () => page.click("#download-patch"));
+  assert.ok(saved.bytes.equals(patch), "the put's patch is d88put --make-patch's");
+
+  const other = fileOf("web/copy-other-order.d88");
+  const native = nativeInFolder(build, "d88put", ["--patch", "one-patch.json", "other.d88"],
+    new Map([["other.d88", other], ["one-patch.json", patch]]), ["other-new.d88"]);
+  await openTask("patch");
+  const [imagePath, patchPath] = written(new Map([["other.d88", other], ["one-patch.json", patch]]));
+  // The patch first, then the image: the task waits for both.
+  await (await page.$("#patch-files")).uploadFile(patchPath);
+  await page.waitForFunction(() =>
+    document.getElementById("patch-status").textContent === "Now choose the image.");
+  await (await page.$("#patch-files")).uploadFile(imagePath);
+  assert.equal(await taskState("patch"), "done");
+  assert.deepEqual(await commandLines("patch-lines"), native.messages);
+  const image = await downloads("other-new.d88", () => page.click("#patch-download"));
+  assert.ok(image.bytes.equals(native.outputs["other-new.d88"]), "the new image is d88put's");
+  await openTask("cut");
+});
+
+test("a page that carries a patch opens the patch task with it and applies it to the image " +
+  "chosen; its scripts keep their hashes", async () => {
+  const { edited } = editedCopy();
+  const one = fileOf("web/copy-one.d88");
+  const patch = nativeInFolder(build, "d88put", ["--make-patch", "p.json", "one.d88"],
+    new Map([["one.d88", one], ...edited]), ["p.json"]).outputs["p.json"];
+  const block = `<script type="application/json" id="d88-patch" data-name="game-patch.json">` +
+    `${patch.toString("utf8")}</script>\n`;
+  const html = readFileSync(pagePath, "utf8").replace("</body>", `${block}</body>`);
+  const [carrying] = written(new Map([["patcher.html", Buffer.from(html)]]));
+  const other = fileOf("web/copy-other-order.d88");
+  const native = nativeInFolder(build, "d88put", ["--patch", "game-patch.json", "other.d88"],
+    new Map([["other.d88", other], ["game-patch.json", patch]]), ["other-new.d88"]);
+  const patcher = await browser.newPage();
+  try {
+    await patcher.evaluateOnNewDocument(() => {
+      window.policyViolations = [];
+      document.addEventListener("securitypolicyviolation", (event) => {
+        window.policyViolations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+      });
+    });
+    await patcher.goto(pathToFileURL(carrying).href, { waitUntil: "load" });
+    await patcher.waitForFunction(() => !document.getElementById("task-patch").hidden);
+    await (await patcher.$("#patch-files")).uploadFile(written(new Map([["other.d88", other]]))[0]);
+    await patcher.waitForFunction(() => document.getElementById("task-patch").dataset.state === "done");
+    assert.deepEqual(await patcher.$$eval("#patch-lines li", (items) =>
+      items.map((item) => item.textContent.replace(/^error: /, ""))), native.messages);
+    assert.deepEqual(await patcher.evaluate(() => window.policyViolations), []);
+  } finally {
+    await patcher.close();
+  }
+});
+
+// The images of a collection: ordinary ones, several disks, an archive that
+// is refused, an empty file, one that ends inside a disk.
+const kCollection = ["sample.d88", "web/two-programs-user.d88", "web/japanese-names.d88",
+  "views/zip-of-an-image.d88", "views/empty-file.d88", "corpus/truncated-in-user-run.d88",
+  "views/marked-records.d88"];
+
+test("d88pick.summary and the collection task: the rows are d88info --summary --hash's, and a " +
+  "row opens its image in full", async () => {
+  const files = new Map(kCollection.map((name) => [basename(name), fileOf(name)]));
+  const names = [...files.keys()];
+  const native = nativeInFolder(build, "d88info", ["--summary", "--hash", ...names], files);
+  const summary = await callInPage("summary", [...files].map(([name, bytes]) => ({ name, bytes })));
+  assert.equal(summary.status, native.status);
+  const rows = native.stdout.split("\n").slice(0, -1);
+  assert.deepEqual(summary.messages.filter((line) => !line.startsWith("d88info: ")), rows);
+  assert.deepEqual(summary.messages.filter((line) => line.startsWith("d88info: ")), native.stderr);
+  assert.match(rows[0], /\tdisk_sha256\t/);
+  // Where the page is no secure context it has no WebCrypto, and hashes
+  // with the library it carries: the same digests.
+  assert.deepEqual(await page.evaluate(async () => {
+    const hex = (bytes) => Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
+    const unequal = [];
+    for (const length of [0, 1, 55, 56, 64, 1000, 1 << 20]) {
+      const bytes = Uint8Array.from({ length }, (_, i) => (i * 7 + length) & 0xff);
+      const own = hex(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)));
+      if (hex(nobleHashes.sha256(bytes)) !== own) unequal.push(length);
+    }
+    return unequal;
+  }), [], "lengths whose digests differ");
+
+  // Through the task: the images chosen (a ZIP file is the image inside it
+  // there, so the archive stays out of this part).
+  await page.setViewport({ width: 1280, height: 1000 });
+  await openTask("collection");
+  const chosen = new Map([...files].filter(([name]) => name !== "zip-of-an-image.d88"));
+  const nativeChosen = nativeInFolder(build, "d88info", ["--summary", "--hash", ...chosen.keys()], chosen);
+  await (await page.$("#collection-files")).uploadFile(...written(chosen));
+  assert.equal(await taskState("collection"), "done");
+  assert.deepEqual(await page.$$eval("#collection-cards li.summary-card", (cards) =>
+    cards.map((card) => card.dataset.line)), nativeChosen.stdout.split("\n").slice(1, -1));
+  const tsv = await downloads("summary.tsv", () => page.click("#collection-tsv"));
+  assert.equal(tsv.bytes.toString("utf8"), nativeChosen.stdout);
+  // A ZIP file of many is the images inside it.
+  await page.evaluate(() => { document.getElementById("task-collection").dataset.state = "empty"; });
+  await (await page.$("#collection-files")).uploadFile(...written(new Map([["many.zip",
+    zipOf(Object.fromEntries(chosen))]])));
+  assert.equal(await taskState("collection"), "done");
+  assert.equal(await page.$$eval("#collection-cards li.summary-card", (cards) => cards.length), chosen.size);
+
+  await page.click("#collection-cards li.summary-card:nth-child(2) button");
+  assert.equal(await shownState(), "done");
+  assert.equal(await page.$eval("#task-cut", (section) => section.hidden), false);
+  await sameList(imageNamed("web/two-programs-user.d88"));
+});
+
+// Each task with something shown in it, for the layout's and axe-core's
+// checks: the image, a comparison, a patch applied, a collection.
+async function showEachTask(target, shown) {
+  const { edited } = editedCopy();
+  const one = fileOf("web/copy-one.d88");
+  const patch = nativeInFolder(build, "d88put", ["--make-patch", "patch.json", "one.d88"],
+    new Map([["one.d88", one], ...edited]), ["patch.json"]).outputs["patch.json"];
+  const steps = {
+    cut: async () => {
+      await (await target.$("#image")).uploadFile(imageNamed("views/marked-records.d88"));
+      await target.waitForFunction(() => document.body.dataset.state === "done");
+      await target.click("#report .fold");
+      await target.click("#report tr.slot-row");
+    },
+    compare: async () => {
+      await (await target.$("#compare-files")).uploadFile(...written(new Map([["one.d88", one],
+        ["japanese-names.d88", fileOf("web/japanese-names.d88")]])));
+    },
+    patch: async () => {
+      await (await target.$("#patch-files")).uploadFile(...written(new Map([["sample.d88",
+        fileOf("sample.d88")], ["patch.json", patch]])));
+    },
+    collection: async () => {
+      await (await target.$("#collection-files")).uploadFile(...written(new Map(
+        kCollection.slice(0, 4).map((name) => [basename(name), fileOf(name)]))));
+    },
+  };
+  for (const task of ["cut", "compare", "patch", "collection"]) {
+    await target.click(`nav.tasks [data-task=${task}]`);
+    await steps[task]();
+    if (task !== "cut") {
+      await target.waitForFunction((name) => ["done", "error"].includes(
+        document.getElementById(`task-${name}`).dataset.state), {}, task);
+    }
+    await shown(task);
+  }
+  await target.click("nav.tasks [data-task=cut]");
+}
+
+test("every task at 360 px in Japanese: nothing scrolls sideways, no control under 44 px; " +
+  "screenshots; a map row 44 px high opens its sectors; two disks at 1280 px within 2,400 px",
+async () => {
+  await page.setViewport({ width: 1280, height: 900 });
+  await openTask("cut");
+  assert.equal(await choose(imageNamed("sample.d88")), "done");
+  const tall = await page.evaluate(() => document.documentElement.scrollHeight);
+  assert.ok(tall <= 2400, `two disks take ${tall} px at 1280 px`);
+
+  await page.setViewport({ width: 360, height: 740 });
+  await page.click("[data-language=ja]");
+  await showEachTask(page, async (task) => {
+    const widths = await page.evaluate(() =>
+      [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.ok(widths[0] <= widths[1], `${task}: the page is ${widths[0]} px wide in ${widths[1]}`);
+    assert.deepEqual(await smallControls(), [], `${task}: controls under 44 px`);
+    // No heading of a column is cut short.
+    assert.deepEqual(await page.$$eval("th, dt", (cells) => cells.filter((cell) =>
+      cell.getClientRects().length && cell.scrollWidth > cell.clientWidth + 1).map((cell) => cell.textContent)),
+    [], `${task}: headings cut`);
+    await page.screenshot({ path: join(artefacts, `task-${task}-360-ja.png`), fullPage: true });
+  });
+
+  // The row is the target: its height, and a tap anywhere on it opens the
+  // words of its sectors, and closes them again.
+  const row = await page.$("#report tr.slot-row");
+  const box = await row.boundingBox();
+  assert.ok(box.height >= 44, `a map row is ${box.height} px high`);
+  const sectors = () => page.$$eval("#report tr.sectors li", (items) => items.map((item) => item.textContent));
+  const opened = await sectors();
+  assert.ok(opened.length >= 2 && opened.every((item) => /^R\d+(-R\d+)?: /.test(item) || /レコード/.test(item)),
+    opened.join(" | "));
+  await page.tap("#report tr.slot-row td.cell:nth-of-type(3)");
+  assert.deepEqual(await sectors(), []);
+  await page.click("[data-language=en]");
+  await page.setViewport({ width: 1100, height: 1000 });
 });
