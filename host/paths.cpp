@@ -69,7 +69,7 @@ bool OutputFolder::MakeFolder(const char* path) {
 }
 
 // Removes only an empty folder: one that something was put in stays.
-void OutputFolder::RemoveIfMade() {
+void OutputFolder::Close() {
   static wchar_t wide[kMaxWidePath];
   if (made_ && WidePath(path_, wide)) RemoveDirectoryW(wide);
   made_ = false;
@@ -88,7 +88,7 @@ bool OutputFolder::MakeFolder(const char* path) {
 }
 
 // Removes only an empty folder: one that something was put in stays.
-void OutputFolder::RemoveIfMade() {
+void OutputFolder::Close() {
   if (made_) rmdir(path_);
   made_ = false;
 }

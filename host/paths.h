@@ -41,7 +41,7 @@ bool SomethingAt(const char* path);
 class OutputFolder {
  public:
   OutputFolder() = default;
-  ~OutputFolder() { RemoveIfMade(); }
+  ~OutputFolder() { Close(); }
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
 
@@ -53,9 +53,11 @@ class OutputFolder {
   // Something was written in it: it stays.
   void Keep() { made_ = false; }
 
+  // Done with: the folder is removed when it was made and is still empty.
+  void Close();
+
  private:
   static bool MakeFolder(const char* path);
-  void RemoveIfMade();
 
   const char* path_ = nullptr;
   bool made_ = false;

@@ -11,6 +11,7 @@
 
 #include "core/exit_status.h"
 #include "core/text_format.h"
+#include "diff/diff_checks.h"
 #include "diff/diff_patch.h"
 #include "diff/diff_views.h"
 #include "diff/image_diff.h"
@@ -44,7 +45,8 @@ enum class DiffStatus {
 };
 
 constexpr char kUsage[] =
-    "Usage: d88diff [--files | --sectors] [--json] [--patch PATCH [-f]] A B\n";
+    "Usage: d88diff [--files | --sectors] [--json]\n"
+    "               [--patch PATCH [--export-ips DIR] [--export-bps DIR] [-f]] A B\n";
 
 constexpr CommandTexts kTexts = {
     "d88diff", kUsage,
@@ -53,13 +55,17 @@ constexpr CommandTexts kTexts = {
     "against the same disk of B, by slot and ID. What only the container holds\n"
     "(names, write-protect, media, the track table, where records lie) is said\n"
     "on lines of its own and never counts as a difference. Status 0: the same\n"
-    "content, 1: the content differs, 2: trouble. Writes no file but PATCH.\n"
+    "content, 1: the content differs, 2: trouble. Writes no file but PATCH and\n"
+    "the patches of its files.\n"
     "\n"
-    "  --files        compare only the files d88pick leaves\n"
-    "  --sectors      compare only the sectors\n"
-    "  --json         the comparison as one JSON document\n"
-    "  --patch PATCH  also write the patch that makes A's files into B's\n"
-    "  -f, --force    replace PATCH if it exists\n",
+    "  --files            compare only the files d88pick leaves\n"
+    "  --sectors          compare only the sectors\n"
+    "  --json             the comparison as one JSON document\n"
+    "  --patch PATCH      also write the patch that makes A's files into B's\n"
+    "  --export-ips DIR   with --patch: also DIR/NAME.ips for each changed file,\n"
+    "                     made from A's (DIR is made if it is missing)\n"
+    "  --export-bps DIR   with --patch: also DIR/NAME.bps for each changed file\n"
+    "  -f, --force        replace PATCH (and the IPS and BPS files) if it exists\n",
     "d88diff: cannot write standard output\n"};
 
 struct CommandLine {
@@ -69,11 +75,14 @@ struct CommandLine {
   bool sectorsOnly = false;
   bool json = false;
   const char* patch = nullptr;
+  const char* ipsFolder = nullptr;
+  const char* bpsFolder = nullptr;
   bool force = false;
 };
 
 // The options anywhere, each at most once, and exactly two images; a patch
-// is made of the files, and --force is for it alone. False, said, for any
+// is made of the files, and --export-ips, --export-bps and --force are for
+// it alone. False, said, for any
 // other command line, or one that is answered (help, version), whose status
 // is then in status.
 bool ReadLine(int argc, char** argv, CommandLine& line, DiffStatus& status) {
@@ -82,6 +91,8 @@ bool ReadLine(int argc, char** argv, CommandLine& line, DiffStatus& status) {
       Flag("--sectors", &line.sectorsOnly),
       Flag("--json", &line.json),
       Valued("--patch", &line.patch).Excludes("--sectors").NotEmpty(),
+      Valued("--export-ips", &line.ipsFolder).Needs("--patch").NotEmpty(),
+      Valued("--export-bps", &line.bpsFolder).Needs("--patch").NotEmpty(),
       Flag("--force", &line.force).Or("-f").Needs("--patch"),
   };
   CommandNames names("A", "B", 2);
@@ -103,130 +114,108 @@ bool OpenImage(D88Image& image, const char* path) {
   return false;
 }
 
+// Lines on standard error, after what standard output holds so far.
+void SayLines(const std::vector<std::string>& lines) {
+  std::fflush(stdout);
+  for (const std::string& text : lines) PrintUtf8Text(stderr, "%s\n", text.c_str());
+}
+
 // Whether the image is one to compare: a D88 image that holds a disk;
 // said when it is not.
 bool Comparable(const ImageSurvey& survey, const char* path) {
-  if (survey.packed != PackedFormat::kNone) {
-    PrintUtf8Text(stderr, "d88diff: %s is %s, not a D88 image: unpack it first\n", ShownPath(path),
-                  PackedFormatName(survey.packed));
-    return false;
-  }
-  if (survey.disks.NoDisk()) {
-    PrintUtf8Text(stderr, "d88diff: %s holds no D88 disk\n", ShownPath(path));
-    return false;
-  }
-  return true;
-}
-
-// The disks inside which the image ends, in order: where a disk's bytes
-// or its header are cut off, or the image ends before its identifying
-// sector or inside its files.
-std::vector<int32_t> DisksEndedInside(const DiskTally& disks) {
-  std::vector<int32_t> ended;
-  ended.reserve(static_cast<size_t>(disks.EndsInsideCount() + disks.CutOffCount() + 1));
-  for (int32_t i = 0; i < disks.EndsInsideCount(); ++i) ended.push_back(disks.EndsInside(i));
-  for (int32_t i = 0; i < disks.CutOffCount(); ++i) ended.push_back(disks.CutOff(i));
-  if (disks.HeaderCutOff() >= 0) ended.push_back(disks.HeaderCutOff());
-  std::sort(ended.begin(), ended.end());
-  ended.erase(std::unique(ended.begin(), ended.end()), ended.end());
-  return ended;
+  const std::string refusal = RefusalLine(survey, ShownPath(path));
+  if (refusal.empty()) return true;
+  SayLines({refusal});
+  return false;
 }
 
 // Whether the image was read in full: to its disks' ends, every disk of it,
 // without a read error; said, each way it was not, when it was not.
 bool ReadInFull(const D88Image& image, const ImageSurvey& survey, const char* path) {
-  std::fflush(stdout);
-  const std::vector<int32_t> ended = DisksEndedInside(survey.disks);
-  for (const int32_t disk : ended) {
-    PrintUtf8Text(stderr, "d88diff: %s ends inside disk %d\n", ShownPath(path), disk);
-  }
-  if (survey.disks.DisksPastIndex()) {
-    PrintUtf8Text(stderr, "d88diff: %s holds disks past the %dth, which are not compared\n",
-                  ShownPath(path), kMaxDisks);
-  }
-  if (image.HasReadError()) {
-    PrintUtf8Text(stderr, "d88diff: %s could not be read in full\n", ShownPath(path));
-  }
-  return ended.empty() && !survey.disks.DisksPastIndex() && !image.HasReadError();
+  const std::vector<std::string> lines = NotReadLines(image, survey, ShownPath(path));
+  SayLines(lines);
+  return lines.empty();
 }
 
 // Whether every record of every slot was compared; said, slot by slot of
 // each disk, when some were not.
 bool ComparedInFull(const ImageDiff& diff) {
-  std::fflush(stdout);
-  for (size_t i = 0; i < diff.slotsInPart.size();) {
-    const int32_t disk = diff.slotsInPart[i].disk;
-    std::vector<int32_t> slots;
-    for (; i < diff.slotsInPart.size() && diff.slotsInPart[i].disk == disk; ++i) {
-      slots.push_back(diff.slotsInPart[i].slot);
-    }
-    PrintUtf8Text(stderr,
-                  "d88diff: disk %d: slots %s run on past the %d records that are compared, and "
-                  "are compared in part\n",
-                  disk, NumberRanges(slots).c_str(), kMaxComparedRecords);
+  const std::vector<std::string> lines = InPartLines(diff);
+  SayLines(lines);
+  return lines.empty();
+}
+
+// What a failed write of the patch or one of its files says.
+void SayPatchFailed(const PatchWriteOutcome& outcome, const char* patchPath) {
+  const char* path = ShownPath(outcome.path.empty() ? patchPath : outcome.path.c_str());
+  const char* reason = SystemReason(outcome.error);
+  switch (outcome.result) {
+    case PatchWriteResult::kWritten: break;
+    case PatchWriteResult::kExists:
+      PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n", path);
+      break;
+    case PatchWriteResult::kNamesAnImage:
+      PrintUtf8Text(stderr, "d88diff: %s is one of the images: no patch is written over it\n",
+                    path);
+      break;
+    case PatchWriteResult::kNotRegular:
+      PrintUtf8Text(stderr, "d88diff: %s is not a regular file, and would be replaced by one\n",
+                    path);
+      break;
+    case PatchWriteResult::kNotSynced:
+      PrintUtf8Text(stderr, "d88diff: %s written, but its folder could not be made durable: %s\n",
+                    path, reason);
+      break;
+    case PatchWriteResult::kCannotWrite:
+      PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", path, reason);
+      break;
+    case PatchWriteResult::kPartlyWritten:
+      if (outcome.error == 0) {
+        PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n", path);
+      } else {
+        PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", path, reason);
+      }
+      for (const std::string& kept : outcome.kept) {
+        PrintUtf8Text(stderr, "d88diff: %s not written: it is as it was before the run\n",
+                      ShownPath(kept.c_str()));
+      }
+      break;
   }
-  return diff.slotsInPart.empty();
 }
 
 // Whether the patch may go where the command line says, said when not.
 bool PatchPathFree(const CommandLine& line) {
   const PatchWriteOutcome check = CheckPatchPath(line.patch, line.force, imageA, imageB);
-  switch (check.result) {
-    case PatchWriteResult::kExists:
-      PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n",
-                    ShownPath(line.patch));
-      return false;
-    case PatchWriteResult::kNamesAnImage:
-      PrintUtf8Text(stderr, "d88diff: %s is one of the images: no patch is written over it\n",
-                    ShownPath(line.patch));
-      return false;
-    case PatchWriteResult::kNotRegular:
-      PrintUtf8Text(stderr, "d88diff: %s is not a regular file, and would be replaced by one\n",
-                    ShownPath(line.patch));
-      return false;
-    case PatchWriteResult::kCannotWrite:
-      PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", ShownPath(line.patch),
-                    SystemReason(check.error));
-      return false;
-    default: return true;
-  }
+  SayPatchFailed(check, line.patch);
+  return check.result == PatchWriteResult::kWritten;
 }
 
-// Writes the patch of A's files into B's; false, said, when it is not
-// written whole and durable.
+// Writes the patch of A's files into B's, with the patches of its files
+// where asked; false, said, when they are not all written whole and durable.
 bool WritePatch(const CommandLine& line) {
-  const PatchWriteOutcome outcome =
-      WriteDiffPatch(work, line.pathA, imageA.GetFileSize(), line.patch, line.force);
-  const char* patch = ShownPath(line.patch);
   std::fflush(stdout);
-  switch (outcome.result) {
-    case PatchWriteResult::kWritten:
-      if (!line.json) {
-        PrintUtf8Text(stdout, "patch %s written: %d %s, %d %s\n", patch, outcome.files,
-                      outcome.files == 1 ? "file" : "files", outcome.runs,
-                      outcome.runs == 1 ? "run" : "runs");
-      }
-      return true;
-    case PatchWriteResult::kOnlyInB:
-      PrintUtf8Text(stderr,
-                    "d88diff: %s not written: B leaves %s, which A does not, and a patch changes "
-                    "only A's files\n",
-                    patch, outcome.file);
-      return false;
-    case PatchWriteResult::kExists:
-      PrintUtf8Text(stderr, "d88diff: %s exists: -f or --force replaces it\n", patch);
-      return false;
-    case PatchWriteResult::kNotSynced:
-      PrintUtf8Text(stderr, "d88diff: %s written, but its folder could not be made durable: %s\n",
-                    patch, SystemReason(outcome.error));
-      return false;
-    case PatchWriteResult::kCannotWrite:
-    case PatchWriteResult::kNamesAnImage:
-    case PatchWriteResult::kNotRegular:
-      PrintUtf8Text(stderr, "d88diff: cannot write %s: %s\n", patch, SystemReason(outcome.error));
-      return false;
+  const MakeOutcome made = MakeDiffPatch(work, line.pathA, imageA.GetFileSize());
+  if (made.result != MakeResult::kMade) {
+    PrintUtf8Text(stderr, "%s\n", OnlyInBLine(ShownPath(line.patch), made.name).c_str());
+    return false;
   }
-  return false;
+  DiffPatchOutputs outputs;
+  outputs.patchPath = line.patch;
+  outputs.ipsFolder = line.ipsFolder;
+  outputs.bpsFolder = line.bpsFolder;
+  outputs.replace = line.force;
+  const PatchWriteOutcome outcome = WriteDiffPatch(work, outputs, imageA, imageB);
+  if (!line.json) {
+    for (const std::string& written : outcome.written) {
+      PrintUtf8Text(stdout, "%s written\n", ShownPath(written.c_str()));
+    }
+    if (outcome.result == PatchWriteResult::kWritten) {
+      PrintUtf8Text(stdout, "%s\n", PatchWrittenLine(*work.patch, ShownPath(line.patch)).c_str());
+    }
+  }
+  std::fflush(stdout);
+  SayPatchFailed(outcome, line.patch);
+  return outcome.result == PatchWriteResult::kWritten;
 }
 
 DiffStatus Compare(int argc, char** argv) {

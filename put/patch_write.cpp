@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/text_format.h"
-#include "host/atomic_file.h"
+#include "host/output_set.h"
 #include "host/path_text.h"
 #include "host/paths.h"
 #include "patch/file_exports.h"
@@ -16,7 +16,7 @@ namespace {
 // the longest that is read.
 char patchText[kLongestPatchJson + 1];
 FileExports exports;
-char exportPaths[kMostFileExports][kPathRoom];
+OutputSet outputSet;
 // The outputs of a run that were not written, for its lines.
 const char* keptPaths[kMostAtomicWrites];
 
@@ -39,52 +39,29 @@ struct TextSink {
   PatchSink Sink() { return {this, Write}; }
 };
 
-AtomicWrite WholeFile(const char* path, const uint8_t* bytes, size_t length, bool replace) {
-  constexpr unsigned kNewFileBits = 0666U;
-  AtomicWrite write;
-  write.path = path;
-  write.bytes = bytes;
-  write.length = static_cast<int32_t>(length);
-  write.base = kNewFileBits;
-  write.replace = replace;
-  return write;
-}
-
-// The folder of each format's exports, opened (made where it is missing).
-struct ExportFolders {
-  OutputFolder ips;
-  OutputFolder bps;
-
-  OutputFolder& Of(ExportFormat format) { return format == kExportIps ? ips : bps; }
-};
-
-const char* FolderPath(const PatchOutputs& outputs, ExportFormat format) {
-  return format == kExportIps ? outputs.ipsFolder : outputs.bpsFolder;
-}
-
-// Opens the folder of a format that is asked for; false, with outcome, when
-// it cannot be.
-bool OpenFolder(const char* path, OutputFolder& folder, NewImageOutcome& outcome) {
-  if (path == nullptr || folder.Open(path)) return true;
-  outcome = {NewImageResult::kCannotWrite, errno, path};
-  return false;
-}
-
-// Each export's path, which the guard of every output must let through, its
-// folder opened; false, with outcome said by the caller, when one is refused.
-bool PlanExportPaths(const PatchOutputs& outputs, const RunInput* inputs, int32_t inputCount,
-                     ExportFolders& folders, NewImageOutcome& outcome) {
-  if (!OpenFolder(outputs.ipsFolder, folders.ips, outcome) ||
-      !OpenFolder(outputs.bpsFolder, folders.bps, outcome)) {
-    return false;
-  }
-  for (int32_t i = 0; i < exports.count; ++i) {
-    const char* folder = FolderPath(outputs, exports.files[i].format);
-    if (!JoinPath(folder, exports.files[i].name, exportPaths[i])) {
-      outcome = {NewImageResult::kCannotWrite, ENAMETOOLONG, folder};
+// Puts the exports in the set, each in its format's folder (opened, made
+// where it is missing), and each path through the guard of every output;
+// false, with outcome said by the caller, when one is refused.
+bool AddExports(const PatchOutputs& outputs, const RunInput* inputs, int32_t inputCount,
+                NewImageOutcome& outcome) {
+  int32_t folders[2] = {OutputSet::kNoFolder, OutputSet::kNoFolder};
+  const char* paths[2] = {outputs.ipsFolder, outputs.bpsFolder};
+  for (int32_t f = 0; f < 2; ++f) {
+    if (paths[f] == nullptr) continue;
+    folders[f] = outputSet.OpenFolder(paths[f]);
+    if (folders[f] < 0) {
+      outcome = {NewImageResult::kCannotWrite, errno, paths[f]};
       return false;
     }
-    outcome = GuardOutput(exportPaths[i], outputs.replace, inputs, inputCount);
+  }
+  for (int32_t i = 0; i < exports.count; ++i) {
+    const FileExport& file = exports.files[i];
+    const int32_t f = file.format == kExportIps ? 0 : 1;
+    if (!outputSet.Add(folders[f], file.name, file.bytes, file.length, outputs.replace)) {
+      outcome = {NewImageResult::kCannotWrite, errno, paths[f]};
+      return false;
+    }
+    outcome = GuardOutput(outputSet.Path(i), outputs.replace, inputs, inputCount);
     if (outcome.result != NewImageResult::kWritten) return false;
   }
   return true;
@@ -92,19 +69,21 @@ bool PlanExportPaths(const PatchOutputs& outputs, const RunInput* inputs, int32_
 
 // What the writes of a run's outputs give: all of them, none, or the first
 // ones, with the paths that were not written in keptPaths.
-NewImageOutcome WritesOutcome(const AtomicWrites& written, const AtomicWrite* writes,
-                              int32_t count) {
+NewImageOutcome WritesOutcome(const AtomicWrites& written) {
+  const int32_t count = outputSet.Count();
   if (written.AllNamed(count)) {
     if (written.unsynced < 0) return {NewImageResult::kWritten, 0};
-    return {NewImageResult::kNotSynced, written.syncError, writes[written.unsynced].path};
+    return {NewImageResult::kNotSynced, written.syncError, outputSet.Path(written.unsynced)};
   }
-  const char* failed = writes[written.failed].path;
+  const char* failed = outputSet.Path(written.failed);
   if (written.named == 0) {
     if (written.naming == Naming::kExists) return {NewImageResult::kNewExists, 0, failed};
     return {NewImageResult::kCannotWrite, written.error, failed};
   }
   NewImageOutcome outcome = {NewImageResult::kPartlyWritten, written.error, failed};
-  for (int32_t i = written.failed; i < count; ++i) keptPaths[i - written.failed] = writes[i].path;
+  for (int32_t i = written.failed; i < count; ++i) {
+    keptPaths[i - written.failed] = outputSet.Path(i);
+  }
   outcome.kept = keptPaths;
   outcome.keptCount = count - written.failed;
   return outcome;
@@ -113,29 +92,22 @@ NewImageOutcome WritesOutcome(const AtomicWrites& written, const AtomicWrite* wr
 // The exports and the patch's text as one set of outputs: every one is made
 // whole before any is named, and the patch is named last, so that a failure
 // before the naming leaves every old file as it was, and one during it
-// leaves PATCH as it was. Each export that is written is said, and keeps
-// its folder.
-NewImageOutcome WriteOutputs(const TextSink& text, const PatchOutputs& outputs,
-                             ExportFolders& folders, PutOutlet& outlet) {
-  AtomicWrite writes[kMostAtomicWrites];
-  int32_t count = 0;
-  for (int32_t i = 0; i < exports.count; ++i) {
-    const FileExport& file = exports.files[i];
-    writes[count++] =
-        WholeFile(exportPaths[i], file.bytes, static_cast<size_t>(file.length), outputs.replace);
+// leaves PATCH as it was. Each export that is written is said.
+NewImageOutcome WriteOutputs(const TextSink& text, const PatchOutputs& outputs, PutOutlet& outlet) {
+  if (!outputSet.Add(OutputSet::kNoFolder, outputs.patchPath,
+                     reinterpret_cast<const uint8_t*>(text.text), static_cast<int32_t>(text.used),
+                     outputs.replace)) {
+    return {NewImageResult::kCannotWrite, errno};
   }
-  writes[count++] = WholeFile(outputs.patchPath, reinterpret_cast<const uint8_t*>(text.text),
-                              text.used, outputs.replace);
-  const AtomicWrites written = WriteFilesAtomically(writes, count);
+  const AtomicWrites written = outputSet.Write();
   for (int32_t w = 0; w < written.named && w < exports.count; ++w) {
-    folders.Of(exports.files[w].format).Keep();
     PutMessage line;
-    FormatInto(line, "%s written", ShownPath(writes[w].path));
+    FormatInto(line, "%s written", ShownPath(outputSet.Path(w)));
     outlet.Say(PutStream::kOutput, line);
   }
-  NewImageOutcome outcome = WritesOutcome(written, writes, count);
+  NewImageOutcome outcome = WritesOutcome(written);
   // PATCH's own failures are said under its name, as NEW's are.
-  if (outcome.path == outputs.patchPath) outcome.path = nullptr;
+  if (outcome.path == outputSet.Path(outputSet.Count() - 1)) outcome.path = nullptr;
   return outcome;
 }
 
@@ -168,10 +140,13 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
   if (!MakeFileExports(patch, sources, sourceCount, formats, exports)) {
     return {NewImageResult::kCannotWrite, EFBIG};
   }
-  ExportFolders folders;
+  // A folder made for a run that then writes nothing there goes again.
+  struct Cleared {
+    ~Cleared() { outputSet.Clear(); }
+  } cleared;
   NewImageOutcome outcome = {NewImageResult::kWritten, 0};
-  if (!PlanExportPaths(outputs, inputs, inputCount, folders, outcome)) return outcome;
+  if (!AddExports(outputs, inputs, inputCount, outcome)) return outcome;
   TextSink text{patchText, sizeof patchText};
   if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
-  return WriteOutputs(text, outputs, folders, outlet);
+  return WriteOutputs(text, outputs, outlet);
 }

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "support/bps_reader.h"
 #include "support/case_name.h"
 #include "support/command_row.h"
 #include "support/expected_files.h"
 #include "support/expected_text.h"
+#include "support/ips_reader.h"
 #include "support/long_track.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
@@ -49,7 +51,8 @@ Bytes Changed(
 
 const std::string kSame = "same content: 2 disks, 12 files and 240 sectors\n";
 const std::string kUsage =
-    "Usage: d88diff [--files | --sectors] [--json] [--patch PATCH [-f]] A B\n";
+    "Usage: d88diff [--files | --sectors] [--json]\n"
+    "               [--patch PATCH [--export-ips DIR] [--export-bps DIR] [-f]] A B\n";
 const std::string kHelp =
     kUsage +
     "Says what differs between the D88 images A and B: the files d88pick leaves\n"
@@ -57,13 +60,17 @@ const std::string kHelp =
     "against the same disk of B, by slot and ID. What only the container holds\n"
     "(names, write-protect, media, the track table, where records lie) is said\n"
     "on lines of its own and never counts as a difference. Status 0: the same\n"
-    "content, 1: the content differs, 2: trouble. Writes no file but PATCH.\n"
+    "content, 1: the content differs, 2: trouble. Writes no file but PATCH and\n"
+    "the patches of its files.\n"
     "\n"
-    "  --files        compare only the files d88pick leaves\n"
-    "  --sectors      compare only the sectors\n"
-    "  --json         the comparison as one JSON document\n"
-    "  --patch PATCH  also write the patch that makes A's files into B's\n"
-    "  -f, --force    replace PATCH if it exists\n" +
+    "  --files            compare only the files d88pick leaves\n"
+    "  --sectors          compare only the sectors\n"
+    "  --json             the comparison as one JSON document\n"
+    "  --patch PATCH      also write the patch that makes A's files into B's\n"
+    "  --export-ips DIR   with --patch: also DIR/NAME.ips for each changed file,\n"
+    "                     made from A's (DIR is made if it is missing)\n"
+    "  --export-bps DIR   with --patch: also DIR/NAME.bps for each changed file\n"
+    "  -f, --force        replace PATCH (and the IPS and BPS files) if it exists\n" +
     expected::kHelpOptions;
 
 // One row: the two images (written as ../a.d88 and ../b.d88) in place of
@@ -1056,6 +1063,52 @@ TEST(DiffPatch, AppliesWithD88putToAnotherCopyOfA) {
                                {"--files", "../new.d88", "../b.d88"});
   EXPECT_EQ(same.status, 0) << same.out;
   EXPECT_EQ(same.out.substr(0, same.out.find('\n') + 1), "same content: 12 files\n");
+}
+
+// --export-ips and --export-bps write the patch of each changed file, made
+// from A's, into folders made where they are missing; applied by the tests'
+// own readers to A's files they give B's. With the patch, all or none: a
+// folder that cannot be had writes nothing, and the one made for the run
+// goes again.
+TEST(DiffPatch, ExportsEachChangedFilesPatchesWithThePatchAllOrNone) {
+  const Files filesA = Merge(ProgramFiles(Program()), UserFiles(User()));
+  const Scratch scratch;
+  const RunResult made = RunDiff(
+      scratch, TwoDisks(), TwoFilesChanged(),
+      {"--patch", "p.json", "--export-ips", "ips", "--export-bps", "bps", "../a.d88", "../b.d88"});
+  EXPECT_EQ(made.status, 1) << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(made.out, kTwoFilesView +
+                          "ips/DEMO.ips written\nips/M9.ips written\nbps/DEMO.bps written\n"
+                          "bps/M9.bps written\npatch p.json written: 2 files, 2 runs\n");
+  EXPECT_EQ(RegularFilesIn(scratch.work / "ips").size(), 2u);
+  EXPECT_EQ(RegularFilesIn(scratch.work / "bps").size(), 2u);
+  // B's files: as the view says, a byte of DEMO and two of M9 changed.
+  Files filesB = filesA;
+  filesB["DEMO"][0x05] ^= 0xFF;
+  filesB["M9"][0x6fe] ^= 0x0F;
+  filesB["M9"][0x6ff] ^= 0x0F;
+  for (const std::string name : {"DEMO", "M9"}) {
+    SCOPED_TRACE(name);
+    const auto ips =
+        ips::ApplyIps(ReadBytes(scratch.root.File("work/ips/" + name + ".ips")), filesA.at(name));
+    ASSERT_TRUE(ips);
+    EXPECT_TRUE(ips->file == filesB.at(name));
+    const Bytes bps = ReadBytes(scratch.root.File("work/bps/" + name + ".bps"));
+    const bps::BpsApplied applied = bps::ApplyBps(bps, filesA.at(name));
+    ASSERT_TRUE(applied.ok) << applied.refusal;
+    EXPECT_TRUE(applied.target == filesB.at(name));
+    EXPECT_EQ(bps::ApplyBps(bps, filesB.at(name)).refusal, "source CRC-32");
+  }
+
+  const Scratch refused;
+  const RunResult none = RunDiff(refused, TwoDisks(), TwoFilesChanged(),
+                                 {"--patch", "p.json", "--export-ips", "ips", "--export-bps",
+                                  "../a.d88", "../a.d88", "../b.d88"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, kTwoFilesView);
+  EXPECT_EQ(none.err, "d88diff: cannot write ../a.d88: Not a directory\n");
+  EXPECT_TRUE(std::filesystem::is_empty(refused.work));
 }
 
 // Disk names as d88info spells them: in the text view, each character in the

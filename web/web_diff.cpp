@@ -12,6 +12,7 @@
 
 #include "core/text_format.h"
 #include "diff/diff_checks.h"
+#include "diff/diff_patch.h"
 #include "diff/diff_views.h"
 #include "diff/image_diff.h"
 #include "host/path_text.h"
@@ -66,27 +67,16 @@ struct PatchStringSink {
 
 // The patch of A's files into B's, said as d88diff --patch says it, PATCH
 // called patchName; false, said, when it cannot be made.
-bool MakeDiffPatch(const char* nameA, const char* patchName) {
-  PatchContext context;
-  FormatInto(context.image, "%s", nameA + FolderLength(nameA));
-  context.size = image.GetFileSize();
-  if (work.patch == nullptr) work.patch = std::make_unique<Patch>();
-  Patch& patch = *work.patch;
-  const MakeOutcome made = MakeFilesPatch(work.filesOfA, work.filesOfB, context, patch);
+bool SayDiffPatch(const char* nameA, const char* patchName) {
+  const MakeOutcome made = MakeDiffPatch(work, nameA, image.GetFileSize());
   if (made.result != MakeResult::kMade) {
-    transcript.Say(true, Format("d88diff: %s not written: B leaves %s, which A does not, and a "
-                                "patch changes only A's files",
-                                ShownPath(patchName), made.name));
+    transcript.Say(true, OnlyInBLine(ShownPath(patchName), made.name));
     return false;
   }
   PatchStringSink sink;
-  WritePatchJson(patch, {&sink, PatchStringSink::Write});
+  WritePatchJson(*work.patch, {&sink, PatchStringSink::Write});
   patchText = std::move(sink.text);
-  int32_t runs = 0;
-  for (int32_t i = 0; i < patch.fileCount; ++i) runs += patch.files[i].runCount;
-  const int32_t files = patch.fileCount;
-  transcript.Say(false, Format("patch %s written: %d %s, %d %s", ShownPath(patchName), files,
-                               files == 1 ? "file" : "files", runs, runs == 1 ? "run" : "runs"));
+  transcript.Say(false, PatchWrittenLine(*work.patch, ShownPath(patchName)));
   return true;
 }
 
@@ -119,7 +109,7 @@ int Compare(const char* pathA, const char* pathB, const char* nameA, const char*
           true, Format("d88diff: %s not written: %s", ShownPath(patchName),
                        whole ? "an image was not read in full" : "not every record was compared"));
     }
-  } else if (*patchName != '\0' && !MakeDiffPatch(nameA, patchName)) {
+  } else if (*patchName != '\0' && !SayDiffPatch(nameA, patchName)) {
     status = kTrouble;
   }
   return status;

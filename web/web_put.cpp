@@ -13,7 +13,6 @@
 #include "host/path_text.h"
 #include "patch/patch.h"
 #include "put/patch_put.h"
-#include "put/patch_put.h"
 #include "put/put_plan.h"
 #include "put/put_run.h"
 #include "web/web_engine.h"

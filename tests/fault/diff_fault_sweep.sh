@@ -16,7 +16,11 @@
 #   diff_fault_sweep.sh COMMAND D88PUT MAKE_IMAGE MODE
 #
 # MODE: fresh (no PATCH before the run) or existing (an older PATCH,
-# replaced with --force). D88PUT makes B; MAKE_IMAGE PATH writes A (a program
+# replaced with --force); exports the same as fresh with an IPS and a BPS
+# patch of each changed file (--export-ips ips --export-bps bps, folders the
+# command makes), seven outputs written all or none: a run that leaves the
+# first ones new and the others as before passes with status 2, each of
+# those said not written and each new one said written. D88PUT makes B; MAKE_IMAGE PATH writes A (a program
 # disk and a user disk). A failing sweep keeps its scratch folder and prints
 # where it is.
 set -uo pipefail
@@ -28,7 +32,7 @@ mode=$4
 # shellcheck source-path=SCRIPTDIR source=sweep_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/sweep_lib.sh"
 case $mode in
-  fresh | existing) ;;
+  fresh | existing | exports) ;;
   *) echo "fault sweep: no mode '$mode'"; exit 1 ;;
 esac
 sweep_scratch "fault sweep" d88diff "$mode" "$make_image"
@@ -41,9 +45,13 @@ head -c 1792 /dev/zero | tr '\0' 'M' >"$scratch/b-files/M5"
 cp "$scratch/b.d88" "$scratch/pristine-b.d88"
 
 outputs=(d.json)
+args=(--patch d.json ../image.d88 ../b.d88)
+if [ "$mode" = exports ]; then
+  outputs=(ips/DEMO.ips ips/P1.ips ips/M5.ips bps/DEMO.bps bps/P1.bps bps/M5.bps d.json)
+  args=(--patch d.json --export-ips ips --export-bps bps ../image.d88 ../b.d88)
+fi
 older_outputs
 over=
-args=(--patch d.json ../image.d88 ../b.d88)
 if [ "$mode" = existing ]; then
   over=1
   args=(--force "${args[@]}")
@@ -93,6 +101,23 @@ judge() {  # call kind status folder
   fi
   output_states "$dir" "$over"
   [ -n "$verdict" ] && return
+  local all_new=${states//old /} all_old=${states//new /} out k=0
+  if [ "$states" != "$all_new" ] && [ "$states" != "$all_old" ]; then
+    # Some written, the others not: each said so, and status 2.
+    [ "$status" -eq 2 ] || { verdict="some outputs written ($states), but status $status"; return; }
+    for out in "${outputs[@]}"; do
+      k=$((k + 1))
+      if [ "$(echo "$states" | cut -d' ' -f$k)" = old ]; then
+        grep -qxF "d88diff: $out not written: it is as it was before the run" "$scratch/err" ||
+          { verdict="$out is as before, and no line says so"; return; }
+      elif [ "$out" != d.json ]; then
+        grep -qxF "$out written" "$scratch/out" || { verdict="$out is written, and no line says so"; return; }
+      fi
+    done
+    reported=$((reported + 1))
+    return
+  fi
+  states=${states%% *}" "
   if [ "$status" -eq 1 ] && [ "$states" = "new " ]; then
     if cmp -s "$scratch/out" "$scratch/clean.out"; then
       same=$((same + 1))
@@ -100,7 +125,7 @@ judge() {  # call kind status folder
       verdict="status 1, but standard output differs from the clean run's"
     fi
   elif [ "$status" -eq 2 ] && [ "$states" = "new " ]; then
-    if grep -qE "^d88diff: (d\.json written, but its folder could not be made durable|cannot write standard output)" \
+    if grep -qE "^d88diff: ([^ ]+ written, but its folder could not be made durable|cannot write standard output)" \
       "$scratch/err"; then
       reported=$((reported + 1))
     else
