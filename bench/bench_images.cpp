@@ -1,5 +1,6 @@
 #include "bench/bench_images.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,4 +90,49 @@ Bytes CraftedStartsImage(int chainRecords) {
 Bytes OrdinaryImageTimes(int count) {
   const Bytes once = OrdinaryImage();
   return Join(std::vector<Bytes>(static_cast<size_t>(count), once));
+}
+
+Bytes OrdinaryImageTimesChanged(int count) {
+  std::vector<Bytes> once;
+  for (Disk disk : {ProgramDisk(80), UserDisk(80)}) {
+    for (auto& [slot, records] : disk.tracks) {
+      for (SectorRecord& record : records) {
+        for (size_t i = 1; i < record.data.size(); ++i) record.data[i] ^= 0xA5;
+      }
+    }
+    once.push_back(disk.Build());
+  }
+  const Bytes pair = Join(once);
+  return Join(std::vector<Bytes>(static_cast<size_t>(count), pair));
+}
+
+Bytes SharedTrackImage() {
+  constexpr int kRecords = 512;
+  constexpr int kSlots = 164;
+  Disk disk;
+  TrackRecords& records = disk.tracks[0];
+  records.reserve(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    SectorRecord record;
+    record.r = static_cast<uint8_t>(1 + i % 16);
+    record.h = static_cast<uint8_t>(i / 16 % 2);
+    record.data.assign(0xFFFF, static_cast<uint8_t>(i));
+    records.push_back(std::move(record));
+  }
+  for (int t = 1; t < kSlots; ++t) disk.trackOffsetOverrides[t] = kDiskHeaderSize;
+  return disk.Build();
+}
+
+Bytes LongTracksImage(int fillers) {
+  Disk program = ProgramDisk(80);
+  for (int t : kTracksRead) {
+    TrackRecords& records = program.tracks[t];
+    TrackRecords led(static_cast<size_t>(fillers));
+    for (SectorRecord& filler : led) {
+      filler.c = 0xFF;
+      filler.data.assign(256, 0xE5);
+    }
+    records.insert(records.begin(), led.begin(), led.end());
+  }
+  return Join({program.Build(), UserDisk(80).Build()});
 }

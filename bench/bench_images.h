@@ -13,6 +13,22 @@ Bytes OrdinaryImage();
 // disks, 22 MB, as many as a set can hold).
 Bytes OrdinaryImageTimes(int count);
 
+// OrdinaryImageTimes(count) with every sector's data changed but its first
+// byte, so that the disks keep their kinds and every sector pair of the two
+// sets differs.
+Bytes OrdinaryImageTimesChanged(int count);
+
+// One disk whose 164 slots all lead to one track of 512 records of 65,535
+// data bytes each (33.6 MB): a track that a comparison or a report would
+// read 164 times over if it took each slot's track as its own.
+Bytes SharedTrackImage();
+
+// The ordinary image whose program disk's slots 0, 1, 2 and 9 (the ones it
+// is cut from) each start with fillers records of 256 bytes that no read
+// asks for, before their 16 sectors: every walk of those tracks reads past
+// fillers record headers.
+Bytes LongTracksImage(int fillers);
+
 // A set of disks of 80 tracks as a whole game comes: pairs program and user
 // disks in turn, the last program disk's files and the first user disk's
 // the ones that d88pick leaves (8 pairs: 5.6 MB).

@@ -38,16 +38,13 @@ empty=$PWD/build/bench/empty_main
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=bench_lib.sh
+. bench/bench_lib.sh
 base=
-if git cat-file -e "$baseline^{commit}" 2>/dev/null; then
-  mkdir "$work/base"
-  git archive "$baseline" | tar -x -C "$work/base"
-  cmake -S "$work/base" -B "$work/base/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DD88PICK_TESTS=OFF >/dev/null
-  cmake --build "$work/base/build" --target d88pick d88info >/dev/null
+if build_baseline "$baseline" "$work/base" RelWithDebInfo d88pick d88info; then
   base=$work/base/build
 else
-  echo "baseline $baseline is not in this clone: this tree's figures only"
+  echo "this tree's figures only"
 fi
 build/bench/make_bench_images "$work"
 images=$work
@@ -88,12 +85,7 @@ syscallReport "$tree" "this tree"
 # shared machine moves that by more than the reader's part of it; the
 # instructions a run executes (callgrind) do not vary, and say whether it is
 # slower.
-instructions() {
-  local dir
-  dir=$(mktemp -d "$work/instructions.XXXXXX")
-  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    awk '/refs:/ { gsub(",", "", $NF); print $NF }')
-}
+# (instructions, from bench_lib.sh)
 
 if command -v valgrind >/dev/null; then
   echo
@@ -135,13 +127,11 @@ compare() {  # command image target rounds runs-per-round warmup
     awk -F, -v tree="$tree/" 'NR > 1 { print index($1, tree) == 1 ? 1 : 2, $4 }' "$csv" \
       >>"$work/medians"
   done
-  median() { awk -v k="$1" '$1 == k { print $2 }' "$work/medians" | sort -g |
-    awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
   local new old
-  new=$(median 1)
+  new=$(awk '$1 == 1 { print $2 }' "$work/medians" | median)
   printf '  %-8s %-22s %10s' "$command" "$image" "$(seconds "$new")"
   if [ -n "$base" ]; then
-    old=$(median 2)
+    old=$(awk '$1 == 2 { print $2 }' "$work/medians" | median)
     awk -v new="$new" -v old="$old" -v target="$target" -v was="$(seconds "$old")" 'BEGIN {
       ratio = new / old
       printf "   %10s   %6.3fx", was, ratio

@@ -21,15 +21,13 @@ meter=$PWD/build/bench/max_rss
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=bench_lib.sh
+. bench/bench_lib.sh
 base=
-if git cat-file -e "$baseline^{commit}" 2>/dev/null; then
-  mkdir "$work/base"
-  git archive "$baseline" | tar -x -C "$work/base"
-  cmake -S "$work/base" -B "$work/base/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$work/base/build" --target d88info fuzz_replay >/dev/null
+if build_baseline "$baseline" "$work/base" RelWithDebInfo d88info fuzz_replay; then
   base=$work/base/build
 else
-  echo "baseline $baseline is not in this clone: this tree's figures only"
+  echo "this tree's figures only"
 fi
 "$tree/bench/make_bench_images" "$work"
 for image in heavy-report ordinary; do

@@ -4,23 +4,14 @@
 
 #include "image/d88_image.h"
 
-const char* const kFileNames[kFileCount] = {"DEMO", "P1", "P2", "M1", "M2", "M3",
-                                            "M4",   "M5", "M6", "M7", "M8", "M9"};
-
-const Region ExtractionPlan[kProgramFileCount] = {
-    {kFileNames[0], 2, 1, 0, 1, kSizeCode, kLongestFileLength},
-    {kFileNames[1], 0, 0, 0, 8, kSizeCode, 8 * kSectorSize},
-    {kFileNames[2], 9, 4, 1, 9, kSizeCode, 8 * kSectorSize},
-};
-
 namespace {
 
-// M1 to M9 take 63 consecutive sectors from track 1 sector 1 on, seven each;
+// M1 to M9 take the 63 consecutive sectors of kUserFilesRun, seven each;
 // each start is stepped here rather than taken from where a read stopped, so a
 // short read does not shift the files after it.
 int32_t PlanUserFiles(Region (&files)[kMaxFilesPerDisk]) {
-  int32_t t = 1;
-  int32_t s = 0;  // zero-based sector position within track t
+  int32_t t = kUserFilesRun.t;
+  int32_t s = kUserFilesRun.r - kFirstSector;  // zero-based sector position within track t
   for (int32_t k = 0; k < kUserFileCount; ++k) {
     files[k] = {kFileNames[kProgramFileCount + k],
                 t,

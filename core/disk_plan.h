@@ -53,7 +53,6 @@ constexpr int32_t kProgramFileCount = 3;
 // DEMO's sectors: no file is longer.
 constexpr int32_t kLongestFileSectors = 16;
 constexpr int32_t kLongestFileLength = kLongestFileSectors * kSectorSize;
-extern const Region ExtractionPlan[kProgramFileCount];
 
 constexpr int32_t kUserFileCount = 9;
 constexpr int32_t kUserFileSectors = 7;
@@ -64,7 +63,43 @@ static_assert(kUserFileSectors <= kLongestFileSectors, "DEMO is the longest file
 // Every name d88pick writes: a program disk's DEMO, P1 and P2, then a user
 // disk's M1 to M9. A file's index is its place here.
 constexpr int32_t kFileCount = kProgramFileCount + kUserFileCount;
-extern const char* const kFileNames[kFileCount];
+inline constexpr const char* kFileNames[kFileCount] = {"DEMO", "P1", "P2", "M1", "M2", "M3",
+                                                       "M4",   "M5", "M6", "M7", "M8", "M9"};
+
+inline constexpr Region ExtractionPlan[kProgramFileCount] = {
+    {kFileNames[0], 2, 1, 0, 1, kSizeCode, kLongestFileLength},
+    {kFileNames[1], 0, 0, 0, 8, kSizeCode, 8 * kSectorSize},
+    {kFileNames[2], 9, 4, 1, 9, kSizeCode, 8 * kSectorSize},
+};
+
+// M1 to M9 take the 63 consecutive sectors of this run, seven each.
+constexpr Region kUserFilesRun = {"", 1, 0, 1, kFirstSector, kSizeCode,
+                                  kUserFileCount * kUserFileLength};
+
+// The slots that a run of region reads, as runs step from a sector to the
+// next (the sector range 1 to 16 on every slot), added to slots.
+constexpr void AddRegionSlots(const Region& region, SlotSet& slots) {
+  const int32_t sectors = (region.length + kSectorSize - 1) / kSectorSize;
+  const int32_t lastSector = region.r - kFirstSector + sectors - 1;
+  for (int32_t t = region.t; t <= region.t + lastSector / kSectorsPerTrack; ++t) slots.Add(t);
+}
+
+// The slots that the disk loop reads on every disk before it knows its kind
+// (the identifying sector's and a program disk's files'), and those of the
+// user disk's files: the reader's plan (D88Image::PlanReads).
+constexpr SlotSet DiskStartSlots() {
+  SlotSet slots;
+  AddRegionSlots(kIdentifyingSector, slots);
+  for (const Region& region : ExtractionPlan) AddRegionSlots(region, slots);
+  return slots;
+}
+constexpr SlotSet UserFileSlots() {
+  SlotSet slots;
+  AddRegionSlots(kUserFilesRun, slots);
+  return slots;
+}
+inline constexpr SlotSet kDiskStartSlots = DiskStartSlots();
+inline constexpr SlotSet kUserFileSlots = UserFileSlots();
 
 // The index of d88pick's file called name, or -1 for any other name.
 int32_t FileIndex(const char* name);

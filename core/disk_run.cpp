@@ -3,7 +3,7 @@
 namespace {
 
 // Whether disk index starts where an earlier disk of the index starts.
-bool RepeatsEarlierHeader(const D88Image& image, int32_t index) {
+bool RepeatsEarlierHeader(D88Image& image, int32_t index) {
   const int32_t start = image.GetIndexedOffset(index);
   for (int32_t k = 0; k < index; ++k) {
     if (image.GetIndexedOffset(k) == start) return true;
@@ -17,13 +17,16 @@ bool HeaderIsBlank(const D88Image& image) {
   return image.GetDiskSize() == 0 && image.GetDiskName()[0] == '\0';
 }
 
-// The program files of the selected disk whose runs the image's end cuts
-// short (a walk reaching the end before the record, or the end inside its
-// data): bit k for kFileNames[k].
+// Reads the program files of the selected disk side by side into the loop's
+// buffers, and returns those whose runs the image's end cuts short (a walk
+// reaching the end before the record, or the end inside its data): bit k for
+// kFileNames[k].
 uint32_t ProgramFilesCutByEnd(D88Image& image, DiskLoop& loop) {
   uint32_t cut = 0;
   for (int32_t k = 0; k < kProgramFileCount; ++k) {
-    const RunResult run = ReadRegion(image, ExtractionPlan[k], loop.transfer);
+    const RunResult run = ReadRegion(image, ExtractionPlan[k], loop.transfer + k * kLongestFileLength,
+                                     loop.places + k * kLongestFileSectors, kLongestFileSectors);
+    loop.programRuns[k] = run;
     if (run.stop == RunStop::kImageEnds || run.stop == RunStop::kCutOff) cut |= 1U << k;
   }
   return cut;
@@ -53,6 +56,7 @@ DiskStep StartDisk(D88Image& image, DiskLoop& loop, int32_t index, const RunSoFa
   if (disk.identifyingRead) {
     if (disk.kind == DiskKind::kProgram && run.programFilesCut) {
       disk.filesCutByEnd = ProgramFilesCutByEnd(image, loop);
+      disk.programFilesRead = true;
       if (disk.filesCutByEnd != 0) {
         disk.kind = DiskKind::kCutOff;
         disk.imageEndsInside = true;
@@ -95,4 +99,13 @@ PackedFormat RefusedArchive(D88Image& image, DiskLoop& loop) {
 FileStep ReadPlannedFile(D88Image& image, DiskLoop& loop, int32_t disk, const Region& region) {
   const RunResult run = ReadRegion(image, region, loop.transfer, loop.places, kLongestFileSectors);
   return {disk, region, loop.transfer, run.bytes, run, loop.places};
+}
+
+// The program files that StartDisk read are the plan's, in its order.
+FileStep PlannedFile(D88Image& image, DiskLoop& loop, const DiskStep& disk, int32_t i,
+                     const Region& region) {
+  if (!disk.programFilesRead) return ReadPlannedFile(image, loop, disk.index, region);
+  const RunResult& run = loop.programRuns[i];
+  return {disk.index, region,   loop.transfer + i * kLongestFileLength,
+          run.bytes,  run,      loop.places + i * kLongestFileSectors};
 }

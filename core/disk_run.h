@@ -41,16 +41,25 @@ struct DiskStep {
   // A blank disk whose header gives neither a size nor a name: zero padding
   // where no other disk follows it.
   bool zeroPadding;
+  // The program files were read already, to see whether the image's end cuts
+  // them (filesCutByEnd): the loop's buffers hold them (DiskLoop).
+  bool programFilesRead;
 };
 
 // The buffers of one disk loop: every read of a run goes into transfer, and
 // each file is handed on from it; places says where each sector's bytes came
 // from. A caller keeps one beside its reader, and a step's pointers into it
-// hold until the loop's next read.
+// hold until the loop's next read. The program files of a disk whose files
+// are read before they are handed on (DiskStep::programFilesRead) lie side
+// by side: file k from transfer + k * kLongestFileLength on, its places from
+// places + k * kLongestFileSectors, its run in programRuns[k].
 struct DiskLoop {
   uint8_t transfer[kTransferBufferSize];
-  SectorPlace places[kLongestFileSectors];
+  SectorPlace places[kProgramFileCount * kLongestFileSectors];
+  RunResult programRuns[kProgramFileCount];
 };
+static_assert(kProgramFileCount * kLongestFileLength <= kTransferBufferSize,
+              "the program files fit side by side");
 
 // One file of a disk, read.
 struct FileStep {
@@ -103,24 +112,34 @@ inline bool ReadsAsNoImage(const DiskStep& disk) {
 // Reads one planned file of the selected disk into the loop's buffer.
 FileStep ReadPlannedFile(D88Image& image, DiskLoop& loop, int32_t disk, const Region& region);
 
+// File i of disk: read now, or held from StartDisk's read of the program
+// files.
+FileStep PlannedFile(D88Image& image, DiskLoop& loop, const DiskStep& disk, int32_t i,
+                     const Region& region);
+
 // Walks the disks of an open image, calling handler.OnDisk(const DiskStep&)
 // for each disk and then handler.OnFile(const FileStep&) for each of its files,
 // in the order d88pick writes them. A disk that cannot be selected reads as
-// all zeros: a program disk whose files read nothing.
+// all zeros: a program disk whose files read nothing. The reader is told
+// which slots the loop reads, disk by disk, and told nothing once it ends.
 template <typename Handler>
 void RunDisks(D88Image& image, DiskLoop& loop, Handler& handler) {
   RunSoFar run;
-  const int32_t diskCount = image.GetDiskCount();
-  for (int32_t j = 0; j < diskCount; ++j) {
+  for (int32_t j = 0;; ++j) {
+    image.PlanReads(kDiskStartSlots);
+    if (!image.HasDisk(j)) break;
     const DiskStep disk = StartDisk(image, loop, j, run);
     handler.OnDisk(disk);
+    if (disk.kind == DiskKind::kUser) image.PlanReads(kUserFileSlots);
     Region files[kMaxFilesPerDisk];
     const int32_t fileCount = PlanFiles(disk.kind, files);
-    for (int32_t i = 0; i < fileCount; ++i)
-      handler.OnFile(ReadPlannedFile(image, loop, j, files[i]));
+    for (int32_t i = 0; i < fileCount; ++i) {
+      handler.OnFile(PlannedFile(image, loop, disk, i, files[i]));
+    }
     if (disk.kind == DiskKind::kUser) run.userDiskDone = true;
     if (disk.kind == DiskKind::kProgram) run.programFilesCut = true;
   }
+  image.PlanReads(SlotSet());
 }
 
 #endif  // D88PICK_CORE_DISK_RUN_H

@@ -6,6 +6,7 @@
 
 D88Image::D88Image() noexcept
     : diskCount(0),
+      indexComplete(true),
       firstSector(1),
       lastSector(16),
       diskOffsets(),
@@ -27,7 +28,7 @@ bool D88Image::Open(const char* path) {
   if (path == nullptr) return true;
   ResetToNewState();
   if (!file.Open(path)) return false;
-  IndexDisks();
+  indexComplete = false;
   return true;
 }
 
@@ -35,7 +36,7 @@ bool D88Image::OpenDescriptor(int descriptor) {
   Close();
   ResetToNewState();
   if (!file.OpenDescriptor(descriptor)) return false;
-  IndexDisks();
+  indexComplete = false;
   return true;
 }
 
@@ -43,7 +44,7 @@ bool D88Image::OpenDescriptor(int descriptor) {
 // read through the new file. The sector range is a setting, not image state.
 void D88Image::ResetToNewState() {
   std::fill(std::begin(diskOffsets), std::end(diskOffsets), 0);
-  offsetPastIndex = -1;
+  offsetPastIndex = 0;
   std::fill(std::begin(trackOffsets), std::end(trackOffsets), 0);
   diskSize = 0;
   diskStart = 0;
@@ -56,6 +57,7 @@ void D88Image::ResetToNewState() {
 void D88Image::Close() {
   file.Close();
   diskCount = 0;
+  indexComplete = true;
   mediaType = -1;
   // What the walks found describes this file only.
   ForgetWalks();
@@ -73,33 +75,68 @@ void D88Image::WatchStructure(StructureWatcher watcher, void* context) {
 }
 
 // Reads the whole header of the disk at offset; false when the image does
-// not hold it whole.
-bool D88Image::ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize], bool aside) {
-  const int32_t got = aside ? file.ReadAside(offset, header, ImageHeader::kSize)
-                            : file.ReadAt(offset, header, ImageHeader::kSize);
-  if (got > 0 && structureWatcher != nullptr) {
+// not hold it whole. Only a selection's read is the structure that the disk
+// loop reads: the index's reads are its own, whenever they are made.
+bool D88Image::ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize],
+                              HeaderRead how) {
+  const int32_t got = how == HeaderRead::kIndexAside
+                          ? file.ReadAside(offset, header, ImageHeader::kSize)
+                          : file.ReadAt(offset, header, ImageHeader::kSize);
+  if (got > 0 && how == HeaderRead::kSelection && structureWatcher != nullptr) {
     structureWatcher(watcherContext, StructureRead::kDiskHeader, offset, got);
   }
   return got == ImageHeader::kSize;
 }
 
-// Disks follow each other with nothing in between; each header's size field
-// leads to the next. Any whole header counts as a disk: nothing is checked.
-// The headers are read aside, as a selection reads them again with the
-// tracks that follow.
-void D88Image::IndexDisks() {
-  int32_t offset = 0;
-  uint8_t header[ImageHeader::kSize];
-  while (diskCount < kMaxDisks && offset >= 0) {
-    diskOffsets[diskCount] = offset;
-    if (!ReadDiskHeader(offset, header, true)) break;
-    offset = AddWrapped32(offset, ReadLE32(header + ImageHeader::kDiskSizeOffset));
-    ++diskCount;
+// One step of the index: the header where the last indexed disk's size field
+// leads, which is a disk when it is whole; nothing in it is checked. False
+// once the index has found its end. A header read through the window is
+// read with what the planned reads of its disk take after it.
+bool D88Image::IndexNextDisk(HeaderRead how) {
+  if (indexComplete) return false;
+  const int32_t offset = offsetPastIndex;
+  if (diskCount >= kMaxDisks || offset < 0) {
+    indexComplete = true;
+    return false;
   }
-  offsetPastIndex = offset;
+  diskOffsets[diskCount] = offset;
+  if (how == HeaderRead::kIndexNext && !file.Holds(offset, ImageHeader::kSize)) {
+    const int64_t end = PlannedLeadEnd(offset);
+    if (end > offset) file.LimitNextFill(end);
+  }
+  uint8_t header[ImageHeader::kSize];
+  if (!ReadDiskHeader(offset, header, how)) {
+    indexComplete = true;
+    return false;
+  }
+  offsetPastIndex = AddWrapped32(offset, ReadLE32(header + ImageHeader::kDiskSizeOffset));
+  ++diskCount;
+  return true;
+}
+
+void D88Image::CompleteIndex() {
+  while (IndexNextDisk(HeaderRead::kIndexAside)) {
+  }
+}
+
+int32_t D88Image::GetDiskCount() {
+  CompleteIndex();
+  return diskCount;
+}
+
+bool D88Image::HasDisk(int32_t index) {
+  while (index >= diskCount && IndexNextDisk(HeaderRead::kIndexNext)) {
+  }
+  return index >= 0 && index < diskCount;
+}
+
+int32_t D88Image::GetIndexedOffset(int32_t index) {
+  if (index >= diskCount) CompleteIndex();
+  return index >= 0 && index < diskCount ? diskOffsets[index] : 0;
 }
 
 TrailingBytes D88Image::DescribeTrailingBytes() {
+  CompleteIndex();
   TrailingBytes trailing;
   if (!file.IsOpen() || diskCount >= kMaxDisks || offsetPastIndex < 0) return trailing;
   // Fewer bytes than a header are left there, or the index would have gone on.
@@ -125,7 +162,8 @@ void ReadTrackTable(const uint8_t (&header)[ImageHeader::kSize],
 
 // Each disk's start is the one before's plus its size field, in 32 bits:
 // the difference gives the field back without a read.
-int32_t D88Image::GetIndexedSize(int32_t index) const {
+int32_t D88Image::GetIndexedSize(int32_t index) {
+  if (index >= diskCount) CompleteIndex();
   if (index < 0 || index >= diskCount) return 0;
   const int32_t next = index + 1 < diskCount ? diskOffsets[index + 1] : offsetPastIndex;
   return static_cast<int32_t>(static_cast<uint32_t>(next) -
@@ -135,6 +173,7 @@ int32_t D88Image::GetIndexedSize(int32_t index) const {
 // A size field of 0 leads back to the same header, and the index then holds
 // its repeats rather than kMaxDisks disks: only distinct ones count here.
 bool D88Image::HasDiskPastIndex() {
+  CompleteIndex();
   if (diskCount < kMaxDisks || offsetPastIndex < 0) return false;
   int32_t sorted[kMaxDisks];
   std::copy(std::begin(diskOffsets), std::end(diskOffsets), std::begin(sorted));
@@ -164,9 +203,9 @@ void D88Image::ResetSelection() {
 bool D88Image::SelectDisk(int32_t index) {
   if (!file.IsOpen()) return false;
   ResetSelection();
-  if (index < 0 || index >= diskCount) return false;
+  if (!HasDisk(index)) return false;
   uint8_t header[ImageHeader::kSize];
-  if (!ReadDiskHeader(diskOffsets[index], header)) return false;
+  if (!ReadDiskHeader(diskOffsets[index], header, HeaderRead::kSelection)) return false;
   ReadTrackTable(header, trackOffsets);
   mediaType = header[ImageHeader::kMediaTypeOffset];
   writeProtect = header[ImageHeader::kWriteProtectOffset];
@@ -175,6 +214,11 @@ bool D88Image::SelectDisk(int32_t index) {
   const uint8_t* nameEnd = std::find(name, name + ImageHeader::kNameLength, 0);
   std::copy(name, nameEnd, diskName);
   diskStart = diskOffsets[index];
+  // Of a disk that the image cuts off, what the image holds.
+  if (diskSize > 0) {
+    const int64_t held = file.KnownSize() < 0 ? diskSize : file.KnownSize() - diskStart;
+    file.TakeIntoWindow(diskStart, std::min<int64_t>(diskSize, held));
+  }
   return true;
 }
 
@@ -193,6 +237,31 @@ int32_t D88Image::GetTableSlots() const {
 void D88Image::SetSectorRange(int32_t first, int32_t last) {
   firstSector = first;
   lastSector = last;
+}
+
+// Where the planned tracks from slot t's on end, when the table lays them
+// out one after another in slot order: at the start of the first track after
+// them; -1 when that cannot be told from the table (a track that does not
+// start after the one before it, or no track after them).
+int64_t D88Image::PlannedStretchEnd(int32_t t) const {
+  int64_t position = TrackPosition(t);
+  for (int32_t u = t + 1; u < TrackTable::kTrackCount; ++u) {
+    const int64_t next = TrackPosition(u);
+    if (next <= position) return -1;
+    if (!plannedSlots.Has(u)) return next;
+    position = next;
+  }
+  return -1;
+}
+
+// Where the reads of a disk starting at start end, at first, when it is laid
+// out as the selected disk is: its header and the planned tracks that follow
+// it from slot 0 on; -1 when the selected disk does not show it (none is
+// selected, slot 0 is not planned or does not start with the header's end).
+int64_t D88Image::PlannedLeadEnd(int32_t start) const {
+  if (diskStart < 0 || !plannedSlots.Has(0) || trackOffsets[0] != ImageHeader::kSize) return -1;
+  const int64_t end = PlannedStretchEnd(0);
+  return end < 0 ? -1 : start + (end - diskStart);
 }
 
 // File position of track t's first record, or -1 when the track cannot be

@@ -90,6 +90,21 @@ struct RunSector {
   int32_t r;
 };
 
+// Some of a disk's slots, by number: the ones a caller's reads will take.
+class SlotSet {
+ public:
+  constexpr void Add(int32_t t) {
+    if (t >= 0 && t < TrackTable::kTrackCount) words[t / 64] |= uint64_t{1} << (t % 64);
+  }
+  constexpr bool Has(int32_t t) const {
+    return t >= 0 && t < TrackTable::kTrackCount && (words[t / 64] >> (t % 64) & 1) != 0;
+  }
+
+ private:
+  uint64_t words[3] = {};
+  static_assert(TrackTable::kTrackCount <= 3 * 64, "one bit a slot");
+};
+
 // What the reader reads as the image's structure rather than as sector data.
 enum class StructureRead {
   kDiskHeader,    // a disk's header with its track table, as indexed or selected
@@ -129,9 +144,10 @@ class D88Image {
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
-  // Opens the file at path for reading and indexes its disks; false when the
-  // file cannot be opened or its first read fails (a folder, say). An image
-  // without a single whole header still opens (with no disks). A pipe or other
+  // Opens the file at path for reading; false when the file cannot be opened
+  // or its first read fails (a folder, say). Its disks are indexed as the
+  // calls below need them: an image without a single whole header still
+  // opens (with no disks). A pipe or other
   // stream that cannot seek is read through a temporary file into which it is
   // copied as far as the reads reach. A path always starts from a new
   // reader's state: no disk selected, no read error. nullptr closes the image
@@ -144,13 +160,20 @@ class D88Image {
   bool OpenDescriptor(int descriptor);
   // Closes the image, keeping the selected disk's name.
   void Close();
-  int32_t GetDiskCount() const { return diskCount; }
+  // The disks of the index: disks follow each other with nothing in between,
+  // each header's size field leading to the next, and any whole header
+  // counts as a disk, up to kMaxDisks. The count and the calls after it read
+  // every header that no read has reached yet, aside, so that the window
+  // stays where it is.
+  int32_t GetDiskCount();
+  // Whether the index holds disk index, reading the headers up to it
+  // through the read window, as the reads of that disk will take it next:
+  // a loop over the disks reads each header with its disk's tracks.
+  bool HasDisk(int32_t index);
   // Where indexed disk index starts, and its size field, as the index found
   // them (0 for an index out of range).
-  int32_t GetIndexedOffset(int32_t index) const {
-    return index >= 0 && index < diskCount ? diskOffsets[index] : 0;
-  }
-  int32_t GetIndexedSize(int32_t index) const;
+  int32_t GetIndexedOffset(int32_t index);
+  int32_t GetIndexedSize(int32_t index);
 
   // Whether some read or seek of the image failed since Open: the stream
   // reported an error, as distinct from the image simply ending. The reads
@@ -182,8 +205,19 @@ class D88Image {
   void WatchStructure(StructureWatcher watcher, void* context);
 
   // Makes disk index the one that the reads work on. A failed selection leaves
-  // no disk selected, so every read fails until the next good one.
+  // no disk selected, so every read fails until the next good one. A disk
+  // that the read window can hold whole is read into it whole, in one read,
+  // unless the window holds it already.
   bool SelectDisk(int32_t index);
+
+  // The slots of every disk that the reads to come will take (none, as
+  // after construction: any). The reader's own window then reads only what
+  // they need rather than a whole window: a walk of such a slot's track that
+  // the window does not hold reads as far as the planned tracks that follow
+  // it without a gap, and a disk's header that the index reads next is read
+  // with the planned tracks that follow it, as the disk selected last has
+  // them. A window lent by the caller reads whole windows all the same.
+  void PlanReads(const SlotSet& slots) { plannedSlots = slots; }
 
   // The sector numbers that a run of ReadSectors wraps between: after sector
   // last it continues with sector first of the next track.
@@ -289,15 +323,22 @@ class D88Image {
   static constexpr int32_t kMemoTracks = 8;
 
   void ResetToNewState();
-  void IndexDisks();
-  bool ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize], bool aside = false);
+  // How a disk header is read: by the index aside or through the window, or
+  // by a selection, which the structure watcher sees.
+  enum class HeaderRead { kIndexAside, kIndexNext, kSelection };
+  bool IndexNextDisk(HeaderRead how);
+  void CompleteIndex();
+  bool ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize], HeaderRead how);
   void ResetSelection();
   void ForgetWalks();
   int64_t TrackPosition(int32_t t) const;
+  int64_t PlannedStretchEnd(int32_t t) const;
+  int64_t PlannedLeadEnd(int32_t start) const;
   template <typename Take>
   int32_t ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take);
   enum class Search { kFound, kNotFound, kImageEnds };
-  Search FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
+  Search FindSector(int32_t t, int64_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                    FoundSector& found);
   Search FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, FoundSector& found);
   DiskRecords FindRecordFrom(int32_t start, int32_t size, const int32_t* entries);
   void SpanFor(int32_t r, int32_t& first, int32_t& last) const;
@@ -318,12 +359,15 @@ class D88Image {
   }
 
   ImageFile file;
+  // The disks indexed so far, and whether the index has found its end.
   int32_t diskCount;
+  bool indexComplete;
   int32_t firstSector;
   int32_t lastSector;
   int32_t diskOffsets[kMaxDisks];
   // Where the disk after the last one indexed would start, or -1.
   int32_t offsetPastIndex;
+  SlotSet plannedSlots;
   int32_t diskSize;
   int32_t diskStart;
   int32_t trackOffsets[TrackTable::kTrackCount];

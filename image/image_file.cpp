@@ -22,6 +22,7 @@ ImageFile::ImageFile() noexcept
       windowStart(0),
       windowLength(0),
       fileEnd(0),
+      nextFillEnd(0),
       window(ownWindow),
       windowCapacity(kWindowSize) {}
 
@@ -58,6 +59,7 @@ void ImageFile::Close() {
   copiedEnd = 0;
   windowLength = 0;
   fileEnd = 0;
+  nextFillEnd = 0;
 }
 
 // Takes the open file as a seekable stream whose first read works. A stream
@@ -75,7 +77,7 @@ bool ImageFile::TakeStream() {
   // its end.
   fileEnd = facts.regular ? facts.size : INT64_MAX;
   if (!facts.regular && !CanSeek(file) && !StartCopy()) return false;
-  FillWindow(0);
+  FillWindow(0, 1);
   return !readError;
 }
 
@@ -143,9 +145,6 @@ int32_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length
 
 int32_t ImageFile::ReadAside(int64_t position, uint8_t* destination, int32_t length) {
   if (file == nullptr || position < 0 || length <= 0 || length > kWindowSize) return 0;
-  // A window of several disks takes the headers as it goes, and still holds
-  // many disks' tracks once it is moved.
-  if (windowCapacity > kWindowSize) return ReadAt(position, destination, length);
   if (position >= windowStart && position + length <= windowStart + windowLength) {
     std::memcpy(destination, window + (position - windowStart), static_cast<size_t>(length));
     return length;
@@ -169,38 +168,53 @@ int32_t ImageFile::ReadAside(int64_t position, uint8_t* destination, int32_t len
   return held;
 }
 
-// Refills the window from position on unless it already holds the length
-// bytes from there; returns how many of those bytes it then holds.
+// Refills the window from position on unless it already holds what the
+// file has of the length bytes from there (a look past the end the file had
+// when it was opened leaves the window where it is); returns how many of
+// those bytes it then holds.
 int32_t ImageFile::BringIntoWindow(int64_t position, int32_t length) {
-  if (position < windowStart || position + length > windowStart + windowLength) {
-    FillWindow(position);
-  }
+  if (!Holds(position, length)) FillWindow(position, length);
+  // A position past the window's end, which the file's end left there, holds
+  // none.
   const int64_t held = windowStart + windowLength - position;
-  return static_cast<int32_t>(std::min<int64_t>(held, length));
+  return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(held, length)));
+}
+
+void ImageFile::TakeIntoWindow(int64_t position, int64_t length) {
+  if (file == nullptr || position < 0 || length <= 0 || length > windowCapacity) return;
+  if (!Holds(position, length)) FillWindow(position, static_cast<int32_t>(length));
 }
 
 // Positions reaching here are never negative, so a read that reports an error
 // is a fault of the file, not the end of the image: it is remembered, and the
 // window holds whatever did arrive. A read goes to the position it names, so
-// that a refill is one system call. A read that stops short of filling the
-// window is followed by another unless it reached the end the file had when
-// it was opened, where another would only find that end.
-void ImageFile::FillWindow(int64_t position) {
+// that a refill is one system call. A read that stops short of what the
+// refill wants is followed by another unless it reached the end the file had
+// when it was opened, where another would only find that end. The refill
+// wants a whole window, or as far as LimitNextFill said and at least the
+// needed bytes that its read asks for.
+void ImageFile::FillWindow(int64_t position, int32_t needed) {
+  int32_t wanted = windowCapacity;
+  if (windowCapacity == kWindowSize && position < nextFillEnd) {
+    wanted = static_cast<int32_t>(
+        std::min<int64_t>(std::max<int64_t>(nextFillEnd - position, needed), windowCapacity));
+  }
+  nextFillEnd = 0;
   windowStart = position;
   windowLength = 0;
-  CopyUpTo(position + windowCapacity);
+  CopyUpTo(position + wanted);
   // At or past the end the file had when it was opened, a read would only
   // find that end.
   if (position >= fileEnd) return;
   const int descriptor = DescriptorOf(file);
   do {
     const int64_t got = readFunction(descriptor, position + windowLength, window + windowLength,
-                                     windowCapacity - windowLength);
+                                     wanted - windowLength);
     if (got < 0) {
       readError = true;
       NoteSystemError();
     }
     if (got <= 0) return;
     windowLength += static_cast<int32_t>(got);
-  } while (windowLength < windowCapacity && position + windowLength < fileEnd);
+  } while (windowLength < wanted && position + windowLength < fileEnd);
 }

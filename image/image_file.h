@@ -49,9 +49,30 @@ class ImageFile {
   // destination; returns how many the file holds there.
   int32_t ReadAt(int64_t position, uint8_t* destination, int32_t length);
   // ReadAt for a read that is all the caller wants there (the index's look
-  // at each disk header): from the window when it holds the bytes, else
-  // straight into destination, leaving the window where the walks need it.
+  // at each disk header, the file's first bytes once its disks are read):
+  // from the window when it holds the bytes, else straight into
+  // destination, leaving the window where the walks need it.
   int32_t ReadAside(int64_t position, uint8_t* destination, int32_t length);
+
+  // Whether the window holds every byte that the file has of the length
+  // bytes from position on: a read of them needs no system call.
+  bool Holds(int64_t position, int64_t length) const {
+    const int64_t end = position + length < fileEnd ? position + length : fileEnd;
+    return position >= windowStart && end <= windowStart + windowLength;
+  }
+
+  // The next refill of the window, if it starts before end, reads only as
+  // far as end (and at least what its read asks for): the caller knows that
+  // the reads to come lie there, and a whole window would read bytes that
+  // no read takes. A refill from end on reads a whole window, and so does
+  // every refill of a window lent by the caller (UseWindowStorage), whose
+  // caller reads the whole image. The next refill, whichever, clears it.
+  void LimitNextFill(int64_t end) { nextFillEnd = end; }
+
+  // Moves the window to position unless it holds already what the file has
+  // of the length bytes from there, so that the reads of them that follow
+  // need no system call; nothing when length is more than the window holds.
+  void TakeIntoWindow(int64_t position, int64_t length);
 
   // The length bytes (at most kWindowSize) at position, valid until the next
   // read; nullptr when the file holds fewer there. Bytes that the window
@@ -109,7 +130,7 @@ class ImageFile {
   void CopyUpTo(int64_t end);
   const uint8_t* BytesAfterRefill(int64_t position, int32_t length);
   int32_t BringIntoWindow(int64_t position, int32_t length);
-  void FillWindow(int64_t position);
+  void FillWindow(int64_t position, int32_t needed);
 
   // The image, or the temporary copy of a stream that cannot seek, which is
   // copied from source as far as the reads reach: copiedEnd bytes so far.
@@ -130,6 +151,7 @@ class ImageFile {
   int64_t windowStart;
   int32_t windowLength;
   int64_t fileEnd;
+  int64_t nextFillEnd;  // LimitNextFill's end; 0 for none
   // window points at ownWindow, or at storage that the caller lent for a
   // larger one (UseWindowStorage); windowCapacity is its size. Left as it is
   // at construction: it is read only where a read filled it.

@@ -47,16 +47,16 @@ int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t
 D88Image::Search D88Image::FindSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n,
                                       FoundSector& found) {
   const int64_t track = TrackPosition(t);
-  return track >= 0 ? FindSector(track, c, h, r, n, found) : Search::kNotFound;
+  return track >= 0 ? FindSector(t, track, c, h, r, n, found) : Search::kNotFound;
 }
 
-// Finds the record that a search of the track at file position track for
+// Finds the record that a search of slot t's track, at file position track, for
 // (c, h, r, n) stops at. The first search walks once for a whole span of
 // sector numbers, and the searches after it take their records from that
 // walk's memo. A search that finds nothing says whether its walk ended at
 // the image's end, where the record may have been cut off.
-D88Image::Search D88Image::FindSector(int64_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                                      FoundSector& found) {
+D88Image::Search D88Image::FindSector(int32_t t, int64_t track, int32_t c, int32_t h, int32_t r,
+                                      int32_t n, FoundSector& found) {
   if (!IsIdByte(c) || !IsIdByte(h) || !IsIdByte(r) || !IsIdByte(n)) return Search::kNotFound;
   const auto answer = [&](const TrackMemo& memo) {
     if (memo.Find(r, found)) return Search::kFound;
@@ -72,6 +72,12 @@ D88Image::Search D88Image::FindSector(int64_t track, int32_t c, int32_t h, int32
   TrackMemo& memo = memos[nextMemo];
   memo.Begin(track, c, h, n, first, last);
   const bool readCleanly = !file.HasReadError();
+  // A planned track that the window does not hold comes in with the planned
+  // tracks after it, and no further.
+  if (plannedSlots.Has(t) && !file.Holds(track, SectorHeader::kSize)) {
+    const int64_t end = PlannedStretchEnd(t);
+    if (end > track) file.LimitNextFill(end);
+  }
   WalkTrack(memo);
   const Search located = answer(memo);
   if (readCleanly && !file.HasReadError()) {

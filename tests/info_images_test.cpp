@@ -210,7 +210,14 @@ TEST_F(FolderTest, SummaryLinesHaveTheColumnsOfItsHeader) {
 TEST(InfoSummary, AReadErrorIsAProblemOfTheImagesLine) {
   if (UnderEmulator()) GTEST_SKIP() << "strace's injected errors do not reach a Windows build";
   const Scratch scratch;
-  ASSERT_TRUE(scratch.PutImage(Join({ProgramDisk(10).Build(), UserDisk(5).Build()})));
+  // Seven pairs of full disks, 4.9 MB: more than d88info's read window of
+  // 4 MiB holds, which reads a smaller image whole when it opens it.
+  std::vector<Bytes> disks;
+  for (int pair = 0; pair < 7; ++pair) {
+    disks.push_back(ProgramDisk(80).Build());
+    disks.push_back(UserDisk(80).Build());
+  }
+  ASSERT_TRUE(scratch.PutImage(Join(disks)));
   // The image's second read fails; the first, which opens it, does not.
   const std::string command =
       "strace -f -qq -o /dev/null -P ../image.d88 -e trace=pread64 "
