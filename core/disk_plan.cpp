@@ -33,9 +33,10 @@ int32_t PlanUserFiles(Region (&files)[kMaxFilesPerDisk]) {
 
 RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer, SectorPlace* places,
                      int32_t maxPlaces) {
-  std::memset(buffer, 0, static_cast<size_t>(region.length));
-  return image.ReadRun(region.t, region.c, region.h, region.r, region.n, buffer, region.length,
-                       places, maxPlaces);
+  const RunResult run = image.ReadRun(region.t, region.c, region.h, region.r, region.n, buffer,
+                                      region.length, places, maxPlaces);
+  std::memset(buffer + run.delivered, 0, static_cast<size_t>(region.length - run.delivered));
+  return run;
 }
 
 int32_t FileIndex(const char* name) {

@@ -129,10 +129,11 @@ DiskKind ClassifyByMark(uint8_t identifyingValue, bool userDiskDone);
 // are written; returns how many.
 int32_t PlanFiles(DiskKind kind, Region (&files)[kMaxFilesPerDisk]);
 
-// Reads a region's run of sectors into buffer, which it clears first so that
-// bytes the run does not reach are zero: the bytes read in full sectors, and
-// where and why the run stopped; and, given room for them, where in the image
-// each sector's bytes lie (kLongestFileSectors places hold any file's).
+// Reads a region's run of sectors into buffer, clearing what comes after the
+// bytes the run delivers so that bytes it does not reach are zero: the bytes
+// read in full sectors, and where and why the run stopped; and, given room
+// for them, where in the image each sector's bytes lie (kLongestFileSectors
+// places hold any file's).
 RunResult ReadRegion(D88Image& image, const Region& region, uint8_t* buffer,
                      SectorPlace* places = nullptr, int32_t maxPlaces = 0);
 

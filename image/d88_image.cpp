@@ -124,15 +124,10 @@ int32_t D88Image::GetDiskCount() {
   return diskCount;
 }
 
-bool D88Image::HasDisk(int32_t index) {
+bool D88Image::IndexThrough(int32_t index) {
   while (index >= diskCount && IndexNextDisk(HeaderRead::kIndexNext)) {
   }
   return index >= 0 && index < diskCount;
-}
-
-int32_t D88Image::GetIndexedOffset(int32_t index) {
-  if (index >= diskCount) CompleteIndex();
-  return index >= 0 && index < diskCount ? diskOffsets[index] : 0;
 }
 
 TrailingBytes D88Image::DescribeTrailingBytes() {

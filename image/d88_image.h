@@ -70,6 +70,9 @@ struct SectorPlace {
 // What a run of sectors read, and where it stopped.
 struct RunResult {
   int32_t bytes = 0;  // of the whole sectors read
+  // Of buffer, the bytes the run filled: those, and what it delivered of the
+  // sector it stopped at. What lies after them it left as it was.
+  int32_t delivered = 0;
   RunStop stop = RunStop::kNone;
   // The sector that was not read in full, when stop is not kNone.
   int32_t stopT = -1;
@@ -169,10 +172,13 @@ class D88Image {
   // Whether the index holds disk index, reading the headers up to it
   // through the read window, as the reads of that disk will take it next:
   // a loop over the disks reads each header with its disk's tracks.
-  bool HasDisk(int32_t index);
+  bool HasDisk(int32_t index) { return (index >= 0 && index < diskCount) || IndexThrough(index); }
   // Where indexed disk index starts, and its size field, as the index found
   // them (0 for an index out of range).
-  int32_t GetIndexedOffset(int32_t index);
+  int32_t GetIndexedOffset(int32_t index) {
+    if (index >= diskCount) CompleteIndex();
+    return index >= 0 && index < diskCount ? diskOffsets[index] : 0;
+  }
   int32_t GetIndexedSize(int32_t index);
 
   // Whether some read or seek of the image failed since Open: the stream
@@ -327,6 +333,7 @@ class D88Image {
   // by a selection, which the structure watcher sees.
   enum class HeaderRead { kIndexAside, kIndexNext, kSelection };
   bool IndexNextDisk(HeaderRead how);
+  bool IndexThrough(int32_t index);
   void CompleteIndex();
   bool ReadDiskHeader(int32_t offset, uint8_t (&header)[ImageHeader::kSize], HeaderRead how);
   void ResetSelection();

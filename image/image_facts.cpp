@@ -80,23 +80,27 @@ PackedFormat RecognisePackedFormat(const uint8_t* start, int32_t length) {
   return found != std::end(kSignatures) ? found->format : PackedFormat::kNone;
 }
 
+// The file's first bytes are read aside: a run that has read the disks
+// keeps its window where it was.
 PackedFormat D88Image::RecognisePacked() {
   uint8_t start[ImageHeader::kSize];
-  return RecognisePackedFormat(start, file.ReadAt(0, start, ImageHeader::kSize));
+  return RecognisePackedFormat(start, file.ReadAside(0, start, ImageHeader::kSize));
 }
 
 // Reads no more than the index has read already: the first header, and the
-// byte before the one where the index looked for the next disk's header.
+// byte before the one where the index looked for the next disk's header;
+// aside, as RecognisePacked reads.
 ImageFileFacts D88Image::DescribeFile() {
   ImageFileFacts facts;
   uint8_t header[ImageHeader::kSize];
-  const int32_t got = file.ReadAt(0, header, ImageHeader::kSize);
+  const int32_t got = file.ReadAside(0, header, ImageHeader::kSize);
   facts.packed = RecognisePackedFormat(header, got);
   facts.headerWhole = got == ImageHeader::kSize;
   if (facts.headerWhole) {
     facts.sizeField = ReadLE32(header + ImageHeader::kDiskSizeOffset);
     uint8_t last = 0;
-    facts.sizeWithinFile = facts.sizeField > 0 && file.ReadAt(facts.sizeField - 1, &last, 1) == 1;
+    facts.sizeWithinFile =
+        facts.sizeField > 0 && file.ReadAside(facts.sizeField - 1, &last, 1) == 1;
     const uint8_t* field = header + ImageHeader::kNameOffset;
     const uint8_t* fieldEnd = field + ImageHeader::kNameFieldSize;
     const uint8_t* nameEnd = std::find(field, fieldEnd, 0);

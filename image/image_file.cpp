@@ -173,7 +173,8 @@ int32_t ImageFile::ReadAside(int64_t position, uint8_t* destination, int32_t len
 // when it was opened leaves the window where it is); returns how many of
 // those bytes it then holds.
 int32_t ImageFile::BringIntoWindow(int64_t position, int32_t length) {
-  if (!Holds(position, length)) FillWindow(position, length);
+  const bool inside = position >= windowStart && position + length <= windowStart + windowLength;
+  if (!inside && !Holds(position, length)) FillWindow(position, length);
   // A position past the window's end, which the file's end left there, holds
   // none.
   const int64_t held = windowStart + windowLength - position;

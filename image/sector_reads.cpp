@@ -176,6 +176,7 @@ RunResult D88Image::ReadRun(int32_t t, int32_t c, int32_t h, int32_t r, int32_t 
     }
     const int32_t wanted = std::max(0, std::min(found.dataSize, chunk));
     const int32_t got = file.ReadAt(found.dataPosition, buffer + run.bytes, wanted);
+    run.delivered = run.bytes + got;
     if (got > 0 && run.placeCount < maxPlaces) {
       places[run.placeCount++] = {found.dataPosition, got};
     }

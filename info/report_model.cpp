@@ -284,11 +284,12 @@ void AddSetNotes(D88Image& image, ImageReport& report) {
 }
 
 // The file as a whole, after the disk loop, whose reads take a stream's copy
-// as far as it goes.
-void DescribeImage(D88Image& image, DiskLoop& loop, ImageReport& report) {
+// as far as it goes; firstDiskReads: whether its first disk's identifying
+// sector is read in full, as the loop found it.
+void DescribeImage(D88Image& image, bool firstDiskReads, ImageReport& report) {
   const ImageFileFacts facts = image.DescribeFile();
   report.size = facts.size;
-  report.notes = FileNotes(facts, FirstIdentifyingSectorWhole(image, loop));
+  report.notes = FileNotes(facts, firstDiskReads);
   AddSetNotes(image, report);
 }
 
@@ -307,7 +308,7 @@ ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, 
   ReportRecorder recorder(image, report, disks, digest);
   RunDisks(image, loop, recorder);
   recorder.Conclude();
-  DescribeImage(image, loop, report);
+  DescribeImage(image, recorder.FirstIdentifyingRead(), report);
   // d88pick refuses an archive whose first disk gives no record, and reads
   // no disk past the index.
   if (image.RecognisePacked() != PackedFormat::kNone && !recorder.FirstIdentifyingRead()) {
@@ -331,6 +332,6 @@ ImageReport ReportHead(D88Image& image, DiskLoop& loop, const char* path) {
   }
   ImageReport head;
   head.path = path;
-  DescribeImage(image, loop, head);
+  DescribeImage(image, FirstIdentifyingSectorWhole(image, loop), head);
   return head;
 }
