@@ -4,6 +4,7 @@
 // disks built in a few lines each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/disk_tally.h"
 #include "core/files_left.h"
 #include "image/d88_image.h"
+#include "image/file_io.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -45,6 +47,28 @@ TEST(PlanFiles, GivesEachKindItsFilesInTheOrderTheyAreWritten) {
        {DiskKind::kSecondUser, DiskKind::kBlank, DiskKind::kCutOff, DiskKind::kShutOut}) {
     EXPECT_EQ(PlanFiles(kind, files), 0) << DiskKindName(kind);
   }
+}
+
+// The slots that the reader is told the loop reads: the identifying
+// sector's and the program files' before a disk's kind is known, and the
+// user files' on a user disk.
+TEST(PlanSlots, AreTheSlotsTheFilesRunsRead) {
+  const auto slots = [](const SlotSet& set) {
+    std::vector<int32_t> listed;
+    for (int32_t t = -1; t <= TrackTable::kTrackCount; ++t) {
+      if (set.Has(t)) listed.push_back(t);
+    }
+    return listed;
+  };
+  EXPECT_EQ(slots(kDiskStartSlots), (std::vector<int32_t>{0, 1, 2, 9}));
+  EXPECT_EQ(slots(kUserFileSlots), (std::vector<int32_t>{1, 2, 3, 4}));
+  // A run that ends on a slot's last sector takes no slot after it, and one
+  // that wraps takes the next.
+  SlotSet set;
+  AddRegionSlots({"", 5, 2, 1, 9, kSizeCode, 8 * kSectorSize}, set);
+  AddRegionSlots({"", 7, 3, 1, 16, kSizeCode, 2 * kSectorSize}, set);
+  AddRegionSlots({"", 20, 10, 0, 16, kSizeCode, kSectorSize + 1}, set);
+  EXPECT_EQ(slots(set), (std::vector<int32_t>{5, 7, 8, 20, 21}));
 }
 
 TEST(FileNames, KnowEachOfTheTwelveAndNothingElse) {
@@ -271,6 +295,57 @@ TEST_P(SetTest, EachDiskStepsAsD88pickMeetsItAndTheRunLeavesItsFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SetTest, ::testing::ValuesIn(kSets));
+
+// Every read of the image that a test's reader makes: where, and how many
+// bytes it delivered.
+struct FileRead {
+  int64_t offset;
+  int64_t length;
+};
+std::vector<FileRead> fileReads;
+
+int64_t RecordingRead(int descriptor, int64_t offset, uint8_t* buffer, int32_t length) {
+  const int64_t got = ReadAtOffset(descriptor, offset, buffer, length);
+  if (got > 0) fileReads.push_back({offset, got});
+  return got;
+}
+
+// The loop reads a set of full disks as its plan takes them: each disk's
+// header with the tracks the disk's first reads take, a later program disk's
+// files once, and no byte twice; a few reads a disk, whatever the disks
+// hold beyond the slots it reads.
+TEST_F(LoopTest, ReadsEachPlannedByteOnceInAFewReadsADisk) {
+  std::vector<Bytes> disks;
+  for (int pair = 0; pair < 4; ++pair) {
+    disks.push_back(ProgramDisk(80).Build());
+    disks.push_back(UserDisk(80).Build());
+  }
+  fileReads.clear();
+  image->SetReadFunction(RecordingRead);
+  const LoopRun run = RunOver(Join(disks));
+  image->SetReadFunction(ReadAtOffset);
+  ASSERT_EQ(run.disks.size(), 8u);
+  EXPECT_EQ(run.left->Count(), 12);
+  std::vector<FileRead> reads = fileReads;
+  std::sort(reads.begin(), reads.end(),
+            [](const FileRead& a, const FileRead& b) { return a.offset < b.offset; });
+  int64_t bytes = 0;
+  for (size_t i = 0; i < reads.size(); ++i) {
+    bytes += reads[i].length;
+    if (i > 0) {
+      EXPECT_LE(reads[i - 1].offset + reads[i - 1].length, reads[i].offset)
+          << "bytes at " << reads[i].offset << " read twice";
+    }
+  }
+  // The open's first read, one read of each later disk's header with its
+  // first tracks, and one more for slot 9 of a program disk or for the user
+  // files' slots 3 and 4.
+  EXPECT_LE(reads.size(), 1 + 7 + 4u);
+  // The first read takes a whole window; each later disk at most its header
+  // and slots 0 to 4, and slot 9.
+  const int64_t planned = static_cast<int64_t>(RecordOffset(0, 5, 1) + kStandardTrackSize);
+  EXPECT_LE(bytes, D88Image::kReadWindowSize + 7 * planned);
+}
 
 TEST_F(LoopTest, ASizeFieldOfZeroRepeatsOneHeaderThatCountsOnce) {
   // The size field also shuts the disk's records out of the reads.

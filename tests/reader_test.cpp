@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "builder/d88_builder.h"
 #include "builder/window_edge_disk.h"
@@ -123,6 +125,35 @@ TEST_P(IndexTest, CountsEveryWholeHeaderItReaches) {
   for (size_t i = 0; i < GetParam().starts.size(); ++i) {
     ASSERT_TRUE(image.SelectDisk(static_cast<int32_t>(i)));
     EXPECT_EQ(image.GetDiskStart(), GetParam().starts[i]) << "disk " << i;
+  }
+}
+
+// The index made a disk at a time, as a loop over the disks makes it, finds
+// what the whole count finds: the same disks at the same offsets, and its
+// end at the same place.
+TEST_P(IndexTest, IndexedDiskByDiskItFindsTheSameDisks) {
+  D88Image& image = OpenBytes(GetParam().image());
+  int32_t disks = 0;
+  while (image.HasDisk(disks)) {
+    ASSERT_TRUE(image.SelectDisk(disks));
+    if (static_cast<size_t>(disks) < GetParam().starts.size()) {
+      EXPECT_EQ(image.GetDiskStart(), GetParam().starts[static_cast<size_t>(disks)])
+          << "disk " << disks;
+    }
+    ++disks;
+  }
+  EXPECT_EQ(disks, GetParam().diskCount);
+  EXPECT_FALSE(image.HasDisk(-1));
+  EXPECT_FALSE(image.SelectDisk(disks));
+  EXPECT_EQ(image.GetDiskCount(), GetParam().diskCount);
+  const int32_t last = GetParam().diskCount - 1;
+  // The size of the last disk is the distance to where the index stopped.
+  if (last >= 0) {
+    ASSERT_TRUE(image.Open(dir.File("image.d88").c_str()));
+    const int32_t size = image.GetIndexedSize(last);
+    ASSERT_TRUE(image.Open(dir.File("image.d88").c_str()));
+    ASSERT_TRUE(image.HasDisk(last));
+    EXPECT_EQ(image.GetIndexedSize(last), size);
   }
 }
 
@@ -907,6 +938,82 @@ TEST_F(ReaderTest, RecordsAcrossTheEdgeOfTheReadWindow) {
   ASSERT_TRUE(image.SelectDisk(0));
   EXPECT_EQ(image.ReadTrackIds(0, buffer, 16 * 4), 16 * 4);
   EXPECT_EQ(buffer[4 * 15 + 2], 16) << "the listing crosses the edge too";
+}
+
+// Every read of the image that a test's reader makes, by offset and the
+// bytes it delivered.
+std::vector<std::pair<int64_t, int64_t>> fileReads;
+
+int64_t RecordingRead(int descriptor, int64_t offset, uint8_t* buffer, int32_t length) {
+  const int64_t got = ReadAtOffset(descriptor, offset, buffer, length);
+  if (got > 0) fileReads.emplace_back(offset, got);
+  return got;
+}
+
+int64_t BytesRead() {
+  int64_t bytes = 0;
+  for (const auto& read : fileReads) bytes += read.second;
+  return bytes;
+}
+
+// A window that holds the whole file reads it once: the index's look for a
+// header after the last disk, where the file ends, a walk that runs on to
+// that end, and the file's first bytes read aside, take nothing more.
+TEST_F(ReaderTest, AWindowThatHoldsTheFileReadsItOnce) {
+  Disk user = UserDisk(20);
+  for (SectorRecord& record : user.tracks[19]) record.count = 17;  // the walk runs on
+  const Bytes bytes = Join({ProgramDisk(20).Build(), user.Build()});
+  std::vector<uint8_t> storage(1 << 20);
+  fileReads.clear();
+  reader->SetReadFunction(RecordingRead);
+  reader->UseWindowStorage(storage.data(), static_cast<int32_t>(storage.size()));
+  D88Image& image = OpenBytes(bytes);
+  TrackRecord records[64];
+  int32_t disk = 0;
+  for (; image.HasDisk(disk); ++disk) {
+    ASSERT_TRUE(image.SelectDisk(disk));
+    for (int32_t t = 0; t < 20; ++t) {
+      EXPECT_EQ(image.ListTrackRecords(t, records, 64).records, 16) << disk << " " << t;
+    }
+  }
+  EXPECT_EQ(disk, 2);
+  uint8_t buffer[256];
+  EXPECT_EQ(image.ReadSector(19, 9, 1, 17, 1, buffer, 256), 0) << "no sector 17";
+  EXPECT_EQ(image.DescribeFile().size, static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(image.RecognisePacked(), PackedFormat::kNone);
+  ASSERT_TRUE(image.SelectDisk(0));
+  EXPECT_EQ(image.ReadSector(0, 0, 0, 1, 1, buffer, 256), 256);
+  reader->SetReadFunction(ReadAtOffset);
+  EXPECT_EQ(fileReads.size(), 1u);
+  EXPECT_EQ(BytesRead(), static_cast<int64_t>(bytes.size()));
+}
+
+// A window lent for several disks takes each disk whole at its selection,
+// so that the tracks of a set read in disk order are read about once: a disk
+// that the window holds only in part is read again from its start.
+TEST_F(ReaderTest, ALentWindowTakesEachDiskWholeAtItsSelection) {
+  std::vector<Bytes> disks(8, ProgramDisk(80).Build());
+  const Bytes bytes = Join(disks);
+  const int64_t diskSize = static_cast<int64_t>(disks[0].size());
+  // Three disks and a half.
+  std::vector<uint8_t> storage(static_cast<size_t>(diskSize * 7 / 2));
+  fileReads.clear();
+  reader->SetReadFunction(RecordingRead);
+  reader->UseWindowStorage(storage.data(), static_cast<int32_t>(storage.size()));
+  D88Image& image = OpenBytes(bytes);
+  TrackRecord records[64];
+  for (int32_t disk = 0; image.HasDisk(disk); ++disk) {
+    ASSERT_TRUE(image.SelectDisk(disk));
+    for (int32_t t = 0; t < 80; ++t) {
+      EXPECT_EQ(image.ListTrackRecords(t, records, 64).records, 16) << disk << " " << t;
+    }
+  }
+  reader->SetReadFunction(ReadAtOffset);
+  // The open's read, then disks 3 and 6, which it holds in part.
+  EXPECT_EQ(fileReads.size(), 3u);
+  EXPECT_EQ(fileReads[1].first, 3 * diskSize);
+  EXPECT_EQ(fileReads[2].first, 6 * diskSize);
+  EXPECT_LE(BytesRead(), static_cast<int64_t>(bytes.size()) + diskSize);
 }
 
 // ---- ReadTrackIds ----------------------------------------------------------
