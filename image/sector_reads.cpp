@@ -202,7 +202,9 @@ RunSector D88Image::NextRunSector(const RunSector& sector) const {
 
 // The listing walk behind ReadTrackIds and ListTrackRecords: take(i, header,
 // next) sees record i, whose successor starts at next, and may read the image
-// (the header is not used after it). A count of 0 never ends the listing.
+// (the header is not used after it). A count of 0 never ends the listing. As
+// WalkRecords does, it steps through the bytes that the window holds with
+// arithmetic alone, and a watcher of structure reads sees every header.
 template <typename Take>
 int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Take take) {
   int64_t position = TrackPosition(t);
@@ -212,26 +214,37 @@ int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Ta
     end = listed ? ListingEnd::kOutsideDisk : ListingEnd::kNoTrack;
     return 0;
   }
-  for (int32_t i = 0;; ++i) {
+  const bool watched = structureWatcher != nullptr;
+  ImageFile::Held held = file.HeldBytes();
+  int32_t i = 0;
+  for (;; ++i) {
     if (i >= maxRecords) {
       end = ListingEnd::kLimitReached;
-      return i;
+      break;
     }
-    const uint8_t* header = RecordHeaderAt(position);
+    const uint8_t* header = nullptr;
+    if (!watched && position >= held.start && position + SectorHeader::kSize <= held.end) {
+      header = held.bytes + (position - held.start);
+    } else {
+      header = RecordHeaderAt(position);
+    }
     if (header == nullptr) {
       end = ListingEnd::kImageEnds;
-      return i;
+      break;
     }
-    ++recordsWalked;
     const int32_t count = RecordCount(header);
     const int64_t next = NextRecord(position, header);
     take(i, header, next);
+    held = file.HeldBytes();
     position = next;
     if (i == count - 1) {
       end = ListingEnd::kLastRecord;
-      return i + 1;
+      ++i;
+      break;
     }
   }
+  recordsWalked += i;
+  return i;
 }
 
 int32_t D88Image::ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength) {

@@ -9,8 +9,7 @@ namespace {
 
 // The value that more than half of the tallied records hold, if it is not the
 // one d88pick reads.
-bool MostlyOther(const std::map<int32_t, int32_t>& tally, int32_t records, int32_t expected,
-                 int32_t& value) {
+bool MostlyOther(const ValueCounts& tally, int32_t records, int32_t expected, int32_t& value) {
   for (const auto& [candidate, count] : tally) {
     if (candidate != expected && count * 2 > records) {
       value = candidate;
@@ -29,19 +28,19 @@ constexpr int32_t kLargestNamedSizeCode = 7;
 
 }  // namespace
 
-void Tally(Geometry& geometry, const Listing& listing, const TrackView& track) {
+void Tally(Geometry& geometry, const Listing& listing, int32_t t) {
   if (listing.track.records == 0) return;
-  ++geometry.slotsWithRecords;
-  if (track.slot % 2 == 0) ++geometry.evenSlots;
-  if (track.singleDensity) geometry.singleDensitySlots.push_back(track.slot);
   const ListingFacts& facts = *listing.facts;
+  ++geometry.slotsWithRecords;
+  if (t % 2 == 0) ++geometry.evenSlots;
+  if (facts.singleDensity) geometry.singleDensitySlots.push_back(t);
   if (facts.numberedBeyond) {
     ++geometry.slotsNumberedBeyond;
     geometry.highestNumber = std::max(geometry.highestNumber, facts.highestNumber);
   }
   geometry.records += facts.numbered;
-  for (const auto& [code, count] : facts.sizeCodes) geometry.sizeCodes[code] += count;
-  for (const auto& [size, count] : facts.dataSizes) geometry.dataSizes[size] += count;
+  for (const auto& [code, count] : facts.sizeCodes) geometry.sizeCodes.Add(code, count);
+  for (const auto& [size, count] : facts.dataSizes) geometry.dataSizes.Add(size, count);
 }
 
 Notes GeometryNotes(const Geometry& geometry) {

@@ -5,7 +5,6 @@
 #define D88PICK_INFO_GEOMETRY_NOTES_H
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "info/report_note.h"
@@ -14,8 +13,8 @@
 // Tallies of a disk's records, slot by slot.
 struct Geometry {
   int32_t records = 0;
-  std::map<int32_t, int32_t> sizeCodes;
-  std::map<int32_t, int32_t> dataSizes;
+  ValueCounts sizeCodes;
+  ValueCounts dataSizes;
   int32_t slotsWithRecords = 0;
   int32_t slotsNumberedBeyond = 0;  // slots holding a record numbered beyond 16
   int32_t highestNumber = 0;
@@ -23,8 +22,8 @@ struct Geometry {
   std::vector<int32_t> singleDensitySlots;  // whose records are all single density
 };
 
-// Adds the records of slot t, as its view found them, to the tallies.
-void Tally(Geometry& geometry, const Listing& listing, const TrackView& track);
+// Adds the records of slot t, as its listing holds them, to the tallies.
+void Tally(Geometry& geometry, const Listing& listing, int32_t t);
 
 // The notes that the tallies of a whole disk call for.
 Notes GeometryNotes(const Geometry& geometry);

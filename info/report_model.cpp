@@ -78,13 +78,26 @@ std::string HashContent(D88Image& image, ReportDigest& digest) {
   return DigestHex(digest);
 }
 
-void MapTracks(D88Image& image, TrackBuffers& buffers, DiskView& disk) {
+// The slots whose views a summary's map works out in full: those that the
+// disk's identifying sector and its files lie on.
+SlotSet SlotsRead(DiskKind kind) {
+  SlotSet slots;
+  AddRegionSlots(kIdentifyingSector, slots);
+  Region files[kMaxFilesPerDisk];
+  const int32_t count = PlanFiles(kind, files);
+  for (int32_t i = 0; i < count; ++i) AddRegionSlots(files[i], slots);
+  return slots;
+}
+
+void MapTracks(D88Image& image, TrackBuffers& buffers, MapDetail detail, DiskView& disk) {
   Geometry geometry;
+  const SlotSet read = SlotsRead(disk.kind);
   disk.slots.reserve(static_cast<size_t>(disk.tableSlots));
   for (int32_t t = 0; t < disk.tableSlots; ++t) {
     const Listing listing = ListTrack(image, buffers, t);
-    disk.slots.push_back(ViewTrack(image, listing, t));
-    Tally(geometry, listing, disk.slots.back());
+    const bool full = detail == MapDetail::kFull || read.Has(t);
+    disk.slots.push_back(full ? ViewTrack(image, listing, t) : NoteTrack(listing, t));
+    Tally(geometry, listing, t);
   }
   const Notes notes = GeometryNotes(geometry);
   disk.notes.insert(disk.notes.end(), notes.begin(), notes.end());
@@ -105,7 +118,7 @@ void ReadHeader(D88Image& image, const DiskStep& step, DiskView& disk) {
 }
 
 DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
-                  ReportDigest* digest) {
+                  ReportDigest* digest, MapDetail detail) {
   DiskView disk;
   disk.index = step.index;
   disk.selected = step.selected;
@@ -120,7 +133,7 @@ DiskView ViewDisk(D88Image& image, TrackBuffers& buffers, const DiskStep& step,
     disk.sha256 = HashDisk(image, *digest);
     disk.contentSha256 = HashContent(image, *digest);
   }
-  MapTracks(image, buffers, disk);
+  MapTracks(image, buffers, detail, disk);
   disk.identifyingValue = step.identifyingValue;
   if (!disk.identifyingRead) {
     disk.identifyingReason = WhyUnread(disk, kIdentifyingSector.t, kIdentifyingSector.r);
@@ -192,12 +205,13 @@ void RecordResult(const FilesLeft& left, const std::string (&digests)[kFileCount
 // at the end of the loop, with all its files.
 class ReportRecorder {
  public:
-  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver, ReportDigest* digest)
-      : image(image), report(report), receiver(receiver), digest(digest) {}
+  ReportRecorder(D88Image& image, ImageReport& report, DiskReceiver& receiver, ReportDigest* digest,
+                 MapDetail detail)
+      : image(image), report(report), receiver(receiver), digest(digest), detail(detail) {}
 
   void OnDisk(const DiskStep& step) {
     Finish();
-    disk = ViewDisk(image, *trackBuffers, step, digest);
+    disk = ViewDisk(image, *trackBuffers, step, digest, detail);
     started = true;
     ++report.diskCount;
     if (report.diskCount == 1) firstIdentifyingRead = step.identifyingRead;
@@ -240,8 +254,11 @@ class ReportRecorder {
   ImageReport& report;
   DiskReceiver& receiver;
   ReportDigest* digest;  // nullptr: no hashing
-  // One set of buffers for every track that the report lists.
-  std::unique_ptr<TrackBuffers> trackBuffers = std::make_unique<TrackBuffers>();
+  MapDetail detail;
+  // One set of buffers for every track that the report lists, left as they
+  // are (a listing fills in what it holds): 150 kB that every image would
+  // otherwise have zeroed.
+  std::unique_ptr<TrackBuffers> trackBuffers{new TrackBuffers};
   std::unique_ptr<FilesLeft> left = std::make_unique<FilesLeft>();
   std::string digests[kFileCount];  // of the last file of each name
   DiskTally tally;
@@ -302,10 +319,10 @@ class NoDisks final : public DiskReceiver {
 }  // namespace
 
 ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, DiskReceiver& disks,
-                             ReportDigest* digest) {
+                             ReportDigest* digest, MapDetail detail) {
   ImageReport report;
   report.path = path;
-  ReportRecorder recorder(image, report, disks, digest);
+  ReportRecorder recorder(image, report, disks, digest, detail);
   RunDisks(image, loop, recorder);
   recorder.Conclude();
   DescribeImage(image, recorder.FirstIdentifyingRead(), report);

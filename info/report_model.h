@@ -115,11 +115,19 @@ class DiskReceiver {
   ~DiskReceiver() = default;
 };
 
+// How much of each disk's map a report works out: every slot's view in
+// full, or what a line of the summary shows of it. The summary's map has
+// every slot's records and notes, and the geometry's notes, but the cells,
+// odd IDs and marked records only of the slots that the disk's identifying
+// sector and files lie on, which the files' marks and reasons are drawn
+// from: every other field of the report is the same.
+enum class MapDetail { kFull, kSummary };
+
 // Runs the disk loop over an open image, named path, hands each disk's record
 // to disks, and returns the rest of the report. Given a digest, it hashes
 // each disk and each file.
 ImageReport BuildImageReport(D88Image& image, DiskLoop& loop, const char* path, DiskReceiver& disks,
-                             ReportDigest* digest = nullptr);
+                             ReportDigest* digest = nullptr, MapDetail detail = MapDetail::kFull);
 
 // The file's facts as BuildImageReport gives them after its disk loop (path,
 // size and notes; no disk and no file), before any disk is reported. A

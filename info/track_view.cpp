@@ -132,9 +132,16 @@ void NoteRecords(const Listing& listing, int32_t slotIds, TrackView& track) {
   track.singleDensity = listing.facts->singleDensity;
 }
 
-// What the listing holds whatever slot it is seen from.
+// What the listing holds whatever slot it is seen from; the facts' lists
+// keep their room from the listing before.
 void FindFacts(const TrackRecord* records, int32_t count, ListingFacts& facts) {
-  facts = ListingFacts();
+  facts.marked.clear();
+  facts.markedUnnamed = 0;
+  facts.numbered = 0;
+  facts.sizeCodes.Clear();
+  facts.dataSizes.Clear();
+  facts.highestNumber = 0;
+  facts.numberedBeyond = false;
   bool allSingle = true;
   for (int32_t i = 0; i < count; ++i) {
     const TrackRecord& record = records[i];
@@ -155,8 +162,8 @@ void FindFacts(const TrackRecord* records, int32_t count, ListingFacts& facts) {
     // records numbered 0 or from whatever a runaway walk meets.
     if (record.r < kFirstSector || record.r > kLastSector) continue;
     ++facts.numbered;
-    ++facts.sizeCodes[record.n];
-    ++facts.dataSizes[record.dataSize];
+    facts.sizeCodes.Add(record.n);
+    facts.dataSizes.Add(record.dataSize);
   }
   facts.singleDensity = allSingle;
 }
@@ -263,15 +270,23 @@ Listing ListTrack(D88Image& image, TrackBuffers& buffers, int32_t t) {
   return {&buffers, kept.records, kept.track, kept.mostClaimed, &kept.facts};
 }
 
-TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t) {
+TrackView NoteTrack(const Listing& listing, int32_t t) {
   TrackView track;
   track.slot = t;
   track.records = listing.track.records;
   track.end = listing.track.end;
   if (listing.track.records > 0) {
+    track.singleDensity = listing.facts->singleDensity;
+    track.notes = WalkNotes(listing);
+  }
+  return track;
+}
+
+TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t) {
+  TrackView track = NoteTrack(listing, t);
+  if (listing.track.records > 0) {
     const int32_t slotIds = FillCells(image, listing, track);
     NoteRecords(listing, slotIds, track);
-    track.notes = WalkNotes(listing);
   }
   return track;
 }

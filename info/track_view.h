@@ -7,8 +7,8 @@
 #define D88PICK_INFO_TRACK_VIEW_H
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/disk_plan.h"
@@ -64,6 +64,28 @@ struct MarkedRecord {
   DumpMark mark;
 };
 
+// How many records hold each value of a field, the values in the order
+// first met: a track's records hold one or a few, which a search of a short
+// list finds sooner than a tree.
+class ValueCounts {
+ public:
+  void Add(int32_t value, int32_t count = 1) {
+    for (auto& [known, counted] : counts) {
+      if (known == value) {
+        counted += count;
+        return;
+      }
+    }
+    counts.emplace_back(value, count);
+  }
+  void Clear() { counts.clear(); }
+  std::vector<std::pair<int32_t, int32_t>>::const_iterator begin() const { return counts.begin(); }
+  std::vector<std::pair<int32_t, int32_t>>::const_iterator end() const { return counts.end(); }
+
+ private:
+  std::vector<std::pair<int32_t, int32_t>> counts;
+};
+
 // What a listing holds whatever slot it is seen from: the records that the
 // dump marks, whether all of them are single density, and what the geometry
 // notes tally of those numbered 1 to 16 (their size codes and data sizes)
@@ -73,8 +95,8 @@ struct ListingFacts {
   int32_t markedUnnamed = 0;
   bool singleDensity = false;
   int32_t numbered = 0;  // records numbered 1 to 16
-  std::map<int32_t, int32_t> sizeCodes;
-  std::map<int32_t, int32_t> dataSizes;
+  ValueCounts sizeCodes;
+  ValueCounts dataSizes;
   int32_t highestNumber = 0;  // of a record numbered beyond 16
   bool numberedBeyond = false;
 };
@@ -137,6 +159,12 @@ struct TrackView {
 
 // The view of slot t of the selected disk from its listing.
 TrackView ViewTrack(D88Image& image, const Listing& listing, int32_t t);
+
+// The view of slot t from its listing without what d88pick's search finds of
+// its sectors: its records, where and why their walk ends (its notes), and
+// whether they are all single density; no cells, odd IDs or marked records.
+// What ViewTrack gives of those fields is the same.
+TrackView NoteTrack(const Listing& listing, int32_t t);
 
 // Why the listing of a track ended, as a note.
 Note EndNote(ListingEnd end);

@@ -15,6 +15,7 @@
 #include "info/report_words.h"
 #include "support/reason_images.h"
 #include "support/temp_dir.h"
+#include "support/view_images.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ class KeptDisks final : public DiskReceiver {
 
 class ReportModelTest : public ::testing::Test {
  protected:
-  ImageReport Report(const Bytes& bytes) {
+  ImageReport Report(const Bytes& bytes, MapDetail detail = MapDetail::kFull) {
     EXPECT_TRUE(WriteBytes(dir.File("image.d88"), bytes));
     EXPECT_TRUE(image->Open(dir.File("image.d88").c_str()));
-    return BuildImageReport(*image, *loop, "image.d88", kept);
+    return BuildImageReport(*image, *loop, "image.d88", kept, nullptr, detail);
   }
 
   TempDir dir;
@@ -134,6 +135,108 @@ TEST_F(ReportModelTest, EveryNoteOfTheReasonImagesIsWordsOfTheTable) {
     }
   }
   EXPECT_GT(notes, 50);
+}
+
+// ---- The summary's map against the full one --------------------------------
+
+// A note as every view shows it: its code, its words' key and its text.
+std::string Said(const Note& note) { return std::string(note.code) + "|" + note.key + "|" + note.text; }
+
+std::vector<std::string> Said(const Notes& notes) {
+  std::vector<std::string> said;
+  for (const Note& note : notes) said.push_back(Said(note));
+  return said;
+}
+
+std::string Marks(const TrackView& track) {
+  std::string marks;
+  for (const DumpMark& mark : track.found) {
+    marks += std::to_string(mark.status) + (mark.deleted ? "d" : "") + ",";
+  }
+  for (const MarkedRecord& record : track.marked) {
+    marks += std::to_string(record.id.r) + ":" + std::to_string(record.mark.status) + ";";
+  }
+  for (const RecordId& id : track.oddIds) marks += "C" + std::to_string(id.c) + "R" + std::to_string(id.r);
+  return marks + std::to_string(track.markedUnnamed) + "/" + std::to_string(track.oddIdsUnnamed);
+}
+
+// What a summary takes of a disk, and all else but the slots' cells, odd
+// IDs and marked records.
+void ExpectSameDisk(const DiskView& full, const DiskView& summary) {
+  EXPECT_EQ(summary.kind, full.kind);
+  EXPECT_EQ(summary.sameOffsetAs, full.sameOffsetAs);
+  EXPECT_EQ(summary.identifyingValue, full.identifyingValue);
+  EXPECT_EQ(Said(summary.notes), Said(full.notes));
+  for (const auto member : {&DiskView::identifyingReason, &DiskView::kindReason,
+                            &DiskView::passedOver}) {
+    EXPECT_EQ(Said(summary.*member), Said(full.*member));
+  }
+  ASSERT_EQ(summary.slots.size(), full.slots.size());
+  int32_t viewedInFull = 0;
+  for (size_t t = 0; t < full.slots.size(); ++t) {
+    const TrackView& a = full.slots[t];
+    const TrackView& b = summary.slots[t];
+    EXPECT_EQ(b.records, a.records) << "slot " << t;
+    EXPECT_EQ(b.end, a.end) << "slot " << t;
+    EXPECT_EQ(Said(b.notes), Said(a.notes)) << "slot " << t;
+    EXPECT_EQ(b.singleDensity, a.singleDensity) << "slot " << t;
+    // A slot the summary views in full is all the full view's.
+    if (b.cells.empty()) continue;
+    ++viewedInFull;
+    EXPECT_EQ(b.cells, a.cells) << "slot " << t;
+    EXPECT_EQ(b.reads, a.reads) << "slot " << t;
+    EXPECT_EQ(Marks(b), Marks(a)) << "slot " << t;
+  }
+  EXPECT_LE(viewedInFull, 5) << "the identifying sector's slot and the files' four at most";
+  ASSERT_EQ(summary.files.size(), full.files.size());
+  for (size_t i = 0; i < full.files.size(); ++i) {
+    const FileView& a = full.files[i];
+    const FileView& b = summary.files[i];
+    EXPECT_EQ(b.read, a.read) << a.region.name;
+    EXPECT_EQ(Said(b.stop), Said(a.stop)) << a.region.name;
+    EXPECT_EQ(Said(b.notes), Said(a.notes)) << a.region.name;
+    ASSERT_EQ(b.marked.size(), a.marked.size()) << a.region.name;
+    for (size_t k = 0; k < a.marked.size(); ++k) {
+      EXPECT_EQ(b.marked[k].slot, a.marked[k].slot);
+      EXPECT_EQ(b.marked[k].r, a.marked[k].r);
+      EXPECT_EQ(b.marked[k].mark.status, a.marked[k].mark.status);
+      EXPECT_EQ(b.marked[k].mark.deleted, a.marked[k].mark.deleted);
+    }
+  }
+}
+
+// The summary's map leaves out the cells of the slots that no read of the
+// disk takes, and nothing that a line of the summary shows: on every image
+// of the views, each disk, slot note, file mark and reason is the full
+// map's.
+TEST_F(ReportModelTest, TheSummarysMapGivesWhatTheFullMapGivesOfEveryLine) {
+  int32_t disks = 0;
+  for (const views::ViewImage& view : views::All()) {
+    SCOPED_TRACE(view.name);
+    kept.disks.clear();
+    const ImageReport full = Report(view.bytes);
+    const std::vector<DiskView> fullDisks = kept.disks;
+    kept.disks.clear();
+    const ImageReport summary = Report(view.bytes, MapDetail::kSummary);
+    EXPECT_EQ(Said(summary.notes), Said(full.notes));
+    EXPECT_EQ(summary.distinctDisks, full.distinctDisks);
+    EXPECT_EQ(summary.zeroPadding, full.zeroPadding);
+    EXPECT_EQ(summary.status, full.status);
+    EXPECT_EQ(summary.readError, full.readError);
+    ASSERT_EQ(summary.files.size(), full.files.size());
+    for (size_t i = 0; i < full.files.size(); ++i) {
+      EXPECT_STREQ(summary.files[i].name, full.files[i].name);
+      EXPECT_EQ(summary.files[i].disk, full.files[i].disk);
+      EXPECT_EQ(summary.files[i].read, full.files[i].read);
+    }
+    ASSERT_EQ(kept.disks.size(), fullDisks.size());
+    for (size_t j = 0; j < fullDisks.size(); ++j) {
+      SCOPED_TRACE("disk " + std::to_string(j));
+      ExpectSameDisk(fullDisks[j], kept.disks[j]);
+      ++disks;
+    }
+  }
+  EXPECT_GT(disks, 60);
 }
 
 }  // namespace
