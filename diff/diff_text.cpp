@@ -2,6 +2,7 @@
 // sector that is not the same, so that identical content takes a single
 // line; the container's lines come last, apart from the content.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text_format.h"
@@ -110,30 +111,44 @@ std::string MarkChanges(const SectorMark& a, const SectorMark& b) {
   return Listed(changes);
 }
 
-std::string SectorLine(const SectorDiff& sector) {
-  std::string line =
-      Format("  slot %d C%d H%d R%d N%d: ", sector.slot, sector.c, sector.h, sector.r, sector.n);
-  if (sector.presence != Presence::kBoth) return line + OnlyIn(sector.presence) + "\n";
-  std::vector<std::string> ways;
+// A sector's line, added to lines as it is made, the numbers by their
+// digits: a comparison can name thousands of sectors, and printf and the
+// strings of each part would cost far more than their characters.
+void AddSectorLine(const SectorDiff& sector, std::string& lines) {
+  lines += "  slot ";
+  lines += std::to_string(sector.slot);
+  const std::pair<const char*, int32_t> fields[] = {
+      {" C", sector.c}, {" H", sector.h}, {" R", sector.r}, {" N", sector.n}};
+  for (const auto& [name, value] : fields) {
+    lines += name;
+    lines += std::to_string(value);
+  }
+  lines += ": ";
+  if (sector.presence != Presence::kBoth) {
+    lines += OnlyIn(sector.presence);
+    lines += "\n";
+    return;
+  }
+  const char* parting = "";
+  const auto way = [&lines, &parting](const std::string& words) {
+    lines += parting;
+    lines += words;
+    parting = "; ";
+  };
   if (sector.differingBytes > 0) {
     std::string data = "data differs, " + Counted(sector.differingBytes, "byte", "bytes");
     if (sector.sizeA != sector.sizeB) data += Format(", size %d/%d", sector.sizeA, sector.sizeB);
-    ways.push_back(data);
+    way(data);
   }
-  if (sector.markDiffers)
-    ways.push_back("marked differently: " + MarkChanges(sector.markA, sector.markB));
+  if (sector.markDiffers) way("marked differently: " + MarkChanges(sector.markA, sector.markB));
   // The image's end cuts its data: compared as far as both hold it.
   if (sector.heldA < sector.sizeA) {
-    ways.push_back(
-        Format("A holds %d of its %d bytes (the image ends)", sector.heldA, sector.sizeA));
+    way(Format("A holds %d of its %d bytes (the image ends)", sector.heldA, sector.sizeA));
   }
   if (sector.heldB < sector.sizeB) {
-    ways.push_back(
-        Format("B holds %d of its %d bytes (the image ends)", sector.heldB, sector.sizeB));
+    way(Format("B holds %d of its %d bytes (the image ends)", sector.heldB, sector.sizeB));
   }
-  std::string joined;
-  for (const std::string& way : ways) joined += (joined.empty() ? "" : "; ") + way;
-  return line + joined + "\n";
+  lines += "\n";
 }
 
 std::string SlotsInPart(const DiskDiff& disk) {
@@ -163,7 +178,7 @@ std::string DiskLines(const DiskDiff& disk) {
       Format("disk %d: %d of %s differ (%s)\n", disk.index, counts.differingSectors,
              Counted(counts.Total(), "sector", "sectors").c_str(), Listed(kinds).c_str());
   for (size_t i = 0; i < disk.sectors.size() && i < kShownSectors; ++i) {
-    lines += SectorLine(disk.sectors[i]);
+    AddSectorLine(disk.sectors[i], lines);
   }
   const size_t unnamed =
       disk.sectors.size() > kShownSectors ? disk.sectors.size() - kShownSectors : 0;

@@ -99,11 +99,12 @@ ImageDiff CompareImages(D88Image& a, D88Image& b, DiffWorkspace& work, const Dif
     const Presence presence = inA && inB ? Presence::kBoth
                               : inA      ? Presence::kOnlyInA
                                          : Presence::kOnlyInB;
-    const DiskDiff disk = CompareDisks(a, b, work, i, presence, choices.sectors, diff.container);
+    DiskDiff disk = CompareDisks(a, b, work, i, presence, choices.sectors, diff.container);
     diff.sectors += disk.counts;
     if (!disk.Same()) ++diff.disksDiffering;
     for (const int32_t slot : disk.slotsInPart) diff.slotsInPart.push_back({i, slot});
     receiver.OnDisk(disk);
+    work.sectorRoom = std::move(disk.sectors);
   }
   AddImageSize(diff.container, a.GetFileSize(), b.GetFileSize());
   return diff;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/disk_run.h"
@@ -61,11 +62,12 @@ struct FileDiff {
   bool Same() const { return presence == Presence::kBoth && readA == readB && differingBytes == 0; }
 };
 
-// What the dump recorded of a sector besides its bytes.
+// What the dump recorded of a sector besides its bytes. Plain values, as
+// SectorDiff below holds them: SectorMark{} is all zeros.
 struct SectorMark {
-  int32_t status = 0;
-  int32_t deletedMark = 0;
-  int32_t density = 0;
+  int32_t status;
+  int32_t deletedMark;
+  int32_t density;
 
   bool operator==(const SectorMark& other) const {
     return status == other.status && deletedMark == other.deletedMark && density == other.density;
@@ -74,30 +76,37 @@ struct SectorMark {
 };
 
 // One sector that is not the same in both: its slot and ID, and how it
-// differs.
+// differs. Plain values, so that the thousands a comparison names are
+// copied as bytes: SectorDiff{} is all zeros (of a sector in both).
 struct SectorDiff {
-  int32_t slot = 0;
-  int32_t c = 0;
-  int32_t h = 0;
-  int32_t r = 0;
-  int32_t n = 0;
-  Presence presence = Presence::kBoth;
+  int32_t slot;
+  int32_t c;
+  int32_t h;
+  int32_t r;
+  int32_t n;
+  Presence presence;
   // Of a sector in both: the data bytes that differ (a longer sector's extra
   // bytes among them, of the bytes both hold) and each side's data size, and
   // the bytes of it that each side's image holds; whether the marks differ.
-  int32_t differingBytes = 0;
-  int32_t sizeA = 0;
-  int32_t sizeB = 0;
-  int32_t heldA = 0;
-  int32_t heldB = 0;
-  bool markDiffers = false;
+  int32_t differingBytes;
+  int32_t sizeA;
+  int32_t sizeB;
+  int32_t heldA;
+  int32_t heldB;
+  bool markDiffers;
   SectorMark markA;
   SectorMark markB;
 };
+static_assert(std::is_trivial<SectorDiff>::value, "named sectors are copied as bytes");
+static_assert(static_cast<int>(Presence::kBoth) == 0, "SectorDiff{} is of a sector in both");
 
-// Whether a sector's data stands whole on each side.
+// Whether a sector's data stands whole on each side: each image holds as
+// many bytes of it as its record gives it.
+inline bool HeldWhole(int32_t sizeA, int32_t heldA, int32_t sizeB, int32_t heldB) {
+  return heldA == sizeA && heldB == sizeB;
+}
 inline bool HeldWhole(const SectorDiff& sector) {
-  return sector.heldA == sector.sizeA && sector.heldB == sector.sizeB;
+  return HeldWhole(sector.sizeA, sector.heldA, sector.sizeB, sector.heldB);
 }
 
 // How many sectors of a disk pair fall under each verdict. A sector whose
@@ -235,6 +244,10 @@ struct DiffWorkspace {
   static constexpr int32_t kKeptOutcomes = 4;
   SlotOutcome kept[kKeptOutcomes];
   int32_t nextKept = 0;
+  // Room for a disk pair's named sectors, which each pair's list takes over
+  // and gives back once the receiver has had it, so that the list grows for
+  // the first pair alone.
+  std::vector<SectorDiff> sectorRoom;
   // --patch's, made of the two runs' files when one is asked for: about
   // 0.5 MiB that a comparison alone does without.
   std::unique_ptr<Patch> patch;

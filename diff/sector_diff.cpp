@@ -18,38 +18,37 @@ namespace {
 constexpr int32_t kLargestRecordData = 0xFFFF;
 static_assert(sizeof DiffWorkspace::dataOfA == kLargestRecordData, "room for any record's data");
 
-// One side of a disk pair: its reader with the disk selected, or none.
+// One side of a disk pair: its reader with the disk selected, or none, and
+// where each slot's track starts (-1 for none), as the reader gives it.
 struct DiskSide {
   D88Image* image = nullptr;
-  int32_t slots = 0;  // the table's slots that lead to records
   int64_t start = 0;
+  int64_t tracks[TrackTable::kTrackCount];
 
-  int64_t Track(int32_t t) const {
-    return image == nullptr || t >= slots ? -1 : image->GetTrackPosition(t);
-  }
+  int64_t Track(int32_t t) const { return tracks[t]; }
 };
 
-DiskSide SelectSide(D88Image& image, int32_t index, bool present) {
-  DiskSide side;
-  if (!present || !image.SelectDisk(index)) return side;
+// A slot past the table's slots that lead to records has none here.
+void SelectSide(D88Image& image, int32_t index, bool present, DiskSide& side) {
+  std::fill(std::begin(side.tracks), std::end(side.tracks), -1);
+  if (!present || !image.SelectDisk(index)) return;
   side.image = &image;
-  side.slots = image.GetTableSlots();
   side.start = image.GetDiskStart();
-  return side;
+  const int32_t slots = image.GetTableSlots();
+  for (int32_t t = 0; t < slots; ++t) side.tracks[t] = image.GetTrackPosition(t);
 }
 
 SectorMark MarkOf(const TrackRecord& record) {
   return {record.status, record.deletedMark, record.density};
 }
 
-SectorDiff SectorOf(const TrackRecord& record, Presence presence) {
-  SectorDiff diff;
-  diff.c = record.c;
-  diff.h = record.h;
-  diff.r = record.r;
-  diff.n = record.n;
-  diff.presence = presence;
-  return diff;
+// A sector named as not the same: its record's ID, and where it is found.
+void SetId(const TrackRecord& record, Presence presence, SectorDiff& sector) {
+  sector.c = record.c;
+  sector.h = record.h;
+  sector.r = record.r;
+  sector.n = record.n;
+  sector.presence = presence;
 }
 
 // A record's data, from the reader's window where it holds them whole, else
@@ -64,23 +63,57 @@ const uint8_t* DataOf(D88Image& image, const TrackRecord& record, uint8_t* copy,
   return copy;
 }
 
-// The bytes of a and b that differ, counted eight at a time: a byte of the
-// two words' xor is not zero exactly when, with its low seven bits added to
-// 0x7F, or-ed with itself, its high bit is set.
+// Sixteen bytes side by side, which the compiler compares and adds at once
+// where the processor can, and lane by lane where it cannot.
+using ByteLanes = uint8_t __attribute__((vector_size(16)));
+
+// The sum of the sixteen byte lanes, each eight of which add up to less
+// than 256: their sum is the top byte of their word multiplied by
+// 0x0101...01.
+int32_t LaneSum(const ByteLanes& lanes) {
+  uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  return static_cast<int32_t>((halves[0] * kOnes >> 56) + (halves[1] * kOnes >> 56));
+}
+
+// The bytes of a and b that differ, sixteen at a time: a lane of the
+// comparison is all ones where the bytes are equal, and taking it away
+// counts one in that lane; 31 steps at most leave eight lanes' sum below
+// 256. Four steps a turn of the loop, which costs as much as one; fewer
+// than four are left after the turns.
 int32_t CountDiffering(const uint8_t* a, const uint8_t* b, int32_t count) {
-  constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  int32_t differing = 0;
+  constexpr int32_t kLanes = sizeof(ByteLanes);
+  constexpr int32_t kMostSteps = 31;
+  const auto step = [a, b](int32_t at, ByteLanes& counted) {
+    ByteLanes x;
+    ByteLanes y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    counted -= (ByteLanes)(x == y);
+  };
+  constexpr int32_t kTurn = 4 * kLanes;
+  constexpr int32_t kMostTurns = kMostSteps / 4;
+  int32_t equal = 0;
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t x = 0;
-    uint64_t y = 0;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    const uint64_t d = x ^ y;
-    if (d == 0) continue;
-    differing += __builtin_popcountll((d | ((d & kLow) + kLow)) & kHigh);
+  while (count - i >= kTurn) {
+    ByteLanes counted = {};
+    const int32_t end = i + std::min((count - i) / kTurn, kMostTurns) * kTurn;
+    do {
+      step(i, counted);
+      step(i + kLanes, counted);
+      step(i + 2 * kLanes, counted);
+      step(i + 3 * kLanes, counted);
+      i += kTurn;
+    } while (i < end);
+    equal += LaneSum(counted);
   }
+  if (count - i >= kLanes) {
+    ByteLanes counted = {};
+    for (; count - i >= kLanes; i += kLanes) step(i, counted);
+    equal += LaneSum(counted);
+  }
+  int32_t differing = i - equal;
   for (; i < count; ++i) differing += a[i] != b[i] ? 1 : 0;
   return differing;
 }
@@ -90,10 +123,11 @@ int32_t CountDiffering(const uint8_t* a, const uint8_t* b, int32_t count) {
 // are told. The two readers' windows are their own, so the data of one
 // record of each are held at once.
 int32_t DifferingBytes(D88Image& a, const TrackRecord& recordA, D88Image& b,
-                       const TrackRecord& recordB, DiffWorkspace& work, SectorDiff& sector) {
-  const uint8_t* bytesA = DataOf(a, recordA, work.dataOfA, sector.heldA);
-  const uint8_t* bytesB = DataOf(b, recordB, work.dataOfB, sector.heldB);
-  const int32_t common = std::min(sector.heldA, sector.heldB);
+                       const TrackRecord& recordB, DiffWorkspace& work, int32_t& heldA,
+                       int32_t& heldB) {
+  const uint8_t* bytesA = DataOf(a, recordA, work.dataOfA, heldA);
+  const uint8_t* bytesB = DataOf(b, recordB, work.dataOfB, heldB);
+  const int32_t common = std::min(heldA, heldB);
   const int32_t longer = std::max(recordA.dataSize, recordB.dataSize);
   const int32_t shorter = std::min(recordA.dataSize, recordB.dataSize);
   const int32_t extra = longer - shorter;
@@ -124,8 +158,11 @@ class TrackComparer {
         outcome(outcome) {}
 
   void Compare(int32_t t) {
-    const int32_t countA = List(a, t, recordsOfA);
-    const int32_t countB = List(b, t, recordsOfB);
+    TrackListing listingA;
+    const int32_t countA = List(a, t, recordsOfA, listingA);
+    if (CompareAsBytes(t, listingA)) return;
+    TrackListing listingB;
+    const int32_t countB = List(b, t, recordsOfB, listingB);
     if (SameIds(recordsOfA, countA, recordsOfB, countB)) {
       for (int32_t i = 0; i < countA; ++i) Pair(i, i);
       return;
@@ -151,44 +188,96 @@ class TrackComparer {
   }
 
  private:
-  int32_t List(const DiskSide& side, int32_t t, TrackRecord* records) {
+  int32_t List(const DiskSide& side, int32_t t, TrackRecord* records, TrackListing& listing) {
     if (side.Track(t) < 0) return 0;
-    const TrackListing listing = side.image->ListTrackRecords(t, records, kMaxComparedRecords);
+    listing = side.image->ListTrackRecords(t, records, kMaxComparedRecords);
     if (listing.end == ListingEnd::kLimitReached) outcome.inPart = true;
     return listing.records;
   }
 
-  void Name(const SectorDiff& sector) {
-    ++outcome.counts.differingSectors;
-    if (static_cast<int32_t>(outcome.named.size()) < kMaxNamedSectors) {
-      outcome.named.push_back(sector);
+  // Compares slot t where B's track holds, as far as A's listing read, the
+  // same bytes as A's track, or the same record headers at the same places:
+  // then B lists the same records, each as far from its track's start, and
+  // every pair is matched, the same data and marks, or the same marks and
+  // their data compared, all of it held whole. The bytes are compared where
+  // the two windows hold them. False where B's track is not so, or the
+  // windows cannot hold what A's listing read.
+  bool CompareAsBytes(int32_t t, const TrackListing& listingA) {
+    const int64_t trackA = a.Track(t);
+    const int64_t trackB = b.Track(t);
+    if (listingA.records == 0 || trackB < 0) return false;
+    const int64_t length = D88Image::ListedBytes(listingA, recordsOfA);
+    if (length <= 0 || length > D88Image::kReadWindowSize) return false;
+    const auto bytes = static_cast<int32_t>(length);
+    const uint8_t* bytesA = a.image->HeldBytes(trackA, bytes);
+    const uint8_t* bytesB = bytesA == nullptr ? nullptr : b.image->HeldBytes(trackB, bytes);
+    if (bytesB == nullptr) return false;
+    if (std::memcmp(bytesA, bytesB, static_cast<size_t>(bytes)) == 0) {
+      outcome.counts.same += listingA.records;
+    } else if (D88Image::HoldsListedHeaders(listingA, recordsOfA, bytesA, bytesB)) {
+      PairData(trackA, trackB, listingA.records, bytesA, bytesB);
     } else {
-      ++outcome.unnamed;
+      return false;
+    }
+    // Every pair lies as far apart as the two tracks.
+    NoteShift(trackA - trackB);
+    return true;
+  }
+
+  // The records of A's listing and their copies on B's track, bytesA and
+  // bytesB from the tracks' starts on: the same IDs, marks and sizes, each
+  // pair the same exactly where its data is.
+  void PairData(int64_t trackA, int64_t trackB, int32_t count, const uint8_t* bytesA,
+                const uint8_t* bytesB) {
+    for (int32_t i = 0; i < count; ++i) {
+      const TrackRecord& record = recordsOfA[i];
+      const int64_t at = record.dataPosition - trackA;
+      const int32_t size = record.dataSize;
+      const uint8_t* dataA = bytesA + at;
+      const uint8_t* dataB = bytesB + at;
+      if (std::memcmp(dataA, dataB, static_cast<size_t>(size)) == 0) {
+        ++outcome.counts.same;
+        continue;
+      }
+      TrackRecord onB = record;
+      onB.dataPosition = trackB + at;
+      Judge(record, onB, CountDiffering(dataA, dataB, size), size, size);
     }
   }
 
-  void OnlyIn(const TrackRecord& record, Presence presence) {
-    SectorDiff sector = SectorOf(record, presence);
-    if (presence == Presence::kOnlyInA) {
-      ++outcome.counts.onlyInA;
-      sector.sizeA = record.dataSize;
-      sector.markA = MarkOf(record);
-    } else {
-      ++outcome.counts.onlyInB;
-      sector.sizeB = record.dataSize;
-      sector.markB = MarkOf(record);
+  void NoteShift(int64_t shift) {
+    if (outcome.anyMatched && shift != outcome.shift) outcome.oneShift = false;
+    outcome.anyMatched = true;
+    outcome.shift = shift;
+  }
+
+  // Counts a sector that is not the same, and gives the outcome's room to
+  // name it in, or nullptr past the most that are named.
+  SectorDiff* Name() {
+    ++outcome.counts.differingSectors;
+    if (static_cast<int32_t>(outcome.named.size()) < kMaxNamedSectors) {
+      outcome.named.push_back(SectorDiff{});
+      return &outcome.named.back();
     }
-    Name(sector);
+    ++outcome.unnamed;
+    return nullptr;
+  }
+
+  void OnlyIn(const TrackRecord& record, Presence presence) {
+    const bool inA = presence == Presence::kOnlyInA;
+    ++(inA ? outcome.counts.onlyInA : outcome.counts.onlyInB);
+    SectorDiff* sector = Name();
+    if (sector == nullptr) return;
+    SetId(record, presence, *sector);
+    (inA ? sector->sizeA : sector->sizeB) = record.dataSize;
+    (inA ? sector->markA : sector->markB) = MarkOf(record);
   }
 
   // Records indexA of A's listing and indexB of B's, of one ID.
   void Pair(int32_t indexA, int32_t indexB) {
     const TrackRecord& recordA = recordsOfA[indexA];
     const TrackRecord& recordB = recordsOfB[indexB];
-    const int64_t shift = recordA.dataPosition - recordB.dataPosition;
-    if (outcome.anyMatched && shift != outcome.shift) outcome.oneShift = false;
-    outcome.anyMatched = true;
-    outcome.shift = shift;
+    NoteShift(recordA.dataPosition - recordB.dataPosition);
     Both(recordA, recordB);
   }
 
@@ -196,22 +285,41 @@ class TrackComparer {
     // A side without its disk lists no record, so both are here; said for
     // the analyser, which cannot follow the listings.
     if (a.image == nullptr || b.image == nullptr) return;
-    SectorDiff sector = SectorOf(recordA, Presence::kBoth);
-    sector.sizeA = recordA.dataSize;
-    sector.sizeB = recordB.dataSize;
-    sector.markA = MarkOf(recordA);
-    sector.markB = MarkOf(recordB);
-    sector.markDiffers = sector.markA != sector.markB;
-    sector.differingBytes = DifferingBytes(*a.image, recordA, *b.image, recordB, work, sector);
-    const bool whole = HeldWhole(sector);
-    if (sector.differingBytes == 0 && !sector.markDiffers && whole) {
+    int32_t heldA = 0;
+    int32_t heldB = 0;
+    const int32_t differing =
+        DifferingBytes(*a.image, recordA, *b.image, recordB, work, heldA, heldB);
+    Judge(recordA, recordB, differing, heldA, heldB);
+  }
+
+  // A pair of one ID, whose data differ in differing bytes, of which each
+  // side's image holds heldA and heldB bytes: the same, or counted under
+  // each way it is not and named.
+  inline __attribute__((always_inline)) void Judge(const TrackRecord& recordA,
+                                                   const TrackRecord& recordB, int32_t differing,
+                                                   int32_t heldA, int32_t heldB) {
+    const SectorMark markA = MarkOf(recordA);
+    const SectorMark markB = MarkOf(recordB);
+    const bool markDiffers = markA != markB;
+    const bool whole = HeldWhole(recordA.dataSize, heldA, recordB.dataSize, heldB);
+    if (differing == 0 && !markDiffers && whole) {
       ++outcome.counts.same;
       return;
     }
-    if (sector.differingBytes > 0) ++outcome.counts.dataDiffers;
-    if (sector.markDiffers) ++outcome.counts.markedDifferently;
+    if (differing > 0) ++outcome.counts.dataDiffers;
+    if (markDiffers) ++outcome.counts.markedDifferently;
     if (!whole) ++outcome.counts.cutOff;
-    Name(sector);
+    SectorDiff* sector = Name();
+    if (sector == nullptr) return;
+    SetId(recordA, Presence::kBoth, *sector);
+    sector->differingBytes = differing;
+    sector->sizeA = recordA.dataSize;
+    sector->sizeB = recordB.dataSize;
+    sector->heldA = heldA;
+    sector->heldB = heldB;
+    sector->markDiffers = markDiffers;
+    sector->markA = markA;
+    sector->markB = markB;
   }
 
   const DiskSide& a;
@@ -232,7 +340,11 @@ const SlotOutcome& OutcomeOf(const DiskSide& a, const DiskSide& b, DiffWorkspace
   }
   SlotOutcome& outcome = work.kept[work.nextKept];
   work.nextKept = (work.nextKept + 1) % DiffWorkspace::kKeptOutcomes;
+  // The named sectors' room stays for the next slot's.
+  std::vector<SectorDiff> named = std::move(outcome.named);
+  named.clear();
   outcome = SlotOutcome();
+  outcome.named = std::move(named);
   outcome.trackA = trackA;
   outcome.trackB = trackB;
   TrackComparer comparer(a, b, work, outcome);
@@ -247,15 +359,14 @@ const SlotOutcome& OutcomeOf(const DiskSide& a, const DiskSide& b, DiffWorkspace
 // Slot t's outcome added to the disk's counts and named sectors.
 void AddSlot(const SlotOutcome& outcome, int32_t t, DiskDiff& disk) {
   disk.counts += outcome.counts;
-  for (const SectorDiff& named : outcome.named) {
-    if (static_cast<int32_t>(disk.sectors.size()) < kMaxNamedSectors) {
-      disk.sectors.push_back(named);
-      disk.sectors.back().slot = t;
-    } else {
-      ++disk.sectorsUnnamed;
-    }
+  const auto named = static_cast<int32_t>(outcome.named.size());
+  const int32_t room = std::max(0, kMaxNamedSectors - static_cast<int32_t>(disk.sectors.size()));
+  const int32_t taken = std::min(named, room);
+  for (int32_t k = 0; k < taken; ++k) {
+    disk.sectors.push_back(outcome.named[static_cast<size_t>(k)]);
+    disk.sectors.back().slot = t;
   }
-  disk.sectorsUnnamed += outcome.unnamed;
+  disk.sectorsUnnamed += named - taken + outcome.unnamed;
   if (outcome.inPart) disk.slotsInPart.push_back(t);
 }
 
@@ -266,10 +377,14 @@ DiskDiff CompareDisks(D88Image& a, D88Image& b, DiffWorkspace& work, int32_t ind
   DiskDiff disk;
   disk.index = index;
   disk.presence = presence;
+  disk.sectors = std::move(work.sectorRoom);
+  disk.sectors.clear();
   const bool inA = presence != Presence::kOnlyInB;
   const bool inB = presence != Presence::kOnlyInA;
-  const DiskSide sideA = SelectSide(a, index, inA);
-  const DiskSide sideB = SelectSide(b, index, inB);
+  DiskSide sideA;
+  DiskSide sideB;
+  SelectSide(a, index, inA, sideA);
+  SelectSide(b, index, inB, sideB);
   const bool bothSelected = sideA.image != nullptr && sideB.image != nullptr;
   if (bothSelected) CompareHeaders(a, b, index, container);
   if (!sectors) return disk;

@@ -314,6 +314,30 @@ class D88Image {
     return record.dataSize > 0 ? file.BytesAt(record.dataPosition, record.dataSize) : nullptr;
   }
 
+  // The bytes of the file that a listing of a track read, from the track's
+  // first record's header to the end of its last record's data; -1 when the
+  // listing tells nothing of another track's: it listed no record, or it
+  // ended where the image ends, which another image need not. A track, of
+  // this image or another, whose bytes from its start are the same for that
+  // length lists the same records: the same IDs, counts, marks and data,
+  // each as far from the track's start.
+  static int64_t ListedBytes(const TrackListing& listing, const TrackRecord* records);
+
+  // Whether bytes, as many as ListedBytes gives, hold the record headers of
+  // a listing at the same places as listed, the bytes that the listing read
+  // (records, listing.records of them): then a listing of a track whose
+  // bytes those are gives the same records, each as far from its start, but
+  // for their data.
+  static bool HoldsListedHeaders(const TrackListing& listing, const TrackRecord* records,
+                                 const uint8_t* listed, const uint8_t* bytes);
+
+  // The length bytes (at most kReadWindowSize) of the file from position on,
+  // in the read window, without a copy: valid until the next read of this
+  // image; nullptr where the file holds fewer.
+  const uint8_t* HeldBytes(int64_t position, int32_t length) {
+    return file.BytesAt(position, length);
+  }
+
   // Copies up to length bytes (at most kReadWindowSize) of the file from
   // position on into buffer, whatever they hold; returns how many the file
   // holds there. For a whole disk's bytes, as they stand in the image.

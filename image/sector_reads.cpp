@@ -34,6 +34,16 @@ int64_t NextRecord(int64_t position, const uint8_t* header) {
   return position + SectorHeader::kSize + DataSize(header);
 }
 
+// Whether two record headers hold the same bytes, compared as two words each.
+bool SameHeader(const uint8_t* a, const uint8_t* b) {
+  uint64_t x[2];
+  uint64_t y[2];
+  static_assert(sizeof x == SectorHeader::kSize, "a header is two words");
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 }  // namespace
 
 int32_t D88Image::ReadSector(int32_t t, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
@@ -282,6 +292,29 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
       });
   if (listing.searchStop < 0) listing.searchStop = listing.records;
   return listing;
+}
+
+// A listing reads nothing but its records one after another, and what ends
+// it, a record's own count or the limit, lies in those bytes or in the
+// caller's ask.
+int64_t D88Image::ListedBytes(const TrackListing& listing, const TrackRecord* records) {
+  if (listing.records == 0) return -1;
+  if (listing.end != ListingEnd::kLastRecord && listing.end != ListingEnd::kLimitReached) return -1;
+  const TrackRecord& last = records[listing.records - 1];
+  return last.dataPosition + last.dataSize - (records[0].dataPosition - SectorHeader::kSize);
+}
+
+// A listing takes nothing of a record but its header and where its data
+// lies: the same headers at the same distances walk the same way.
+bool D88Image::HoldsListedHeaders(const TrackListing& listing, const TrackRecord* records,
+                                  const uint8_t* listed, const uint8_t* bytes) {
+  if (listing.records == 0) return false;
+  const int64_t track = records[0].dataPosition - SectorHeader::kSize;
+  for (int32_t i = 0; i < listing.records; ++i) {
+    const int64_t header = records[i].dataPosition - SectorHeader::kSize - track;
+    if (!SameHeader(listed + header, bytes + header)) return false;
+  }
+  return true;
 }
 
 int32_t D88Image::ReadRecordData(const TrackRecord& record, uint8_t* buffer, int32_t maxLength) {

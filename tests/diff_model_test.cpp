@@ -84,9 +84,11 @@ struct PairCase {
   // matched records lie at other positions in their disks.
   std::vector<int32_t> otherOrder;
   std::vector<int32_t> otherPositions;
-  // The records that the comparison's listings walked on each side.
+  // The records that the comparison's listings walked on each side. A track
+  // of B whose bytes hold, as far as A's listing read, A's record headers
+  // at the same places is compared as bytes, and not listed.
   int64_t listedA = 160;
-  int64_t listedB = 160;
+  int64_t listedB = 0;
 
   PairCase& A(std::function<Bytes()> image) { return Set(a, std::move(image)); }
   PairCase& B(std::function<Bytes()> image) { return Set(b, std::move(image)); }
@@ -181,7 +183,8 @@ std::vector<PairCase> Cases() {
                       .Data(1)
                       .Marked(1)
                       .Differing(1)
-                      .Names({{5, 2, 1, 2, 1}}));
+                      .Names({{5, 2, 1, 2, 1}})
+                      .Listed(160, 16));
   // The data that both hold are the same: cut off alone.
   cases.push_back(Pair("B's end cuts the last record's data")
                       .B([] {
@@ -192,13 +195,28 @@ std::vector<PairCase> Cases() {
                       .Same(159)
                       .CutOff(1)
                       .Differing(1)
-                      .Names({{9, 4, 1, 16, 1}}));
+                      .Names({{9, 4, 1, 16, 1}})
+                      .Listed(160, 16));
+  // A's listing of slot 9 ends where A ends, inside R16's header: what it
+  // read is no promise of what B's track holds after it.
+  cases.push_back(Pair("A's end cuts the last record's header, B goes on")
+                      .A([] {
+                        Bytes image = ProgramDisk(10).Build();
+                        image.resize(image.size() - kStandardRecordSize + 10);
+                        return image;
+                      })
+                      .Same(159)
+                      .OnlyInB(1)
+                      .Differing(1)
+                      .Names({{9, 4, 1, 16, 1, Presence::kOnlyInB}})
+                      .Listed(159, 16));
   cases.push_back(
       Pair("the records of a slot in another order")
           .B(Program([](Disk& d) { std::reverse(d.tracks[3].begin(), d.tracks[3].end()); }))
           .Same(160)
           .OtherOrder({3})
-          .OtherPositions({3}));
+          .OtherPositions({3})
+          .Listed(160, 16));
   // A: R1, R2 to R16, then R1 again; B: R1, R1 again, R2 to R16. The second
   // R1s differ, the first ones do not.
   cases.push_back(Pair("two records of one ID, each matched with the same occurrence of the other")
@@ -216,7 +234,7 @@ std::vector<PairCase> Cases() {
                       .Names({{9, 4, 1, 1, 1}})
                       .OtherOrder({9})
                       .OtherPositions({9})
-                      .Listed(161, 161));
+                      .Listed(161, 17));
   // The record added to slot 6 moves the tracks after it in B.
   cases.push_back(Pair("an ID only in B")
                       .B(Program([](Disk& d) {
@@ -228,7 +246,7 @@ std::vector<PairCase> Cases() {
                       .Differing(1)
                       .Names({{6, 3, 0, 17, 1, Presence::kOnlyInB}})
                       .OtherPositions({7, 8, 9})
-                      .Listed(160, 161));
+                      .Listed(160, 17));
   cases.push_back(
       Pair("a record whose N alone differs: another sector on each side")
           .B(Program([](Disk& d) { d.tracks[7][2].n = 2; }))
@@ -236,7 +254,8 @@ std::vector<PairCase> Cases() {
           .OnlyInA(1)
           .OnlyInB(1)
           .Differing(2)
-          .Names({{7, 3, 1, 3, 1, Presence::kOnlyInA}, {7, 3, 1, 3, 2, Presence::kOnlyInB}}));
+          .Names({{7, 3, 1, 3, 1, Presence::kOnlyInA}, {7, 3, 1, 3, 2, Presence::kOnlyInB}})
+          .Listed(160, 16));
   cases.push_back(
       Pair("a track that five slots lead to: listed once, counted for each slot")
           .A(OneTrackForFiveSlots(0))
@@ -246,7 +265,7 @@ std::vector<PairCase> Cases() {
           .Differing(5)
           .Names(
               {{0, 0, 0, 2, 1}, {1, 0, 0, 2, 1}, {2, 0, 0, 2, 1}, {3, 0, 0, 2, 1}, {4, 0, 0, 2, 1}})
-          .Listed(16, 16));
+          .Listed(16, 0));
   // A's slots lead to one track, B's to five of the same records: each slot
   // pair is compared, A's track listed for each, and B's lie elsewhere.
   cases.push_back(Pair("five slots to one track in A, to five tracks in B, one of them changed")
@@ -262,7 +281,7 @@ std::vector<PairCase> Cases() {
                       .Differing(1)
                       .Names({{3, 0, 0, 2, 1}})
                       .OtherPositions({1, 2, 3, 4})
-                      .Listed(80, 80));
+                      .Listed(80, 0));
   const auto slot161 = [](uint8_t first) {
     return Program([first](Disk& d) {
       d.tracks[161] = StandardTrack(161, 1);
@@ -276,7 +295,7 @@ std::vector<PairCase> Cases() {
                       .Data(1)
                       .Differing(1)
                       .Names({{161, 80, 1, 1, 1}})
-                      .Listed(161, 161));
+                      .Listed(161, 0));
   // 8,000 differ: the first 4,096 in slot order are named, 3,000 of slot
   // 100 and 1,096 of slot 101, whose own 4,096 named are cut there.
   std::vector<Named> first = LongTrackNames(100, 3000);
@@ -290,7 +309,7 @@ std::vector<PairCase> Cases() {
                       .Differing(8000)
                       .Names(std::move(first))
                       .Unnamed(3904)
-                      .Listed(8160, 8160));
+                      .Listed(8160, 8000));
   return cases;
 }
 
@@ -353,5 +372,49 @@ TEST_P(DiffModelTest, MatchesSectorsBySlotAndId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, DiffModelTest, ::testing::ValuesIn(Cases()), CaseName());
+
+// The bytes of a pair of sectors that differ are counted one by one
+// whatever the sector's length and wherever they lie: in the first and last
+// bytes, across every sixteen, and past the most that the count adds up in
+// one go (255 times sixteen), up to the largest data a record holds.
+TEST_F(DiffModelTest, CountsEveryDifferingByteOfASectorWhateverItsLength) {
+  struct Change {
+    const char* what;
+    bool (*changes)(int32_t i, int32_t size);
+  };
+  const Change changes[] = {
+      {"every byte", [](int32_t, int32_t) { return true; }},
+      {"the first and the last", [](int32_t i, int32_t size) { return i == 0 || i == size - 1; }},
+      {"one in three", [](int32_t i, int32_t) { return i % 3 == 1; }},
+      {"all but one in seventeen", [](int32_t i, int32_t) { return i % 17 != 5; }},
+  };
+  for (const int32_t size : {1, 15, 16, 17, 255, 4079, 4080, 4081, 8160, 8175, 65535}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, " + change.what);
+      Disk a;
+      SectorRecord record;
+      for (int32_t i = 0; i < size; ++i) record.data.push_back(static_cast<uint8_t>(i * 7));
+      a.tracks[0] = {record};
+      Disk b = a;
+      int32_t expected = 0;
+      for (int32_t i = 0; i < size; ++i) {
+        if (!change.changes(i, size)) continue;
+        b.tracks[0][0].data[static_cast<size_t>(i)] ^= static_cast<uint8_t>(1 + i % 255);
+        ++expected;
+      }
+      ASSERT_TRUE(Open(*imageA, "a.d88", a.Build()));
+      ASSERT_TRUE(Open(*imageB, "b.d88", b.Build()));
+      const ImageSurvey surveyA = SurveyImage(*imageA, work->loop, work->filesOfA);
+      const ImageSurvey surveyB = SurveyImage(*imageB, work->loop, work->filesOfB);
+      DiskList received;
+      CompareImages(*imageA, *imageB, *work, DiffChoices(), surveyA, surveyB, received);
+      ASSERT_EQ(received.disks.size(), 1u);
+      ASSERT_EQ(received.disks[0].sectors.size(), expected > 0 ? 1u : 0u);
+      if (expected > 0) {
+        EXPECT_EQ(received.disks[0].sectors[0].differingBytes, expected);
+      }
+    }
+  }
+}
 
 }  // namespace
