@@ -84,37 +84,38 @@ int32_t LaneSum(const ByteLanes& lanes) {
 // than four are left after the turns.
 int32_t CountDiffering(const uint8_t* a, const uint8_t* b, int32_t count) {
   constexpr int32_t kLanes = sizeof(ByteLanes);
-  constexpr int32_t kMostSteps = 31;
-  const auto step = [a, b](int32_t at, ByteLanes& counted) {
-    ByteLanes x;
-    ByteLanes y;
-    std::memcpy(&x, a + at, sizeof x);
-    std::memcpy(&y, b + at, sizeof y);
-    counted -= (ByteLanes)(x == y);
-  };
   constexpr int32_t kTurn = 4 * kLanes;
-  constexpr int32_t kMostTurns = kMostSteps / 4;
+  constexpr int32_t kMostTurns = 31 / 4;
+  const auto step = [](const uint8_t* x, const uint8_t* y, ByteLanes& counted) {
+    ByteLanes lanesX;
+    ByteLanes lanesY;
+    std::memcpy(&lanesX, x, sizeof lanesX);
+    std::memcpy(&lanesY, y, sizeof lanesY);
+    counted -= (ByteLanes)(lanesX == lanesY);
+  };
   int32_t equal = 0;
-  int32_t i = 0;
-  while (count - i >= kTurn) {
+  for (int32_t turns = count / kTurn; turns > 0;) {
+    int32_t now = std::min(turns, kMostTurns);
+    turns -= now;
     ByteLanes counted = {};
-    const int32_t end = i + std::min((count - i) / kTurn, kMostTurns) * kTurn;
     do {
-      step(i, counted);
-      step(i + kLanes, counted);
-      step(i + 2 * kLanes, counted);
-      step(i + 3 * kLanes, counted);
-      i += kTurn;
-    } while (i < end);
+      step(a, b, counted);
+      step(a + kLanes, b + kLanes, counted);
+      step(a + 2 * kLanes, b + 2 * kLanes, counted);
+      step(a + 3 * kLanes, b + 3 * kLanes, counted);
+      a += kTurn;
+      b += kTurn;
+    } while (--now > 0);
     equal += LaneSum(counted);
   }
-  if (count - i >= kLanes) {
+  int32_t left = count % kTurn;
+  if (left >= kLanes) {
     ByteLanes counted = {};
-    for (; count - i >= kLanes; i += kLanes) step(i, counted);
+    for (; left >= kLanes; left -= kLanes, a += kLanes, b += kLanes) step(a, b, counted);
     equal += LaneSum(counted);
   }
-  int32_t differing = i - equal;
-  for (; i < count; ++i) differing += a[i] != b[i] ? 1 : 0;
+  int32_t differing = count - left - equal;
+  for (int32_t i = 0; i < left; ++i) differing += a[i] != b[i] ? 1 : 0;
   return differing;
 }
 

@@ -211,8 +211,9 @@ RunSector D88Image::NextRunSector(const RunSector& sector) const {
 }
 
 // The listing walk behind ReadTrackIds and ListTrackRecords: take(i, header,
-// next) sees record i, whose successor starts at next, and may read the image
-// (the header is not used after it). A count of 0 never ends the listing. As
+// next, held) sees record i, whose successor starts at next, with held the
+// bytes the window holds, and may read the image, telling held of it (the
+// header is not used after it). A count of 0 never ends the listing. As
 // WalkRecords does, it steps through the bytes that the window holds with
 // arithmetic alone, and a watcher of structure reads sees every header.
 template <typename Take>
@@ -237,6 +238,7 @@ int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Ta
       header = held.bytes + (position - held.start);
     } else {
       header = RecordHeaderAt(position);
+      held = file.HeldBytes();
     }
     if (header == nullptr) {
       end = ListingEnd::kImageEnds;
@@ -244,8 +246,7 @@ int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Ta
     }
     const int32_t count = RecordCount(header);
     const int64_t next = NextRecord(position, header);
-    take(i, header, next);
-    held = file.HeldBytes();
+    take(i, header, next, held);
     position = next;
     if (i == count - 1) {
       end = ListingEnd::kLastRecord;
@@ -261,7 +262,7 @@ int32_t D88Image::ReadTrackIds(int32_t t, uint8_t* buffer, int32_t bufferLength)
   ListingEnd end = ListingEnd::kNoTrack;
   const int32_t listed =
       ListRecords(t, bufferLength / SectorHeader::kIdSize, end,
-                  [buffer](int32_t i, const uint8_t* header, int64_t) {
+                  [buffer](int32_t i, const uint8_t* header, int64_t, const ImageFile::Held&) {
                     std::memcpy(buffer + static_cast<ptrdiff_t>(i) * SectorHeader::kIdSize,
                                 header + SectorHeader::kCOffset, SectorHeader::kIdSize);
                   });
@@ -272,8 +273,11 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
   TrackListing listing;
   listing.searchStop = -1;
   listing.records =
-      ListRecords(t, maxRecords, listing.end, [&](int32_t i, const uint8_t* header, int64_t next) {
-        TrackRecord& record = records[i];
+      ListRecords(t, maxRecords, listing.end, [&](int32_t i, const uint8_t* header, int64_t next,
+                                                  ImageFile::Held& held) {
+        // Made here and stored whole: its byte fields would otherwise be
+        // stores that may alias the window's bounds.
+        TrackRecord record;
         record.c = header[SectorHeader::kCOffset];
         record.h = header[SectorHeader::kHOffset];
         record.r = header[SectorHeader::kROffset];
@@ -287,8 +291,15 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
         // A search stops at a count of 0 before it looks at the ID.
         if (record.count == 0 && listing.searchStop < 0) listing.searchStop = i;
         // The last data byte is there exactly when all of them are; the
-        // window holds it already for most records, and then costs no copy.
-        record.dataWhole = record.dataSize == 0 || file.BytesAt(next - 1, 1) != nullptr;
+        // window holds it already for most records, after the header it
+        // holds, and then costs no read.
+        if (record.dataSize == 0 || next <= held.end) {
+          record.dataWhole = true;
+        } else {
+          record.dataWhole = file.BytesAt(next - 1, 1) != nullptr;
+          held = file.HeldBytes();
+        }
+        records[i] = record;
       });
   if (listing.searchStop < 0) listing.searchStop = listing.records;
   return listing;
