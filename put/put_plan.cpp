@@ -156,6 +156,7 @@ struct StructureCheck {
   Span spans[kMaxParts] = {};
   int32_t spanCount = 0;
   int64_t longestSpan = 0;
+  int64_t spansEnd = 0;  // the furthest end of any span
 
   void CollectSpans() {
     for (int32_t p = 0; p < parts.count; ++p) {
@@ -171,11 +172,18 @@ struct StructureCheck {
       if (start < 0) continue;
       spans[spanCount++] = {start, end, &part};
       longestSpan = std::max(longestSpan, end - start);
+      spansEnd = std::max(spansEnd, end);
     }
+  }
+
+  // Whether a read of the bytes from position to end can reach a span.
+  bool MayReach(int64_t position, int64_t end) const {
+    return spanCount > 0 && end > spans[0].start && position < spansEnd;
   }
 
   void Seen(StructureRead what, int64_t position, int32_t length) {
     const int64_t end = position + length;
+    if (!MayReach(position, end)) return;
     // A span that reaches position starts less than the longest span before it.
     const Span* span = std::lower_bound(spans, spans + spanCount, position - longestSpan + 1,
                                         [](const Span& s, int64_t from) { return s.start < from; });
@@ -210,16 +218,26 @@ void WatchStructure(void* context, StructureRead what, int64_t position, int32_t
   static_cast<StructureCheck*>(context)->Seen(what, position, length);
 }
 
+// A read that follows the last one in the file, of its kind and length,
+// joins its entry.
 void Log(StructureLog& log, const StructureLog::Entry& entry) {
-  if (log.count == StructureLog::kMostEntries) {
+  if (!log.entries.empty() && entry.length != StructureLog::kStep) {
+    StructureLog::Entry& last = log.entries.back();
+    if (last.length == entry.length && last.what == entry.what &&
+        last.position + int64_t{last.length} * last.reads == entry.position) {
+      ++last.reads;
+      return;
+    }
+  }
+  if (log.entries.size() == StructureLog::kMostEntries) {
     log.overflowed = true;
     return;
   }
-  log.entries[log.count++] = entry;
+  log.entries.push_back(entry);
 }
 
 void LogStructure(void* context, StructureRead what, int64_t position, int32_t length) {
-  Log(*static_cast<StructureLog*>(context), {position, length, what});
+  Log(*static_cast<StructureLog*>(context), {position, length, 1, what});
 }
 
 // FileFinder's loop, its structure reads and steps logged as they come.
@@ -228,24 +246,28 @@ struct LoggedFinder {
   StructureLog& log;
 
   void OnDisk(const DiskStep& disk) {
-    Log(log, {disk.index, StructureLog::kStep, StructureRead::kDiskHeader});
+    Log(log, {disk.index, StructureLog::kStep, 1, StructureRead::kDiskHeader});
     finder.OnDisk(disk);
   }
   void OnFile(const FileStep& file) {
-    Log(log, {file.disk, StructureLog::kStep, StructureRead::kDiskHeader});
+    Log(log, {file.disk, StructureLog::kStep, 1, StructureRead::kDiskHeader});
     finder.OnFile(file);
   }
 };
 
 // The loop's structure reads and steps once more, from the log, as a second
-// run of the loop over the same bytes would give them.
+// run of the loop over the same bytes would give them: each read of an
+// entry in turn, where the entry's stretch can reach a changed byte at all.
 void Replay(const StructureLog& log, StructureCheck& check) {
-  for (int32_t i = 0; i < log.count; ++i) {
-    const StructureLog::Entry& entry = log.entries[i];
+  for (const StructureLog::Entry& entry : log.entries) {
     if (entry.length == StructureLog::kStep) {
       check.Attribute(static_cast<int32_t>(entry.position));
-    } else {
-      check.Seen(entry.what, entry.position, entry.length);
+      continue;
+    }
+    const int64_t end = entry.position + int64_t{entry.length} * entry.reads;
+    if (!check.MayReach(entry.position, end)) continue;
+    for (int64_t at = entry.position; at < end; at += entry.length) {
+      check.Seen(entry.what, at, entry.length);
     }
   }
 }
@@ -280,7 +302,8 @@ int64_t CountChangedBytes(const PutPlan& plan, const Parts& parts) {
 bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   plan.left.Clear();
   plan.identifyingCount = 0;
-  plan.structure.count = 0;
+  plan.structure.entries.clear();
+  plan.structure.entries.reserve(StructureLog::kFirstEntries);
   plan.structure.overflowed = false;
   LoggedFinder finder{{image, plan}, plan.structure};
   image.WatchStructure(LogStructure, &plan.structure);

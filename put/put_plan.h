@@ -8,7 +8,9 @@
 #ifndef D88PICK_PUT_PUT_PLAN_H
 #define D88PICK_PUT_PUT_PLAN_H
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/disk_plan.h"
 #include "core/disk_run.h"
@@ -65,18 +67,23 @@ struct IdentifyingByte {
 
 // What the disk loop of FindPutFiles read as the image's structure, in
 // order, with the disks' and files' steps among the reads: CheckPut goes
-// through it rather than reading the image again. A loop that reads more
-// than it holds leaves it overflowed, and CheckPut runs the loop again.
+// through it rather than reading the image again. Reads of one kind and
+// length that follow each other in the file, as a walk over records without
+// data reads their headers, take one entry. A loop that reads more than it
+// holds (a million entries, 24 MiB) leaves it overflowed, and CheckPut runs
+// the loop again.
 struct StructureLog {
-  static constexpr int32_t kMostEntries = 16384;
+  static constexpr size_t kMostEntries = size_t{1} << 20;
   struct Entry {
-    int64_t position;  // of the read; for a step, the step's disk
-    int32_t length;    // of the read; kStep for a step
+    int64_t position;  // of the first read; for a step, the step's disk
+    int32_t length;    // of each read; kStep for a step
+    int32_t reads;     // of length bytes each, one after another from position on
     StructureRead what;
   };
   static constexpr int32_t kStep = -1;
-  Entry entries[kMostEntries];
-  int32_t count = 0;
+  // Room for this many at first, which an ordinary image's loop never fills.
+  static constexpr size_t kFirstEntries = 16384;
+  std::vector<Entry> entries;
   bool overflowed = false;
 };
 
