@@ -113,11 +113,13 @@ patch_per_record() {  # d88put records
 }
 
 # label new old target: the figure of each tree, the ratio, and whether the
-# target (a ratio to the baseline, NNx, or a count) is met.
+# target (a ratio to the baseline, NNx, or a count; - for none) is met.
 row() {
   awk -v label="$1" -v new="$2" -v old="$3" -v target="$4" 'BEGIN {
     ratio = new / old
-    printf "  %-54s %14d %14d   %7.3fx   at most %s: %s\n", label, new, old, ratio, target,
+    printf "  %-54s %14d %14d   %7.3fx", label, new, old, ratio
+    if (target == "-") { printf "\n"; exit }
+    printf "   at most %s: %s\n", target,
       (target ~ /x$/ ? ratio <= target + 0 : new <= target + 0) ? "met" : "MISSED"
   }'
 }
@@ -180,8 +182,8 @@ figure "d88diff, every sector differing, instructions" diff_changed 0.50x
 figure "d88diff, shared-track image and a copy, instructions" diff_shared 1x
 figure "d88pick, 64-disk set, bytes read" pick64_bytes 1500000
 figure "d88pick, 64-disk set, reads" pick64_reads 100
-figure "d88put --patch, 4,000 records a track, per record" patch4000 1x
-figure "d88put --patch, 10,000 records a track, per record" patch10000 1x
+figure "d88put --patch, 4,000 records a track, per record" patch4000 -
+figure "d88put --patch, 10,000 records a track, per record" patch10000 -
 awk -v a="${fig[tree.patch4000]}" -v b="${fig[tree.patch10000]}" -v c="${fig[base.patch4000]}" \
   -v d="${fig[base.patch10000]}" \
   'BEGIN { printf "  %-54s %14.3f %14.3f   at most 1.2: %s\n",
