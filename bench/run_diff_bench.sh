@@ -91,12 +91,11 @@ compare same.d88 0
 compare changed.d88 1
 
 if [ "${CALLGRIND:-0}" = 1 ]; then
-  count() {  # the instructions of one run, from callgrind's summary
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-      awk '/Collected/ { print $NF }'
-  }
-  ours=$(count "$tree/d88diff" "$set" "$work/changed.d88")
-  theirs=$(count "$cmp" -s "$set" "$work/changed.d88")
+  # shellcheck source-path=SCRIPTDIR source=bench_lib.sh
+  . bench/bench_lib.sh
+  # (instructions counts a run that ends with status 1, as these do)
+  ours=$(instructions "$tree/d88diff" "$set" "$work/changed.d88")
+  theirs=$(instructions "$cmp" -s "$set" "$work/changed.d88")
   awk -v ours="$ours" -v theirs="$theirs" 'BEGIN {
     printf "instructions, callgrind: d88diff %d, cmp %d: %.2fx\n", ours, theirs, ours / theirs
   }'
