@@ -4,6 +4,14 @@
 include(GNUInstallDirs)
 install(TARGETS d88pick d88info d88put d88diff RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The built page, when the package build is given one: d88put --patcher makes
+# its patcher pages of it, and finds it at share/d88pick/ above its own
+# folder. The commands carry no page of their own.
+set(D88PICK_PAGE "" CACHE FILEPATH "the built page (build-web/d88pick.html) to install for d88put --patcher")
+if(D88PICK_PAGE)
+  install(FILES ${D88PICK_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/d88pick RENAME d88pick.html)
+endif()
+
 # Manual pages and the changelog are installed compressed, as Debian's
 # packages have them: gzip -9n keeps neither name nor time stamp, so the
 # package comes out the same from one build to the next.
@@ -33,14 +41,14 @@ add_custom_target(compressed_files ALL DEPENDS ${compressed_files})
 # links statically for --hash on Linux, with its own.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
 file(WRITE ${PROJECT_BINARY_DIR}/copyright "${license_text}
-d88info links the SHA-256 code of Nettle statically (on Linux; the Windows
-build uses the system's own). Nettle is Copyright (C) Niels Moller and others,
+d88info and d88put link the SHA-256 code of Nettle statically (on Linux; the
+Windows build uses the system's own). Nettle is Copyright (C) Niels Moller and others,
 and is free software under the GNU Lesser General Public License version 3
 or later, or the GNU General Public License version 2 or later; on Debian
 their texts are /usr/share/common-licenses/LGPL-3 and
 /usr/share/common-licenses/GPL-2. Its source is that of Debian's nettle
-package. The source of d88info, from which it can
-be built again against another Nettle, is this project's own.
+package. The source of d88info and d88put, from which
+they can be built again against another Nettle, is this project's own.
 ")
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -1,6 +1,6 @@
 // SHA-256 through the system's own library: nettle on Linux, BCrypt on
-// Windows. Nothing above host/ sees either; d88info alone links this, and
-// only its --hash makes one.
+// Windows. Nothing above host/ sees either; d88info links this for --hash,
+// d88put for the digests a patcher page names.
 #ifndef D88PICK_HOST_DIGEST_H
 #define D88PICK_HOST_DIGEST_H
 

@@ -40,6 +40,30 @@ bool JoinPath(const char* folder, const char* name, char (&path)[kPathRoom]) {
   return false;
 }
 
+namespace {
+
+// The running command's own path, or false.
+bool OwnPath(char (&path)[kPathRoom]);
+
+// Where a package puts the page, from the command's folder.
+#if defined(_WIN32)
+constexpr char kPageFromCommand[] = "d88pick.html";
+#else
+constexpr char kPageFromCommand[] = "../share/d88pick/d88pick.html";
+#endif
+
+}  // namespace
+
+const char* InstalledPagePath() {
+  static char path[kPathRoom];
+  char own[kPathRoom];
+  if (!OwnPath(own)) return nullptr;
+  own[FolderLength(own)] = '\0';
+  if (!JoinPath(own, kPageFromCommand, path)) return nullptr;
+  FileFacts facts;
+  return DescribePath(path, facts) && facts.regular ? path : nullptr;
+}
+
 bool OutputFolder::Open(const char* path) {
   FileFacts facts;
   if (DescribePath(path, facts)) {
@@ -59,6 +83,21 @@ bool SomethingAt(const char* path) {
   static wchar_t wide[kMaxWidePath];
   return WidePath(path, wide) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
 }
+
+namespace {
+
+bool OwnPath(char (&path)[kPathRoom]) {
+  static wchar_t wide[kMaxWidePath];
+  const DWORD length = GetModuleFileNameW(nullptr, wide, kMaxWidePath);
+  if (length == 0 || length >= static_cast<DWORD>(kMaxWidePath)) return false;
+  const int made = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), path,
+                                       static_cast<int>(sizeof path) - 1, nullptr, nullptr);
+  if (made <= 0) return false;
+  path[made] = '\0';
+  return true;
+}
+
+}  // namespace
 
 bool OutputFolder::MakeFolder(const char* path) {
   static wchar_t wide[kMaxWidePath];
@@ -81,6 +120,17 @@ bool SomethingAt(const char* path) {
   struct stat facts {};
   return lstat(path, &facts) == 0;
 }
+
+namespace {
+
+bool OwnPath(char (&path)[kPathRoom]) {
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return false;
+  path[length] = '\0';
+  return true;
+}
+
+}  // namespace
 
 bool OutputFolder::MakeFolder(const char* path) {
   constexpr mode_t kFolderBits = 0777;

@@ -33,6 +33,12 @@ bool JoinPath(const char* folder, const char* name, char (&path)[kPathRoom]);
 // Whether anything is at path (a link that leads nowhere included).
 bool SomethingAt(const char* path);
 
+// The page that a package installs beside the commands, for d88put to make
+// a patcher page of: share/d88pick/d88pick.html in the folder above the
+// running command's own (on Windows d88pick.html beside the .exe); nullptr
+// when there is none.
+const char* InstalledPagePath();
+
 // The folder that some of a run's outputs go into. A missing one is made,
 // one level (its own folder must be there), with 0777 less the umask; the
 // object then owns it, and removes it again at its end unless told to keep

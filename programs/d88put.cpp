@@ -10,7 +10,10 @@
 // wrong command line, an image that cannot be read, or a put that is
 // refused; the run is incomplete when changed bytes had no place in the
 // image, or standard output was lost.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -23,12 +26,16 @@
 #include "host/command_line.h"
 #include "host/command_run.h"
 #include "host/console.h"
+#include "host/digest.h"
+#include "host/output_files.h"
 #include "host/path_text.h"
+#include "host/paths.h"
 #include "image/d88_image.h"
 #include "put/edited_files.h"
 #include "put/folder_outlet.h"
 #include "put/new_image.h"
 #include "put/patch_put.h"
+#include "put/patcher_page.h"
 #include "put/put_run.h"
 
 namespace {
@@ -41,12 +48,14 @@ DiskLoop loop;
 PutPlan plan;
 Patch patch;
 FilePatchSet filePatches;
+std::vector<uint8_t> pageBytes;  // the page a patcher page is made of
 
 constexpr char kUsage[] =
     "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
     "       d88put [--dry-run] [-f] --patch PATCH|DIR IMAGE [NEW]\n"
     "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR]\n"
-    "              [--export-bps DIR] IMAGE\n";
+    "              [--export-bps DIR] [--patcher OUT.html [--title TEXT]\n"
+    "              [--page FILE]] IMAGE\n";
 
 constexpr CommandTexts kTexts = {
     "d88put", kUsage,
@@ -67,7 +76,12 @@ constexpr CommandTexts kTexts = {
     "  --export-ips DIR      with --make-patch: also DIR/NAME.ips for each\n"
     "                        changed file (DIR is made if it is missing)\n"
     "  --export-bps DIR      with --make-patch: also DIR/NAME.bps for each\n"
-    "                        changed file\n",
+    "                        changed file\n"
+    "  --patcher OUT.html    with --make-patch: also OUT.html, d88pick's page with\n"
+    "                        the patch inside, which patches a player's image\n"
+    "  --title TEXT          the patcher page's title\n"
+    "  --page FILE           the page to make it of, d88pick.html (the one\n"
+    "                        installed with the commands when not given)\n",
     "d88put: cannot write standard output\n"};
 
 struct CommandLine {
@@ -78,6 +92,9 @@ struct CommandLine {
   const char* makePatch = nullptr;  // --make-patch's
   const char* ipsFolder = nullptr;  // --export-ips's
   const char* bpsFolder = nullptr;  // --export-bps's
+  const char* patcher = nullptr;    // --patcher's
+  const char* title = nullptr;      // --title's
+  const char* page = nullptr;       // --page's
   bool dryRun = false;
   bool force = false;
 };
@@ -85,7 +102,8 @@ struct CommandLine {
 // The options anywhere, each at most once, and one or two names, NEW not
 // empty; --patch and --make-patch exclude each other; --patch reads no folder
 // and so takes no --from; --make-patch writes PATCH in place of NEW, and takes
-// neither NEW nor --dry-run; --export-ips and --export-bps go with it alone.
+// neither NEW nor --dry-run; --export-ips, --export-bps and --patcher go
+// with it alone, --title and --page with --patcher.
 // False, said,
 // for any other command line, or one that is answered.
 bool ReadLine(int argc, char** argv, CommandLine& line, ExitStatus& status) {
@@ -97,6 +115,9 @@ bool ReadLine(int argc, char** argv, CommandLine& line, ExitStatus& status) {
       Valued("--make-patch", &line.makePatch).Excludes("--dry-run").TakesNames(1).NotEmpty(),
       Valued("--export-ips", &line.ipsFolder).Needs("--make-patch").NotEmpty(),
       Valued("--export-bps", &line.bpsFolder).Needs("--make-patch").NotEmpty(),
+      Valued("--patcher", &line.patcher).Needs("--make-patch").NotEmpty(),
+      Valued("--title", &line.title).Needs("--patcher"),
+      Valued("--page", &line.page).Needs("--patcher").NotEmpty(),
   };
   CommandNames given("IMAGE", "NEW");
   given.notEmpty[1] = true;
@@ -162,6 +183,71 @@ const char* FilesFolder(int argc, const StartPlan& start, const CommandLine& lin
   return dropped ? FolderOf(line.image) : nullptr;
 }
 
+bool Sha256Hex(const uint8_t* bytes, size_t length, std::string& hex) {
+  Sha256 sha;
+  sha.Add(bytes, length);
+  uint8_t digest[kSha256Size];
+  if (!sha.Finish(digest)) return false;
+  hex = Hex(digest, sizeof digest);
+  return true;
+}
+
+// The page a patcher page is made of, at path: --page's, or the one
+// installed with the commands. Read whole and checked into pageBytes; false,
+// said, when there is none or it is not d88pick's page.
+bool ReadPage(const CommandLine& line, const char* path, FileIdentity& identity,
+              PutOutlet& outlet) {
+  if (path == nullptr) {
+    outlet.Complain(
+        "d88put: no page to make %s of: --page FILE names d88pick.html (built by "
+        "scripts/web.sh, or installed under share/d88pick/ with the commands)",
+        ShownPath(line.patcher));
+    return false;
+  }
+  int descriptor = -1;
+  FileFacts facts;
+  switch (OpenInputFile(path, descriptor, facts)) {
+    case InputOpen::kOpened: break;
+    case InputOpen::kNotRegular:
+      outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
+      return false;
+    case InputOpen::kMissing:
+    case InputOpen::kFailed:
+      outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
+      return false;
+  }
+  identity = facts.identity;
+  // One byte more than the longest tells a longer file.
+  pageBytes.resize(static_cast<size_t>(std::min(facts.size, kLongestPage) + 1));
+  const int64_t got =
+      ReadUpTo(descriptor, pageBytes.data(), static_cast<int64_t>(pageBytes.size()));
+  const int error = errno;
+  CloseFile(descriptor);
+  if (got < 0) {
+    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(error));
+    return false;
+  }
+  pageBytes.resize(static_cast<size_t>(got));
+  if (got > kLongestPage) {
+    outlet.Complain("d88put: %s is longer than any page of d88pick (64 MiB)", ShownPath(path));
+    return false;
+  }
+  switch (CheckPage(pageBytes.data(), pageBytes.size())) {
+    case PageCheck::kPage: return true;
+    case PageCheck::kNotThePage:
+      outlet.Complain("d88put: %s is not d88pick's page: it holds no WebAssembly block",
+                      ShownPath(path));
+      return false;
+    case PageCheck::kCarriesAPatch:
+      outlet.Complain(
+          "d88put: %s carries a patch already: a patcher page is made of the page "
+          "itself",
+          ShownPath(path));
+      return false;
+  }
+  return false;
+}
+
 ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   CommandLine line;
   ExitStatus answered = ExitStatus::kDone;
@@ -184,7 +270,25 @@ ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
       patchFacts.folder) {
     folder.filePatches = &filePatches;
   }
+  PatcherSource patcher;
+  FileIdentity pageIdentity;
+  if (line.patcher != nullptr) {
+    patcher.outPath = line.patcher;
+    patcher.title = line.title;
+    patcher.sha256 = Sha256Hex;
+    folder.patcher = &patcher;
+    folder.pageIdentity = &pageIdentity;
+    folder.pagePath = line.page != nullptr ? line.page : InstalledPagePath();
+  }
   ConsoleOutlet console(request, folder);
+  if (line.patcher != nullptr) {
+    if (!ReadPage(line, folder.pagePath, pageIdentity, console)) {
+      console.Complain("%s", "d88put: nothing written");
+      return ExitStatus::kNothingDone;
+    }
+    patcher.page = pageBytes.data();
+    patcher.pageLength = pageBytes.size();
+  }
   const bool patchRead =
       folder.patchRole != PatchRole::kApply ||
       (folder.filePatches != nullptr ? ReadFilePatches(line.patch, filePatches, console)

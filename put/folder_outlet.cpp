@@ -42,6 +42,9 @@ bool FolderOutlet::OpenImage() {
   } else if (folder_.patchRole == PatchRole::kApply && folder_.patchIdentity != nullptr) {
     inputs_[inputCount_++] = {*folder_.patchIdentity, "the patch ", folder_.patchPath};
   }
+  if (folder_.pageIdentity != nullptr) {
+    inputs_[inputCount_++] = {*folder_.pageIdentity, "the page ", folder_.pagePath};
+  }
   return true;
 }
 
@@ -163,6 +166,7 @@ NewImageOutcome FolderOutlet::MakeNew(const PutPlan& plan) {
     outputs.patchPath = request_.newImage;
     outputs.ipsFolder = folder_.ipsFolder;
     outputs.bpsFolder = folder_.bpsFolder;
+    outputs.patcher = folder_.patcher;
     outputs.replace = replace_;
     return WritePatchFiles(plan, request_.image, facts_.size, inputs_, inputCount_, outputs,
                            *folder_.patch, *this);

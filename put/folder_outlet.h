@@ -36,6 +36,12 @@ struct FolderPut {
   // kApply: a folder's patches of one file each, read before the run, in
   // place of patch.
   const FilePatchSet* filePatches = nullptr;
+  // kMake: a patcher page with the patch inside, and the page it is made
+  // of, read before the run; nullptr for none. The outlet keeps a copy of
+  // this, made when it is: everything is set before.
+  const PatcherSource* patcher = nullptr;
+  const FileIdentity* pageIdentity = nullptr;
+  const char* pagePath = nullptr;
 };
 
 class FolderOutlet : public PutOutlet {

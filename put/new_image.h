@@ -41,8 +41,9 @@ struct RunInput {
   const char* path = nullptr;
 };
 
-// IMAGE, the patch and the edited files.
-constexpr int32_t kMostRunInputs = 2 + kFileCount;
+// IMAGE, the patch (or the patch of each file) or the edited files, and the
+// page of a patcher page.
+constexpr int32_t kMostRunInputs = 3 + kFileCount;
 
 struct NewImageOutcome {
   NewImageResult result;

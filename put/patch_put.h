@@ -13,6 +13,7 @@
 #include "image/file_io.h"
 #include "patch/patch.h"
 #include "put/new_image.h"
+#include "put/patcher_page.h"
 #include "put/put_run.h"
 
 // --- Reading ---------------------------------------------------------------
@@ -71,19 +72,30 @@ bool SetFilePatchedFiles(const PutRequest& request, const FilePatchSet& patches,
 // disk's kind and name.
 void MakePutPatch(const PutPlan& plan, const char* imagePath, int64_t imageSize, Patch& patch);
 
+// The page a patcher page is made of, read before the run.
+struct PatcherSource {
+  const char* outPath = nullptr;  // the patcher page's path
+  const char* title = nullptr;    // its title, or nullptr
+  const uint8_t* page = nullptr;  // the built page's bytes
+  size_t pageLength = 0;
+  HexSha256 sha256 = nullptr;
+};
+
 // Where the patch and the patches of its files go.
 struct PatchOutputs {
-  const char* patchPath = nullptr;  // PATCH
-  const char* ipsFolder = nullptr;  // NAME.ips of each changed file, or nullptr
-  const char* bpsFolder = nullptr;  // NAME.bps of each changed file, or nullptr
-  bool replace = false;             // an existing file is replaced
+  const char* patchPath = nullptr;         // PATCH
+  const char* ipsFolder = nullptr;         // NAME.ips of each changed file, or nullptr
+  const char* bpsFolder = nullptr;         // NAME.bps of each changed file, or nullptr
+  const PatcherSource* patcher = nullptr;  // a patcher page with the patch inside, or nullptr
+  bool replace = false;                    // an existing file is replaced
 };
 
 // MakePutPatch's patch written to outputs.patchPath, with the patches of its
 // files in their folders (each made where it is missing, and removed again
-// when nothing is written in it), all of them or none; none of inputs, the
-// files the run read, is ever written. Each file of a folder that is written
-// is said on standard output.
+// when nothing is written in it) and the patcher page where asked, all of
+// them or none; none of inputs, the files the run read, is ever written.
+// Each file beside PATCH that is written is said on standard output, the
+// patcher page with its page's and its patch's SHA-256.
 NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int64_t imageSize,
                                 const RunInput* inputs, int32_t inputCount,
                                 const PatchOutputs& outputs, Patch& patch, PutOutlet& outlet);

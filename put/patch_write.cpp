@@ -16,11 +16,12 @@ namespace {
 // the longest that is read.
 char patchText[kLongestPatchJson + 1];
 FileExports exports;
+PatcherPage patcherPage;
 OutputSet outputSet;
 // The outputs of a run that were not written, for its lines.
 const char* keptPaths[kMostAtomicWrites];
 
-static_assert(kMostFileExports + 1 <= kMostAtomicWrites,
+static_assert(kMostFileExports + 2 <= kMostAtomicWrites,
               "every output of a run is written together");
 
 // A sink that fills one of those texts: false once it is full.
@@ -89,10 +90,43 @@ NewImageOutcome WritesOutcome(const AtomicWrites& written) {
   return outcome;
 }
 
-// The exports and the patch's text as one set of outputs: every one is made
-// whole before any is named, and the patch is named last, so that a failure
-// before the naming leaves every old file as it was, and one during it
-// leaves PATCH as it was. Each export that is written is said.
+// The patcher page of the patch's text put in the set, guarded; false, with
+// outcome, when it cannot be made or is refused.
+bool AddPatcher(const TextSink& text, const PatchOutputs& outputs, const RunInput* inputs,
+                int32_t inputCount, NewImageOutcome& outcome) {
+  const PatcherSource& source = *outputs.patcher;
+  const char* patchName = outputs.patchPath + FolderLength(outputs.patchPath);
+  if (!MakePatcherPage(source.page, source.pageLength, patchName,
+                       reinterpret_cast<const uint8_t*>(text.text), text.used, source.title,
+                       source.sha256, patcherPage) ||
+      !outputSet.Add(OutputSet::kNoFolder, source.outPath,
+                     reinterpret_cast<const uint8_t*>(patcherPage.bytes.data()),
+                     static_cast<int32_t>(patcherPage.bytes.size()), outputs.replace)) {
+    outcome = {NewImageResult::kCannotWrite, errno != 0 ? errno : EIO, source.outPath};
+    return false;
+  }
+  outcome = GuardOutput(source.outPath, outputs.replace, inputs, inputCount);
+  return outcome.result == NewImageResult::kWritten;
+}
+
+// What is said of an output beside PATCH that is written.
+void SayWritten(int32_t output, const PatchOutputs& outputs, PutOutlet& outlet) {
+  PutMessage line;
+  if (output < exports.count) {
+    FormatInto(line, "%s written", ShownPath(outputSet.Path(output)));
+  } else {
+    FormatInto(line, "%s written: page sha256 %s, patch sha256 %s",
+               ShownPath(outputs.patcher->outPath), patcherPage.pageSha256.c_str(),
+               patcherPage.patchSha256.c_str());
+  }
+  outlet.Say(PutStream::kOutput, line);
+}
+
+// The exports, the patcher page and the patch's text as one set of outputs:
+// every one is made whole before any is named, and the patch is named last,
+// so that a failure before the naming leaves every old file as it was, and
+// one during it leaves PATCH as it was. Each one beside PATCH that is
+// written is said.
 NewImageOutcome WriteOutputs(const TextSink& text, const PatchOutputs& outputs, PutOutlet& outlet) {
   if (!outputSet.Add(OutputSet::kNoFolder, outputs.patchPath,
                      reinterpret_cast<const uint8_t*>(text.text), static_cast<int32_t>(text.used),
@@ -100,10 +134,8 @@ NewImageOutcome WriteOutputs(const TextSink& text, const PatchOutputs& outputs, 
     return {NewImageResult::kCannotWrite, errno};
   }
   const AtomicWrites written = outputSet.Write();
-  for (int32_t w = 0; w < written.named && w < exports.count; ++w) {
-    PutMessage line;
-    FormatInto(line, "%s written", ShownPath(outputSet.Path(w)));
-    outlet.Say(PutStream::kOutput, line);
+  for (int32_t w = 0; w < written.named && w < outputSet.Count() - 1; ++w) {
+    SayWritten(w, outputs, outlet);
   }
   NewImageOutcome outcome = WritesOutcome(written);
   // PATCH's own failures are said under its name, as NEW's are.
@@ -148,5 +180,8 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
   if (!AddExports(outputs, inputs, inputCount, outcome)) return outcome;
   TextSink text{patchText, sizeof patchText};
   if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
+  if (outputs.patcher != nullptr && !AddPatcher(text, outputs, inputs, inputCount, outcome)) {
+    return outcome;
+  }
   return WriteOutputs(text, outputs, outlet);
 }

@@ -5,6 +5,11 @@
 # cuts from the new image, and d88diff finding that one byte), with their
 # compressed manual pages read by man.
 #
+# The packages carry the page, under share/d88pick/ for d88put --patcher,
+# when PAGE names a built one (scripts/web.sh --build makes
+# build-web/d88pick.html): PAGE=build-web/d88pick.html scripts/package.sh.
+# The packaged d88put then makes a patcher page of it.
+#
 # The .deb is installed for that, and removed again, only when this machine
 # has no d88pick package yet and the script runs as root. Otherwise it is
 # unpacked into a scratch folder, and an installed package is left alone.
@@ -13,7 +18,7 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 . scripts/quietly.sh
 need_packages build package
-quietly cmake --preset default
+quietly cmake --preset default -DD88PICK_PAGE="$(if [ -n "${PAGE:-}" ]; then realpath "$PAGE"; fi)"
 quietly cmake --build --preset default
 rm -f build/*.deb build/*.tar.gz
 if ! log=$(cd build && cpack -G "TGZ;DEB" 2>&1); then
@@ -85,6 +90,20 @@ diffed=$("$root/usr/bin/d88diff" --files "$work/sample.d88" "$work/new.d88") || 
   { echo "packaged d88diff printed (status $status): $diffed"; exit 1; }
 "$root/usr/bin/d88diff" "$work/sample.d88" "$work/sample.d88" >/dev/null ||
   { echo "packaged d88diff finds a difference between an image and itself"; exit 1; }
+
+# With the page packaged, the packaged d88put finds it and makes a patcher
+# page of it; without, it says where to get one.
+status=0
+made=$("$root/usr/bin/d88put" --from "$work/packaged" --make-patch "$work/p.json" \
+  --patcher "$work/patcher.html" "$work/sample.d88" 2>&1) || status=$?
+if [ -n "${PAGE:-}" ]; then
+  [ "$status" -eq 0 ] && grep -q "patcher.html written: page sha256 $(sha256sum <"$PAGE" | cut -c1-64)" <<<"$made" ||
+    { echo "packaged d88put made no patcher page of the packaged page: $made"; exit 1; }
+  echo "package: the packaged d88put made a patcher page of the packaged page"
+else
+  [ "$status" -eq 1 ] && grep -q "no page to make" <<<"$made" ||
+    { echo "packaged d88put without a page printed (status $status): $made"; exit 1; }
+fi
 
 for page in d88pick d88info d88put d88diff; do
   file=$root/usr/share/man/man1/$page.1.gz

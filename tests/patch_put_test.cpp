@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builder/d88_builder.h"
+#include "host/digest.h"
 #include "support/bps_reader.h"
 #include "support/command_row.h"
 #include "support/expected_files.h"
@@ -513,6 +514,156 @@ TEST(ApplyFilePatches, PutsAFoldersPatchesBackOrSaysWhyNot) {
   }
 }
 
+// A stand-in for d88pick's built page: its policy, its WebAssembly's block,
+// and a script whose text mentions the patch's block, which is no block.
+const std::string kPage =
+    "<!doctype html>\n<html><head><meta http-equiv=\"Content-Security-Policy\" "
+    "content=\"script-src 'sha256-x'\"></head>\n<body>\n"
+    "<script type=\"application/octet-stream\" id=\"d88-wasm\">AGFzbQ==</script>\n"
+    "<script>// a page may carry <script type=\"application/json\" id=\"d88-patch\"></script>\n"
+    "</body>\n</html>\n";
+
+std::string Sha256Hex(const Bytes& bytes) {
+  Sha256 sha;
+  sha.Add(bytes.data(), bytes.size());
+  uint8_t digest[kSha256Size];
+  EXPECT_TRUE(sha.Finish(digest));
+  std::string hex;
+  for (const uint8_t byte : digest) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", byte);
+    hex += pair;
+  }
+  return hex;
+}
+
+std::string FromBase64(const std::string& text) {
+  static const std::string kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  uint32_t group = 0;
+  int bits = 0;
+  for (const char ch : text) {
+    if (ch == '=') break;
+    group = (group << 6) | static_cast<uint32_t>(kDigits.find(ch));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((group >> bits) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+struct PatcherCase {
+  std::string what;
+  std::vector<std::string> more;  // after --make-patch ../patch.json
+  std::string page;               // ../page.html's bytes, none when empty
+  int status;
+  std::string err;
+};
+
+// --patcher writes the page with the patch inside, in a block of its own
+// just before the body's end, so that the page's scripts (and with them the
+// hashes its policy names) stay as they were; with the patch, all or none.
+// A page that is none, or carries a patch already, is refused.
+TEST(MakePatch, WritesAPatcherPageWithThePatchInside) {
+  const std::string nothing = "d88put: nothing written\n";
+  const std::vector<PatcherCase> cases = {
+      {"a page and a title",
+       {"--patcher", "../out.html", "--page", "../page.html", "--title", "Game <1> & \"2\""},
+       kPage,
+       0,
+       ""},
+      {"no page given and none installed",
+       {"--patcher", "../out.html"},
+       "",
+       1,
+       "d88put: no page to make ../out.html of: --page FILE names d88pick.html (built by "
+       "scripts/web.sh, or installed under share/d88pick/ with the commands)\n" +
+           nothing},
+      {"a page that is none",
+       {"--patcher", "../out.html", "--page", "../image.d88"},
+       "",
+       1,
+       "d88put: ../image.d88 is not d88pick's page: it holds no WebAssembly block\n" + nothing},
+      {"a patcher page given as the page",
+       {"--patcher", "../out.html", "--page", "../page.html"},
+       Replaced(kPage, "</body>",
+                "<script type=\"application/json\" id=\"d88-patch\">e30=</script>\n</body>"),
+       1,
+       "d88put: ../page.html carries a patch already: a patcher page is made of the page "
+       "itself\n" +
+           nothing},
+      {"the page as the patcher page",
+       {"-f", "--patcher", "../page.html", "--page", "../page.html"},
+       kPage,
+       1,
+       "d88put: ../page.html is the page ../page.html itself, by its name or a link\n" + nothing},
+  };
+  for (const PatcherCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PatchScratch s;
+    ASSERT_EQ(s.making.status, 0) << s.making.err;
+    fs::remove(s.Path("patch.json"));
+    if (!c.page.empty())
+      WriteBytes(s.Path("page.html").string(), Bytes(c.page.begin(), c.page.end()));
+    std::vector<std::string> args = {"--from", "../edits", "--make-patch", "../patch.json"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    args.push_back("../image.d88");
+    const RunResult result = RunIn(s.scratch.work, PutCommand(), args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(fs::exists(s.Path("patch.json")), c.status == 0);
+    if (c.status != 0) {
+      EXPECT_FALSE(fs::exists(s.Path("out.html")));
+      continue;
+    }
+    const Bytes patch = ReadBytes(s.Path("patch.json").string());
+    const Bytes page(kPage.begin(), kPage.end());
+    EXPECT_NE(result.out.find("../out.html written: page sha256 " + Sha256Hex(page) +
+                              ", patch sha256 " + Sha256Hex(patch) + "\n../patch.json written"),
+              std::string::npos)
+        << result.out;
+    const Bytes out = ReadBytes(s.Path("out.html").string());
+    const std::string text(out.begin(), out.end());
+    const std::string head =
+        "<script type=\"application/json\" id=\"d88-patch\" data-name=\"patch.json\" "
+        "data-encoding=\"base64\" data-title=\"Game &lt;1&gt; &amp; &quot;2&quot;\" "
+        "data-page-sha256=\"" +
+        Sha256Hex(page) + "\" data-patch-sha256=\"" + Sha256Hex(patch) + "\">";
+    const size_t block = kPage.rfind("</body>");
+    // The page up to the block and after it is the page's own, byte for byte.
+    EXPECT_EQ(text.substr(0, block), kPage.substr(0, block));
+    EXPECT_EQ(text.substr(text.size() - (kPage.size() - block)), kPage.substr(block));
+    ASSERT_EQ(text.compare(block, head.size(), head), 0) << text.substr(block);
+    const size_t end = text.find("</script>\n</body>", block);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(FromBase64(text.substr(block + head.size(), end - block - head.size())),
+              std::string(patch.begin(), patch.end()));
+  }
+}
+
+// The page that a package installs, at share/d88pick/ above the command's
+// folder, is the one taken without --page.
+TEST(MakePatch, TakesTheInstalledPageWithoutPage) {
+  if (UnderEmulator()) GTEST_SKIP() << "the Windows build looks beside its .exe";
+  const PatchScratch s;
+  ASSERT_EQ(s.making.status, 0) << s.making.err;
+  fs::create_directories(s.Path("usr/bin"));
+  fs::create_directories(s.Path("usr/share/d88pick"));
+  fs::copy_file(D88PUT_PATH, s.Path("usr/bin/d88put"));
+  WriteBytes(s.Path("usr/share/d88pick/d88pick.html").string(), Bytes(kPage.begin(), kPage.end()));
+  const RunResult result = RunIn(s.scratch.work, s.Path("usr/bin/d88put").string(),
+                                 {"--from", "../edits", "-f", "--make-patch", "../patch.json",
+                                  "--patcher", "../out.html", "../image.d88"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("../out.html written: page sha256 " +
+                            Sha256Hex(Bytes(kPage.begin(), kPage.end()))),
+            std::string::npos)
+      << result.out;
+}
+
 struct OutputCase {
   std::string what;
   std::vector<std::string> args;
@@ -530,7 +681,8 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
       "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
       "       d88put [--dry-run] [-f] --patch PATCH|DIR IMAGE [NEW]\n"
       "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR]\n"
-      "              [--export-bps DIR] IMAGE\n";
+      "              [--export-bps DIR] [--patcher OUT.html [--title TEXT]\n"
+      "              [--page FILE]] IMAGE\n";
   auto wrong = [&](const std::string& reason) { return WrongLine("d88put", reason, usage); };
   const std::vector<std::string> make = {"--from", "../edits", "--make-patch", "../patch.json",
                                          "../image.d88"};
@@ -588,6 +740,20 @@ TEST(MakePatch, ReplacesAnExistingFileOnlyWhenForcedAndTakesOnlyFittingOptions) 
        true},
       {"an empty --export-ips", with({"--export-ips", ""}), 1, wrong("--export-ips needs a value"),
        true},
+      {"--export-bps alone",
+       {"--export-bps", "../bps", "../image.d88"},
+       1,
+       wrong("--export-bps needs --make-patch"),
+       true},
+      {"--patcher alone",
+       {"--patcher", "../out.html", "../image.d88"},
+       1,
+       wrong("--patcher needs --make-patch"),
+       true},
+      {"--title without --patcher", with({"--title", "T"}), 1, wrong("--title needs --patcher"),
+       true},
+      {"--page without --patcher", with({"--page", "../page.html"}), 1,
+       wrong("--page needs --patcher"), true},
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -112,7 +112,8 @@ const std::string kUsage =
     "Usage: d88put [--from DIR] [--dry-run] [-f] IMAGE [NEW]\n"
     "       d88put [--dry-run] [-f] --patch PATCH|DIR IMAGE [NEW]\n"
     "       d88put [--from DIR] [-f] --make-patch PATCH [--export-ips DIR]\n"
-    "              [--export-bps DIR] IMAGE\n";
+    "              [--export-bps DIR] [--patcher OUT.html [--title TEXT]\n"
+    "              [--page FILE]] IMAGE\n";
 const std::string kHelp = kUsage +
                           "Writes NEW, a copy of the D88 image IMAGE in which the sectors that "
                           "d88pick\n"
@@ -141,7 +142,14 @@ const std::string kHelp = kUsage +
                           "                        changed file (DIR is made if it is missing)\n"
                           "  --export-bps DIR      with --make-patch: also DIR/NAME.bps for "
                           "each\n"
-                          "                        changed file\n" +
+                          "                        changed file\n"
+                          "  --patcher OUT.html    with --make-patch: also OUT.html, d88pick's "
+                          "page with\n"
+                          "                        the patch inside, which patches a player's "
+                          "image\n"
+                          "  --title TEXT          the patcher page's title\n"
+                          "  --page FILE           the page to make it of, d88pick.html (the one\n"
+                          "                        installed with the commands when not given)\n" +
                           expected::kHelpOptions;
 
 // The files that d88pick cuts from image, as a user has them after it.
