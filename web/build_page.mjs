@@ -94,11 +94,16 @@ const scripts = [
 ];
 const style = page("page.css");
 
-// Inline text must not close its own element early.
+// Inline text must not close its own element early, nor hold the body's
+// end, before whose last one a patcher's block goes: a tool that took the
+// first would put it inside a script.
 for (const [text, tag] of [...scripts.map((s) => [s, "script"]), [style, "style"]]) {
-  if (new RegExp(`</${tag}`, "i").test(text)) {
-    console.error(`build_page: a ${tag} holds "</${tag}", which would end it inside the page`);
-    process.exit(1);
+  for (const end of [tag, "body"]) {
+    if (new RegExp(`</${end}`, "i").test(text)) {
+      console.error(`build_page: a ${tag} holds "</${end}", which would end ${end === tag ? "it" :
+        "the body"} inside the page`);
+      process.exit(1);
+    }
   }
 }
 

@@ -179,6 +179,8 @@
   });
   downloadNew.addEventListener("click", () => PutPanel.saveNew());
   byId("download-patch").addEventListener("click", () => PutPanel.savePatch());
+  byId("put-patcher-save").addEventListener("click", () => PutPanel.savePatcher());
+  byId("patch-patcher-save").addEventListener("click", () => PatchPanel.savePatcher());
 
   // The tasks, each reached from the top of the page: one is shown at a
   // time, and files dropped anywhere on the page go to it.

@@ -32,7 +32,7 @@ const PatchPanel = (() => {
     state.setAttribute("role", alert ? "alert" : "status");
   }
 
-  const saver = PatcherSaver.form("patch", () => patch);
+  const saver = PatcherSaver.form("patch");
 
   function draw() {
     chosen.textContent = t("page:patch-chosen", image ? image.name : t("page:none-value"),
@@ -103,5 +103,8 @@ const PatchPanel = (() => {
     draw();
   }
 
-  return { take, speak };
+  // A page that applies the patch chosen.
+  const savePatcher = () => saver.save(patch);
+
+  return { take, speak, savePatcher };
 })();

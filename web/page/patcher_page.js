@@ -1,13 +1,13 @@
 "use strict";
 // A patcher page: this page with a patch inside, in a block of its own
-// before the last </body>:
+// before the body's last end tag:
 //
 //   <script type="application/json" id="d88-patch" data-name="NAME"
 //     data-encoding="base64" data-title="TITLE" data-page-sha256="HEX"
 //     data-patch-sha256="HEX">BASE64
 //
-// and the script's end tag, on one line, then a line end; the attributes' values HTML-escaped,
-// data-title left out where there is no title. data-page-sha256 is the
+// and the script's end tag, on one line, then a line end; the attributes'
+// values HTML-escaped, data-title left out where there is no title. data-page-sha256 is the
 // SHA-256 of the page as built, without any block, and data-patch-sha256
 // that of the patch's bytes. The block is no script the policy names, so
 // the policy stands as it is. A block without data-encoding holds the
@@ -41,10 +41,12 @@ const PatcherPage = (() => {
       `data-patch-sha256="${patch.patchSha}">${base64(patch.bytes)}<\/script>\n`;
   }
 
-  // A page's text with the block put in before its last </body>.
+  // A page's text with the block put in before the body's last end tag,
+  // which this script spells so as not to hold one itself: a tool that puts
+  // a block before the first would put it in here.
   function withBlock(page, block) {
-    const at = page.lastIndexOf("</body>");
-    if (at < 0) throw new Error("the page has no </body>");
+    const at = page.lastIndexOf("<\/body>");
+    if (at < 0) throw new Error("the page has no end of its body");
     return page.slice(0, at) + block + page.slice(at);
   }
 
@@ -105,14 +107,14 @@ const PatcherPage = (() => {
 })();
 
 // The form that saves a patcher page of a patch the page has made or
-// opened: its title field, its button, and a line on what was saved. Its
-// elements are PREFIX-patcher, PREFIX-patcher-title, -save and -status;
-// patchOf gives the patch as {name, bytes}, or null.
+// opened: its title field, and a line on what was saved. Its elements are
+// PREFIX-patcher, PREFIX-patcher-title and PREFIX-patcher-status; its
+// button, PREFIX-patcher-save, is the page's to wire to save().
 const PatcherSaver = (() => {
   const { t } = Words;
   const byId = (id) => document.getElementById(id);
 
-  function form(prefix, patchOf) {
+  function form(prefix) {
     const box = byId(`${prefix}-patcher`);
     const title = byId(`${prefix}-patcher-title`);
     const status = byId(`${prefix}-patcher-status`);
@@ -124,22 +126,22 @@ const PatcherSaver = (() => {
       status.setAttribute("role", alert ? "alert" : "status");
     }
 
-    byId(`${prefix}-patcher-save`).addEventListener("click", async () => {
-      try {
-        const patch = await patchOf();
-        if (!patch) return;
-        const made = await PatcherPage.make(patch.name, patch.bytes, title.value.trim());
-        Downloads.save(made.name, made.bytes, "text/html");
-        say(["page:patcher-saved", made.name, made.bytes.length, patch.name]);
-      } catch (error) {
-        say(["page:patcher-cannot-save", error.message || error], true);
-      }
-    });
-
     return {
       show(shown) {
         box.hidden = !shown;
         say(null);
+      },
+      // The page with the patch {name, bytes} inside, saved; nothing for
+      // no patch.
+      async save(patch) {
+        if (!patch) return;
+        try {
+          const made = await PatcherPage.make(patch.name, patch.bytes, title.value.trim());
+          Downloads.save(made.name, made.bytes, "text/html");
+          say(["page:patcher-saved", made.name, made.bytes.length, patch.name]);
+        } catch (error) {
+          say(["page:patcher-cannot-save", error.message || error], true);
+        }
       },
       speak() {
         if (said) status.textContent = t(...said);

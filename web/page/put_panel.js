@@ -32,7 +32,7 @@ const PutPanel = (() => {
     putStatus.setAttribute("role", alert ? "alert" : "status");
   }
 
-  const saver = PatcherSaver.form("put", () => madePatch());
+  const saver = PatcherSaver.form("put");
 
   function resetPut() {
     putResult = null;
@@ -148,5 +148,10 @@ const PutPanel = (() => {
     if (patch) Downloads.save(patch.name, patch.bytes, "application/json");
   }
 
-  return { show, putBack, speak, saveNew, savePatch, readEdited };
+  // A page that applies the same patch.
+  async function savePatcher() {
+    await saver.save(await madePatch());
+  }
+
+  return { show, putBack, speak, saveNew, savePatch, savePatcher, readEdited };
 })();
