@@ -544,8 +544,8 @@ const ViewWords kViewWords[] = {
     {"page:patcher-private",
      "Nothing is sent anywhere: your image is read and patched inside this page, which makes no "
      "connection, and the new image is saved by your browser.",
-     "どこにも何も送りません。イメージはこのページの中で読んでパッチを当てます。このページはどこにも"
-     "接続せず、新しいイメージはブラウザが保存します。"},
+     "どこにも何も送りません。イメージはこのページの中で読んでパッチを当てます。"
+     "このページはどこにも接続せず、新しいイメージはブラウザが保存します。"},
     {"page:patcher-patch", "Patch", "パッチ"},
     {"page:patcher-patch-sha", "SHA-256 of the patch", "パッチの SHA-256"},
     {"page:patcher-page-sha", "SHA-256 of the page it was made from", "作成元のページの SHA-256"},
@@ -560,18 +560,21 @@ const ViewWords kViewWords[] = {
      "ページには照らし合わせる記録がありません。"},
     {"page:patcher-page-same", "This page without its patch is that page.",
      "パッチを除いたこのページは、作成元のページと同じです。"},
-    {"page:patcher-page-differs", "This page without its patch is not that page: its SHA-256 is {1}.",
+    {"page:patcher-page-differs",
+     "This page without its patch is not that page: its SHA-256 is {1}.",
      "パッチを除いたこのページは作成元のページと違います。SHA-256 は {1} です。"},
     {"page:patcher-page-unrecorded", "not recorded", "記録なし"},
     {"page:patcher-unreadable", "The patch inside this page cannot be read: {1}.",
      "このページの中のパッチを読めません: {1}。"},
     {"page:patcher-choose", "Choose your image", "イメージを選ぶ"},
-    {"page:patcher-help", "or drop it anywhere on this page: the D88 image, or a ZIP or gzip file "
-     "of it.", "このページのどこにでもドロップできます。D88 イメージ、またはそれの入った ZIP・gzip "
-     "です。"},
-    {"page:patcher-waiting", "Choose or drop your image.", "イメージを選ぶかドロップしてください。"},
+    {"page:patcher-help",
+     "or drop it anywhere on this page: the D88 image, or a ZIP or gzip file of it.",
+     "このページのどこにでもドロップできます。D88 イメージ、またはそれの入った ZIP・gzip です。"},
+    {"page:patcher-waiting", "Choose or drop your image.",
+     "イメージを選ぶかドロップしてください。"},
     {"page:patcher-disk", "{1}, {2}", "{1} ({2})"},
-    {"page:patcher-disk-empty", "d88pick cuts no file from this disk: the patch leaves it as it is.",
+    {"page:patcher-disk-empty",
+     "d88pick cuts no file from this disk: the patch leaves it as it is.",
      "d88pick はこのディスクからファイルを切り出さないので、パッチはこのディスクを変えません。"},
     {"page:patcher-save-heading", "A page that applies this patch", "このパッチを当てるページ"},
     {"page:patcher-save-help",
