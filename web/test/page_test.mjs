@@ -8,7 +8,11 @@
 // an unreadable one, edited files put back through the page's own controls
 // (under the names of a second download too), the two languages, narrow
 // windows, axe-core's checks, and screenshots in the light and dark schemes,
-// both languages, at 360 and 1280 px and at 200 % zoom.
+// both languages, at 360 and 1280 px and at 200 % zoom. Last the tasks of
+// comparing, patching and a collection against d88diff, d88put --patch and
+// d88info --summary, and patcher pages: the one d88put --patcher makes,
+// applied and refusing, and those the page saves of itself, byte for byte
+// the command's.
 //
 //   node --test --test-timeout=600000 web/test/   (scripts/web.sh runs it so, with these set)
 //   D88_PAGE       the built page (default build-web/d88pick.html)
@@ -1219,11 +1223,13 @@ async function openPatcher(path) {
   opened.setDefaultTimeout(60000);
   await opened.goto(pathToFileURL(path).href, { waitUntil: "load" });
   opened.on("request", (request) => watched.requests.push(request.url()));
-  // Open once the digests are made and the words are the page's.
+  // Open once the digests are made (or the patch is found unreadable) and
+  // the words are the page's.
   await opened.waitForFunction(() => !document.getElementById("task-patcher").hidden &&
-    document.getElementById("patcher-patch-sha").textContent !== "" &&
+    (document.getElementById("patcher-patch-sha").textContent !== "" ||
+      document.getElementById("task-patcher").dataset.state === "error") &&
     !document.getElementById("patcher-help").textContent.startsWith("page:") &&
-    document.getElementById("patcher-status").textContent !== "");
+    !["", "page:"].includes(document.getElementById("patcher-status").textContent.slice(0, 5)));
   // Nothing broken, nothing asked for, nothing else offered.
   const clean = async () => {
     assert.deepEqual(await opened.evaluate(() => window.policyViolations), [], "policy violations");
@@ -1389,25 +1395,44 @@ test("a patcher page refuses an image the patch does not fit with d88put's line,
     await patcher.close();
   }
 
-  // A byte of the patch changed inside the page: said, and not applied.
+  // A byte of the patch changed inside the page, and a patch that is no
+  // base64: said, and not applied.
   const { attributes, patch } = blockOf(html);
   const altered = Buffer.from(patch);
   altered[altered.indexOf("\"to\": \"") + 7] ^= 1;
-  const tampered = html.replace(patch.toString("base64"), altered.toString("base64"));
-  const { page: wrong, clean: wrongClean } = await openPatcher(
-    written(new Map([["tampered.html", Buffer.from(tampered)]]))[0]);
-  try {
-    assert.deepEqual(await wrong.evaluate(() => [
-      document.getElementById("task-patcher").dataset.state,
-      document.getElementById("patcher-status").getAttribute("role"),
-      document.getElementById("patcher-status").textContent,
-      document.getElementById("patcher-image").disabled]),
-    ["error", "alert", `The patch inside this page is not the one it was made with: its SHA-256 is ` +
-      `${sha256(altered)}, where the page records ${attributes["data-patch-sha256"]}. It is not applied.`,
-    true]);
-    await wrongClean();
-  } finally {
-    await wrong.close();
+  for (const [what, text, said] of [
+    ["a changed byte", altered.toString("base64"), "The patch inside this page is not the one it " +
+      `was made with: its SHA-256 is ${sha256(altered)}, where the page records ` +
+      `${attributes["data-patch-sha256"]}. It is not applied.`],
+    ["no base64", "{not base64}", /^The patch inside this page cannot be read: .+\.$/],
+  ]) {
+    const changedHtml = html.replace(patch.toString("base64"), text);
+    const { page: wrong, clean: wrongClean } = await openPatcher(
+      written(new Map([["changed.html", Buffer.from(changedHtml)]]))[0]);
+    try {
+      const shown = await wrong.evaluate(() => [
+        document.getElementById("task-patcher").dataset.state,
+        document.getElementById("patcher-status").getAttribute("role"),
+        document.getElementById("patcher-status").textContent,
+        document.getElementById("patcher-image").disabled]);
+      assert.deepEqual([shown[0], shown[1], shown[3]], ["error", "alert", true], what);
+      if (typeof said === "string") assert.equal(shown[2], said, what);
+      else assert.match(shown[2], said, what);
+      // An image dropped all the same is not taken: once the drop's work
+      // has had its turn, no image is named and nothing is patched.
+      assert.deepEqual(await wrong.evaluate(async (base64) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0))], "one.d88"));
+        document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        return ["chosen" in document.getElementById("patcher-chosen").dataset,
+          document.getElementById("task-patcher").dataset.state,
+          document.getElementById("patcher-result").hidden];
+      }, made.one.toString("base64")), [false, "error", true], what);
+      await wrongClean();
+    } finally {
+      await wrong.close();
+    }
   }
 });
 
