@@ -112,7 +112,7 @@ bool AddPatcher(const TextSink& text, const PatchOutputs& outputs, const RunInpu
 // What is said of an output beside PATCH that is written.
 void SayWritten(int32_t output, const PatchOutputs& outputs, PutOutlet& outlet) {
   PutMessage line;
-  if (output < exports.count) {
+  if (output < exports.count || outputs.patcher == nullptr) {
     FormatInto(line, "%s written", ShownPath(outputSet.Path(output)));
   } else {
     FormatInto(line, "%s written: page sha256 %s, patch sha256 %s",
