@@ -599,7 +599,8 @@ namespace {
 struct WordsIndex {
   std::vector<const ViewWords*> byKey;
   WordsIndex() {
-    for (const ViewWords& words : kViewWords) byKey.push_back(&words);
+    std::transform(std::begin(kViewWords), std::end(kViewWords), std::back_inserter(byKey),
+                   [](const ViewWords& words) { return &words; });
     std::stable_sort(byKey.begin(), byKey.end(), [](const ViewWords* a, const ViewWords* b) {
       return std::strcmp(a->key, b->key) < 0;
     });
@@ -632,10 +633,11 @@ std::string ValueWords(const NoteValue& value, Language language) {
     }
     case NoteValue::Kind::kTexts: return Joined(value.texts, language);
     case NoteValue::Kind::kPhrases: {
-      std::vector<std::string> items;
-      for (const Phrase& phrase : value.phrases) {
-        items.push_back(RenderWords(phrase.key, phrase.args, language));
-      }
+      std::vector<std::string> items(value.phrases.size());
+      std::transform(value.phrases.begin(), value.phrases.end(), items.begin(),
+                     [language](const Phrase& phrase) {
+                       return RenderWords(phrase.key, phrase.args, language);
+                     });
       return Joined(items, language);
     }
   }
