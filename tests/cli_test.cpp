@@ -253,10 +253,11 @@ void AddCutOffDiskCases(std::vector<CliCase>& cases) {
            {"P2's", [=] { return CutTo(later(), 20000); }},
            {"DEMO's", [=] { return CutTo(later(), 11000); }},
            {"P1's", [=] { return CutTo(SlotsZeroAndOneSwapped(later()), 688 + 4352 + 2000); }}}) {
+    const std::function<Bytes()> cutDisk = cut;
     cases.push_back(Row("a program disk, then one whose identifying sector is whole, cut inside " +
                         what + " run: passed over, the first disk's files stay")
                         .Image([=] {
-                          return Join({first().Build(), cut()});
+                          return Join({first().Build(), cutDisk()});
                         })
                         .Out(kProgramFiles)
                         .Err(ImageEndsInDisk(1))
