@@ -20,6 +20,7 @@
 #include "support/expected_files.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
+#include "support/sanitizer.h"
 #include "support/run_on_terminal.h"
 #include "support/scratch_locale.h"
 #include "support/sparse_images.h"
@@ -931,6 +932,7 @@ std::string ShiftJisModule() {
 // once in ASCII first; the status is the run's own.
 TEST(CliCharset, AConverterThatCannotBeLoadedIsSaidOnce) {
   if (UnderEmulator()) GTEST_SKIP() << "the system's converters are the native build's";
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "a sanitizer's runtime cannot run under strace";
   const std::string module = ShiftJisModule();
   if (module.empty()) GTEST_SKIP() << "no CP932 converter module to fail the load of";
   const Scratch scratch;
