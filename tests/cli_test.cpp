@@ -20,8 +20,8 @@
 #include "support/expected_files.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
-#include "support/sanitizer.h"
 #include "support/run_on_terminal.h"
+#include "support/sanitizer.h"
 #include "support/scratch_locale.h"
 #include "support/sparse_images.h"
 

@@ -344,7 +344,6 @@ INSTANTIATE_TEST_SUITE_P(D88info, InfoTest, ::testing::ValuesIn(Cases()), CaseNa
 
 // ---- Memory ------------------------------------------------------------------
 
-
 // 64 MiB of address space for d88info, which needed over 800 MB for the
 // JSON report of the heavy report's image when it built the report whole.
 constexpr char kAddressLimit[] = "ulimit -v 65536";
