@@ -14,16 +14,6 @@
 
 namespace {
 
-struct TextSink {
-  std::string text;
-
-  static bool Write(void* context, const char* bytes, size_t length) {
-    static_cast<TextSink*>(context)->text.append(bytes, length);
-    return true;
-  }
-  PatchSink Sink() { return {this, Write}; }
-};
-
 PatchWriteOutcome Refused(PatchWriteResult result, int error, const char* path) {
   PatchWriteOutcome outcome;
   outcome.result = result;
@@ -147,7 +137,7 @@ PatchWriteOutcome WriteDiffPatch(DiffWorkspace& work, const DiffPatchOutputs& ou
   const auto set = std::make_unique<OutputSet>();
   PatchWriteOutcome outcome = AddExports(*exports, outputs, a, b, *set);
   if (outcome.result != PatchWriteResult::kWritten) return outcome;
-  TextSink sink;
+  StringPatchSink sink;
   WritePatchJson(patch, sink.Sink());
   if (!set->Add(OutputSet::kNoFolder, outputs.patchPath,
                 reinterpret_cast<const uint8_t*>(sink.text.data()),

@@ -6,6 +6,7 @@
 // track that several slots lead to is listed once for them.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "core/record_order.h"
@@ -336,9 +337,11 @@ class TrackComparer {
 const SlotOutcome& OutcomeOf(const DiskSide& a, const DiskSide& b, DiffWorkspace& work, int32_t t) {
   const int64_t trackA = a.Track(t);
   const int64_t trackB = b.Track(t);
-  for (const SlotOutcome& kept : work.kept) {
-    if (kept.kept && kept.trackA == trackA && kept.trackB == trackB) return kept;
-  }
+  const auto found =
+      std::find_if(std::begin(work.kept), std::end(work.kept), [&](const SlotOutcome& kept) {
+        return kept.kept && kept.trackA == trackA && kept.trackB == trackB;
+      });
+  if (found != std::end(work.kept)) return *found;
   SlotOutcome& outcome = work.kept[work.nextKept];
   work.nextKept = (work.nextKept + 1) % DiffWorkspace::kKeptOutcomes;
   // The named sectors' room stays for the next slot's.

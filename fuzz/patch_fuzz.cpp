@@ -34,7 +34,8 @@ void CheckBounds(const Patch& read) {
     const PatchFile& file = read.files[i];
     Check(FileLength(FileIndex(file.name)) > 0, "d88pick's names only");
     Check(FindPatchFile(read, file.name) == i, "each name once");
-    Check(file.length == FileLength(FileIndex(file.name)), "a file's length d88pick's for its name");
+    Check(file.length == FileLength(FileIndex(file.name)),
+          "a file's length d88pick's for its name");
     int32_t end = 0;
     for (int32_t r = 0; r < file.runCount; ++r) {
       const PatchRun& run = file.runs[r];

@@ -32,11 +32,12 @@ bool OutputSet::Add(int32_t folder, const char* name, const uint8_t* bytes, int3
     return false;
   }
   if (folder == kNoFolder) {
-    if (std::strlen(name) >= sizeof paths_[count_]) {
+    const size_t nameLength = std::strlen(name);
+    if (nameLength >= sizeof paths_[count_]) {
       errno = ENAMETOOLONG;
       return false;
     }
-    std::strcpy(paths_[count_], name);
+    std::memcpy(paths_[count_], name, nameLength + 1);
   } else if (!JoinPath(folderPaths_[folder], name, paths_[count_])) {
     return false;
   }

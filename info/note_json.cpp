@@ -5,6 +5,9 @@
 #endif
 #include "info/note_json.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 Json ArgsJson(const NoteArgs& args);
@@ -19,9 +22,10 @@ Json ValueJson(const NoteValue& value) {
     case NoteValue::Kind::kTexts: return Json(value.texts);
     case NoteValue::Kind::kPhrases: {
       Json phrases = Json::array();
-      for (const Phrase& phrase : value.phrases) {
-        phrases.push_back(Json{{"key", phrase.key}, {"args", ArgsJson(phrase.args)}});
-      }
+      std::transform(value.phrases.begin(), value.phrases.end(), std::back_inserter(phrases),
+                     [](const Phrase& phrase) {
+                       return Json{{"key", phrase.key}, {"args", ArgsJson(phrase.args)}};
+                     });
       return phrases;
     }
   }

@@ -535,6 +535,59 @@ const ViewWords kViewWords[] = {
     {"page:patch-one-image", "{1} holds {2} images; a patch goes to one.",
      "{1} にはイメージが {2} 個あります。パッチを当てるのは一つだけです。"},
     {"page:download-patch", "Download as a patch", "パッチとしてダウンロード"},
+    {"page:patcher-heading", "Apply the patch to your image", "パッチをイメージに当てる"},
+    {"page:patcher-intro",
+     "This page carries a patch and applies it to your copy of the disks: the same code as the "
+     "command `d88put --patch` checks that each file fits and makes the new image.",
+     "このページにはパッチが入っていて、お手元のディスクのイメージにそれを当てます。コマンド "
+     "`d88put --patch` と同じコードが、どのファイルにも合うかを確かめて新しいイメージを作ります。"},
+    {"page:patcher-private",
+     "Nothing is sent anywhere: your image is read and patched inside this page, which makes no "
+     "connection, and the new image is saved by your browser.",
+     "どこにも何も送りません。イメージはこのページの中で読んでパッチを当てます。"
+     "このページはどこにも接続せず、新しいイメージはブラウザが保存します。"},
+    {"page:patcher-patch", "Patch", "パッチ"},
+    {"page:patcher-patch-sha", "SHA-256 of the patch", "パッチの SHA-256"},
+    {"page:patcher-page-sha", "SHA-256 of the page it was made from", "作成元のページの SHA-256"},
+    {"page:patcher-patch-same", "As the page records it: the patch is the one it was made with.",
+     "ページの記録と同じです。作成したときのパッチそのものです。"},
+    {"page:patcher-patch-differs",
+     "The patch inside this page is not the one it was made with: its SHA-256 is {1}, where the "
+     "page records {2}. It is not applied.",
+     "このページの中のパッチは、作成したときのものではありません。SHA-256 は {1} ですが、ページの"
+     "記録は {2} です。このパッチは当てません。"},
+    {"page:patcher-patch-unrecorded", "The page records none to check it by.",
+     "ページには照らし合わせる記録がありません。"},
+    {"page:patcher-page-same", "This page without its patch is that page.",
+     "パッチを除いたこのページは、作成元のページと同じです。"},
+    {"page:patcher-page-differs",
+     "This page without its patch is not that page: its SHA-256 is {1}.",
+     "パッチを除いたこのページは作成元のページと違います。SHA-256 は {1} です。"},
+    {"page:patcher-page-unrecorded", "not recorded", "記録なし"},
+    {"page:patcher-unreadable", "The patch inside this page cannot be read: {1}.",
+     "このページの中のパッチを読めません: {1}。"},
+    {"page:patcher-choose", "Choose your image", "イメージを選ぶ"},
+    {"page:patcher-help",
+     "or drop it anywhere on this page: the D88 image, or a ZIP or gzip file of it.",
+     "このページのどこにでもドロップできます。D88 イメージ、またはそれの入った ZIP・gzip です。"},
+    {"page:patcher-waiting", "Choose or drop your image.",
+     "イメージを選ぶかドロップしてください。"},
+    {"page:patcher-disk", "{1}, {2}", "{1} ({2})"},
+    {"page:patcher-disk-empty",
+     "d88pick cuts no file from this disk: the patch leaves it as it is.",
+     "d88pick はこのディスクからファイルを切り出さないので、パッチはこのディスクを変えません。"},
+    {"page:patcher-save-heading", "A page that applies this patch", "このパッチを当てるページ"},
+    {"page:patcher-save-help",
+     "A copy of this page with the patch inside: whoever opens it can apply the patch to their "
+     "own image, with nothing to install and nothing sent anywhere.",
+     "パッチを中に入れたこのページのコピーです。開いた人は、何もインストールせず、どこにも何も"
+     "送らずに、自分のイメージにパッチを当てられます。"},
+    {"page:patcher-title", "Its title", "ページのタイトル"},
+    {"page:patcher-save", "Save the page", "ページを保存"},
+    {"page:patcher-saved", "{1} is saved: {2} bytes, with {3} inside.",
+     "{1} を保存しました。{2} バイトで、中に {3} が入っています。"},
+    {"page:patcher-cannot-save", "This page cannot make a copy of itself: {1}.",
+     "このページは自分のコピーを作れません: {1}。"},
     {"page:none-value", "none", "なし"},
 };
 const size_t kViewWordCount = std::size(kViewWords);
@@ -546,7 +599,8 @@ namespace {
 struct WordsIndex {
   std::vector<const ViewWords*> byKey;
   WordsIndex() {
-    for (const ViewWords& words : kViewWords) byKey.push_back(&words);
+    std::transform(std::begin(kViewWords), std::end(kViewWords), std::back_inserter(byKey),
+                   [](const ViewWords& words) { return &words; });
     std::stable_sort(byKey.begin(), byKey.end(), [](const ViewWords* a, const ViewWords* b) {
       return std::strcmp(a->key, b->key) < 0;
     });
@@ -579,10 +633,11 @@ std::string ValueWords(const NoteValue& value, Language language) {
     }
     case NoteValue::Kind::kTexts: return Joined(value.texts, language);
     case NoteValue::Kind::kPhrases: {
-      std::vector<std::string> items;
-      for (const Phrase& phrase : value.phrases) {
-        items.push_back(RenderWords(phrase.key, phrase.args, language));
-      }
+      std::vector<std::string> items(value.phrases.size());
+      std::transform(value.phrases.begin(), value.phrases.end(), items.begin(),
+                     [language](const Phrase& phrase) {
+                       return RenderWords(phrase.key, phrase.args, language);
+                     });
       return Joined(items, language);
     }
   }

@@ -1,6 +1,7 @@
 #include "info/track_view.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/text_format.h"
 
@@ -250,10 +251,11 @@ bool TrackView::Clean() const {
 
 Listing ListTrack(D88Image& image, TrackBuffers& buffers, int32_t t) {
   const int64_t position = image.GetTrackPosition(t);
-  for (const TrackBuffers::Kept& kept : buffers.kept) {
-    if (position >= 0 && kept.position == position) {
-      return {&buffers, kept.records, kept.track, kept.mostClaimed, &kept.facts};
-    }
+  const auto found = std::find_if(
+      std::begin(buffers.kept), std::end(buffers.kept),
+      [position](const TrackBuffers::Kept& kept) { return kept.position == position; });
+  if (position >= 0 && found != std::end(buffers.kept)) {
+    return {&buffers, found->records, found->track, found->mostClaimed, &found->facts};
   }
   TrackBuffers::Kept& kept = buffers.kept[buffers.nextKept];
   buffers.nextKept = (buffers.nextKept + 1) % TrackBuffers::kKeptTracks;

@@ -94,14 +94,6 @@ struct BpsCursor {
   }
 };
 
-FilePatchOutcome Refused(FilePatchFit fit, size_t at, const char* why = "") {
-  FilePatchOutcome outcome;
-  outcome.fit = fit;
-  outcome.at = static_cast<int64_t>(at);
-  outcome.why = why;
-  return outcome;
-}
-
 // Where a copy reads from: relative (never past limit) moved by the signed
 // step of its number (the low bit the sign, the rest the distance), which
 // must leave room for count bytes before limit. False when it does not.
@@ -188,25 +180,27 @@ bool WriteBps(const uint8_t* source, int64_t sourceLength, const uint8_t* target
 FilePatchOutcome ApplyBps(const uint8_t* patch, size_t patchLength, const uint8_t* file,
                           int64_t length, uint8_t* out) {
   if (patchLength < kMarkBytes || std::memcmp(patch, kBpsMark, kMarkBytes) != 0) {
-    return Refused(FilePatchFit::kMalformed, 0, "no BPS1 at its start");
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, 0, "no BPS1 at its start");
   }
   if (patchLength < kMarkBytes + kFooterBytes) {
-    return Refused(FilePatchFit::kMalformed, kMarkBytes, "too short to end in its CRC-32s");
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, kMarkBytes,
+                                     "too short to end in its CRC-32s");
   }
   const size_t footer = patchLength - kFooterBytes;
   if (Crc32(patch, patchLength - kCrcBytes) != LittleEndian32(patch + patchLength - kCrcBytes)) {
-    return Refused(FilePatchFit::kMalformed, patchLength - kCrcBytes,
-                   "its CRC-32 is not that of its bytes");
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, patchLength - kCrcBytes,
+                                     "its CRC-32 is not that of its bytes");
   }
   BpsCursor in{patch, footer, kMarkBytes};
   uint64_t sourceSize = 0;
   uint64_t targetSize = 0;
   uint64_t metadataSize = 0;
   if (!in.Number(sourceSize) || !in.Number(targetSize) || !in.Number(metadataSize)) {
-    return Refused(FilePatchFit::kMalformed, in.start, in.why);
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, in.start, in.why);
   }
   if (metadataSize > footer - in.at) {
-    return Refused(FilePatchFit::kMalformed, in.at, "its metadata runs into the CRC-32s");
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, in.at,
+                                     "its metadata runs into the CRC-32s");
   }
   in.at += static_cast<size_t>(metadataSize);
 
@@ -235,11 +229,11 @@ FilePatchOutcome ApplyBps(const uint8_t* patch, size_t patchLength, const uint8_
   }
   size_t action = 0;
   if (!RunActions(in, file, size, out, action)) {
-    return Refused(FilePatchFit::kMalformed, action, in.why);
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, action, in.why);
   }
   if (Crc32(out, static_cast<size_t>(length)) != outcome.targetCrc) {
-    return Refused(FilePatchFit::kMalformed, footer + kCrcBytes,
-                   "the target made is not of the target's CRC-32");
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, footer + kCrcBytes,
+                                     "the target made is not of the target's CRC-32");
   }
   return outcome;
 }

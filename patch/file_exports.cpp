@@ -6,22 +6,6 @@
 
 namespace {
 
-// A sink that fills a fixed room: false once it would overflow.
-struct RoomSink {
-  uint8_t* bytes;
-  size_t room;
-  size_t used = 0;
-
-  static bool Write(void* context, const char* data, size_t length) {
-    auto& sink = *static_cast<RoomSink*>(context);
-    if (length > sink.room - sink.used) return false;
-    std::memcpy(sink.bytes + sink.used, data, length);
-    sink.used += length;
-    return true;
-  }
-  PatchSink Sink() { return {this, Write}; }
-};
-
 const FileBytes* FindSource(const FileBytes* sources, int32_t count, const char* name) {
   for (int32_t i = 0; i < count; ++i) {
     if (sources[i].name != nullptr && std::strcmp(sources[i].name, name) == 0) return &sources[i];
@@ -35,7 +19,7 @@ void AddExport(const PatchFile& file, ExportFormat format, const RoomSink& sink,
   made.format = format;
   std::snprintf(made.name, sizeof made.name, "%s.%s", file.name,
                 format == kExportIps ? "ips" : "bps");
-  made.bytes = sink.bytes;
+  made.bytes = sink.Data();
   made.length = static_cast<int32_t>(sink.used);
 }
 
@@ -56,8 +40,8 @@ bool MakeFileExports(const Patch& patch, const FileBytes* sources, int32_t sourc
       std::memcpy(exports.target, source->bytes, static_cast<size_t>(file.length));
       ApplyPatchFile(file, exports.target);
       const bool ips = format == kExportIps;
-      RoomSink sink{ips ? exports.ips[p] : exports.bps[p],
-                    ips ? sizeof exports.ips[p] : sizeof exports.bps[p]};
+      RoomSink sink(ips ? exports.ips[p] : exports.bps[p],
+                    ips ? sizeof exports.ips[p] : sizeof exports.bps[p]);
       const bool made =
           ips ? WriteIps(source->bytes, exports.target, file.length, sink.Sink())
               : WriteBps(source->bytes, file.length, exports.target, file.length, sink.Sink());

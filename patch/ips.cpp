@@ -63,14 +63,6 @@ int64_t BigEndian(const uint8_t* bytes, size_t count) {
   return value;
 }
 
-FilePatchOutcome Refused(FilePatchFit fit, size_t at, const char* why = "") {
-  FilePatchOutcome outcome;
-  outcome.fit = fit;
-  outcome.at = static_cast<int64_t>(at);
-  outcome.why = why;
-  return outcome;
-}
-
 // One record at patch[at], its head known to be there: checked, then
 // written into out; at moves past it.
 FilePatchOutcome ApplyRecord(const uint8_t* patch, size_t patchLength, size_t& at, int64_t length,
@@ -82,14 +74,17 @@ FilePatchOutcome ApplyRecord(const uint8_t* patch, size_t patchLength, size_t& a
   const bool run = count == 0;
   if (run) {
     if (patchLength - at < kRunBytes)
-      return Refused(FilePatchFit::kMalformed, record, "a run record is cut off");
+      return FilePatchOutcome::Refused(FilePatchFit::kMalformed, record, "a run record is cut off");
     count = BigEndian(patch + at, kLengthBytes);
-    if (count == 0) return Refused(FilePatchFit::kMalformed, record, "a run record of no bytes");
+    if (count == 0)
+      return FilePatchOutcome::Refused(FilePatchFit::kMalformed, record,
+                                       "a run record of no bytes");
   } else if (patchLength - at < static_cast<size_t>(count)) {
-    return Refused(FilePatchFit::kMalformed, record, "a record's bytes are cut off");
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, record,
+                                     "a record's bytes are cut off");
   }
   if (offset > length || count > length - offset) {
-    FilePatchOutcome outcome = Refused(FilePatchFit::kPastTheFile, record);
+    FilePatchOutcome outcome = FilePatchOutcome::Refused(FilePatchFit::kPastTheFile, record);
     outcome.size = offset + count;
     return outcome;
   }
@@ -109,16 +104,16 @@ FilePatchOutcome ApplyIps(const uint8_t* patch, size_t patchLength, const uint8_
                           int64_t length, uint8_t* out) {
   const size_t start = std::strlen(kIpsStart);
   if (patchLength < start || std::memcmp(patch, kIpsStart, start) != 0) {
-    return Refused(FilePatchFit::kMalformed, 0, "no PATCH at its start");
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, 0, "no PATCH at its start");
   }
   if (length > 0) std::memcpy(out, file, static_cast<size_t>(length));
   size_t at = start;
   while (true) {
     if (patchLength - at < kOffsetBytes)
-      return Refused(FilePatchFit::kMalformed, at, "no EOF at its end");
+      return FilePatchOutcome::Refused(FilePatchFit::kMalformed, at, "no EOF at its end");
     if (BigEndian(patch + at, kOffsetBytes) == kIpsEndMarkOffset) break;
     if (patchLength - at < kOffsetBytes + kLengthBytes) {
-      return Refused(FilePatchFit::kMalformed, at, "a record's head is cut off");
+      return FilePatchOutcome::Refused(FilePatchFit::kMalformed, at, "a record's head is cut off");
     }
     const FilePatchOutcome record = ApplyRecord(patch, patchLength, at, length, out);
     if (record.fit != FilePatchFit::kApplies) return record;
@@ -128,11 +123,12 @@ FilePatchOutcome ApplyIps(const uint8_t* patch, size_t patchLength, const uint8_
   // The one thing that may follow the end mark: the length to cut the file
   // at, which for a file of fixed length can only be its own.
   if (patchLength - at != kOffsetBytes) {
-    return Refused(FilePatchFit::kMalformed, at, "bytes after EOF that are no length to cut at");
+    return FilePatchOutcome::Refused(FilePatchFit::kMalformed, at,
+                                     "bytes after EOF that are no length to cut at");
   }
   const int64_t cut = BigEndian(patch + at, kOffsetBytes);
   if (cut == length) return FilePatchOutcome();
-  FilePatchOutcome outcome = Refused(FilePatchFit::kTargetSize, at);
+  FilePatchOutcome outcome = FilePatchOutcome::Refused(FilePatchFit::kTargetSize, at);
   outcome.size = cut;
   return outcome;
 }

@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "core/disk_plan.h"
 
@@ -158,6 +160,36 @@ struct PatchSink {
   bool (*write)(void* context, const char* bytes, size_t length) = nullptr;
 };
 
+// A sink into a fixed room of bytes, which fails once the room is full:
+// for the callers that allocate nothing.
+struct RoomSink {
+  char* bytes;
+  size_t room;
+  size_t used = 0;
+
+  RoomSink(void* into, size_t size) : bytes(static_cast<char*>(into)), room(size) {}
+  static bool Write(void* context, const char* data, size_t length) {
+    auto& sink = *static_cast<RoomSink*>(context);
+    if (length > sink.room - sink.used) return false;
+    std::memcpy(sink.bytes + sink.used, data, length);
+    sink.used += length;
+    return true;
+  }
+  PatchSink Sink() { return {this, Write}; }
+  const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(bytes); }
+};
+
+// A sink into a string, which grows as it takes.
+struct StringPatchSink {
+  std::string text;
+
+  static bool Write(void* context, const char* data, size_t length) {
+    static_cast<StringPatchSink*>(context)->text.append(data, length);
+    return true;
+  }
+  PatchSink Sink() { return {this, Write}; }
+};
+
 // The patch as a JSON document in UTF-8, one run to a line, ending in a
 // line end. False when the sink failed.
 bool WritePatchJson(const Patch& patch, const PatchSink& sink);
@@ -220,6 +252,14 @@ struct FilePatchOutcome {
   int64_t size = 0;
   int64_t at = 0;        // kMalformed, kPastTheFile, kTargetSize: where in the patch
   const char* why = "";  // kMalformed: what is wrong there
+
+  static FilePatchOutcome Refused(FilePatchFit fit, size_t at, const char* why = "") {
+    FilePatchOutcome outcome;
+    outcome.fit = fit;
+    outcome.at = static_cast<int64_t>(at);
+    outcome.why = why;
+    return outcome;
+  }
 };
 
 // Applies an IPS patch of patchLength bytes to the file's length bytes,

@@ -192,62 +192,6 @@ bool Sha256Hex(const uint8_t* bytes, size_t length, std::string& hex) {
   return true;
 }
 
-// The page a patcher page is made of, at path: --page's, or the one
-// installed with the commands. Read whole and checked into pageBytes; false,
-// said, when there is none or it is not d88pick's page.
-bool ReadPage(const CommandLine& line, const char* path, FileIdentity& identity,
-              PutOutlet& outlet) {
-  if (path == nullptr) {
-    outlet.Complain(
-        "d88put: no page to make %s of: --page FILE names d88pick.html (built by "
-        "scripts/web.sh, or installed under share/d88pick/ with the commands)",
-        ShownPath(line.patcher));
-    return false;
-  }
-  int descriptor = -1;
-  FileFacts facts;
-  switch (OpenInputFile(path, descriptor, facts)) {
-    case InputOpen::kOpened: break;
-    case InputOpen::kNotRegular:
-      outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
-      return false;
-    case InputOpen::kMissing:
-    case InputOpen::kFailed:
-      outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
-      return false;
-  }
-  identity = facts.identity;
-  // One byte more than the longest tells a longer file.
-  pageBytes.resize(static_cast<size_t>(std::min(facts.size, kLongestPage) + 1));
-  const int64_t got =
-      ReadUpTo(descriptor, pageBytes.data(), static_cast<int64_t>(pageBytes.size()));
-  const int error = errno;
-  CloseFile(descriptor);
-  if (got < 0) {
-    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(error));
-    return false;
-  }
-  pageBytes.resize(static_cast<size_t>(got));
-  if (got > kLongestPage) {
-    outlet.Complain("d88put: %s is longer than any page of d88pick (64 MiB)", ShownPath(path));
-    return false;
-  }
-  switch (CheckPage(pageBytes.data(), pageBytes.size())) {
-    case PageCheck::kPage: return true;
-    case PageCheck::kNotThePage:
-      outlet.Complain("d88put: %s is not d88pick's page: it holds no WebAssembly block",
-                      ShownPath(path));
-      return false;
-    case PageCheck::kCarriesAPatch:
-      outlet.Complain(
-          "d88put: %s carries a patch already: a patcher page is made of the page "
-          "itself",
-          ShownPath(path));
-      return false;
-  }
-  return false;
-}
-
 ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   CommandLine line;
   ExitStatus answered = ExitStatus::kDone;
@@ -282,7 +226,7 @@ ExitStatus Put(int argc, char** argv, const StartPlan& start, bool&) {
   }
   ConsoleOutlet console(request, folder);
   if (line.patcher != nullptr) {
-    if (!ReadPage(line, folder.pagePath, pageIdentity, console)) {
+    if (!ReadPatcherPage(folder.pagePath, line.patcher, pageBytes, pageIdentity, console)) {
       console.Complain("%s", "d88put: nothing written");
       return ExitStatus::kNothingDone;
     }

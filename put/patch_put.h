@@ -8,6 +8,7 @@
 #define D88PICK_PUT_PATCH_PUT_H
 
 #include <cstdint>
+#include <vector>
 
 #include "host/paths.h"
 #include "image/file_io.h"
@@ -17,6 +18,20 @@
 #include "put/put_run.h"
 
 // --- Reading ---------------------------------------------------------------
+
+// How a small input of the run was read.
+enum class InputRead {
+  kRead,
+  kMissing,  // nothing is there, where that is allowed
+  kRefused,  // it is no regular file, or cannot be read: said
+};
+
+// The small input at path read whole into bytes, at most limit of them and
+// one more, which tells a longer file; its identity, which no output may
+// have. Opened first and looked at by its descriptor (a FIFO is refused,
+// never waited on).
+InputRead ReadInputWhole(const char* path, int64_t limit, bool mayBeMissing,
+                         std::vector<uint8_t>& bytes, FileIdentity& identity, PutOutlet& outlet);
 
 // Reads the patch file at path into patch, and gives its identity, which no
 // output may have; false when it cannot be read or is no patch, said.
@@ -64,6 +79,13 @@ bool ReadFilePatches(const char* folder, FilePatchSet& patches, PutOutlet& outle
 // file is marked unchecked.
 bool SetFilePatchedFiles(const PutRequest& request, const FilePatchSet& patches, PutPlan& plan,
                          PutOutlet& outlet);
+
+// The page at path (nullptr: none was given or installed) that a patcher
+// page at outPath is made of, read whole into page; false, said, when there
+// is none, it cannot be read, or it is not d88pick's built page (or one
+// that carries a patch already).
+bool ReadPatcherPage(const char* path, const char* outPath, std::vector<uint8_t>& page,
+                     FileIdentity& identity, PutOutlet& outlet);
 
 // --- Writing ---------------------------------------------------------------
 

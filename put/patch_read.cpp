@@ -1,9 +1,11 @@
 // The patches that d88put takes in place of a folder's edited files: its own
 // JSON patch of d88pick's files, and the patches of one file that other
 // tools make, IPS and BPS, in a folder.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "core/disk_plan.h"
 #include "core/text_format.h"
@@ -13,9 +15,6 @@
 
 namespace {
 
-// The patch's text as it is read: no patch of d88pick's files comes near
-// the longest that is read.
-char patchText[kLongestPatchJson + 1];
 // The edited files that a patch makes of the image's.
 uint8_t patchedBytes[kFileCount][kLongestFileLength];
 
@@ -78,36 +77,19 @@ void SayRefusal(const PutRequest& request, const char* patchPath, const Patch& p
 // Reads the patch of one file at path into entry, when there is one: false,
 // said, when it is there but cannot be read or is too long.
 bool ReadFilePatch(const char* path, FilePatchSet::Entry& entry, bool& found, PutOutlet& outlet) {
-  int descriptor = -1;
-  FileFacts facts;
-  found = false;
-  switch (OpenInputFile(path, descriptor, facts)) {
-    case InputOpen::kOpened: break;
-    case InputOpen::kMissing: return true;
-    case InputOpen::kNotRegular:
-      outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
-      return false;
-    case InputOpen::kFailed:
-      outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
-      return false;
+  std::vector<uint8_t> bytes;
+  switch (ReadInputWhole(path, kLongestFilePatch, true, bytes, entry.identity, outlet)) {
+    case InputRead::kRead: break;
+    case InputRead::kMissing: found = false; return true;
+    case InputRead::kRefused: return false;
   }
-  // One byte more than the longest tells a longer file.
-  static uint8_t bytes[kLongestFilePatch + 1];
-  const int64_t got = ReadUpTo(descriptor, bytes, sizeof bytes);
-  const int error = errno;
-  CloseFile(descriptor);
-  if (got < 0) {
-    outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(error));
-    return false;
-  }
-  if (got > kLongestFilePatch) {
+  if (bytes.size() > static_cast<size_t>(kLongestFilePatch)) {
     outlet.Complain("d88put: %s is longer than any patch of %s (%s at most)", ShownPath(path),
                     kFileNames[entry.index], Bytes(kLongestFilePatch).c_str());
     return false;
   }
-  std::memcpy(entry.bytes, bytes, static_cast<size_t>(got));
-  entry.length = static_cast<int32_t>(got);
-  entry.identity = facts.identity;
+  std::memcpy(entry.bytes, bytes.data(), bytes.size());
+  entry.length = static_cast<int32_t>(bytes.size());
   found = true;
   return true;
 }
@@ -155,34 +137,83 @@ bool SayFileRefusal(const PutRequest& request, const FilePatchSet::Entry& entry,
 
 }  // namespace
 
-bool ReadPatchFile(const char* path, Patch& patch, FileIdentity& identity, PutOutlet& outlet) {
+InputRead ReadInputWhole(const char* path, int64_t limit, bool mayBeMissing,
+                         std::vector<uint8_t>& bytes, FileIdentity& identity, PutOutlet& outlet) {
   int descriptor = -1;
   FileFacts facts;
   switch (OpenInputFile(path, descriptor, facts)) {
     case InputOpen::kOpened: break;
+    case InputOpen::kMissing:
+      if (mayBeMissing) return InputRead::kMissing;
+      outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
+      return InputRead::kRefused;
     case InputOpen::kNotRegular:
       outlet.Complain("d88put: %s is not a regular file", ShownPath(path));
-      return false;
-    case InputOpen::kMissing:
+      return InputRead::kRefused;
     case InputOpen::kFailed:
       outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(errno));
-      return false;
+      return InputRead::kRefused;
   }
   identity = facts.identity;
-  const int64_t got = ReadUpTo(descriptor, reinterpret_cast<uint8_t*>(patchText), sizeof patchText);
+  // One byte more than the longest tells a longer file; a file that grows
+  // meanwhile is read as far as that.
+  bytes.resize(static_cast<size_t>(std::min(std::max<int64_t>(facts.size, 0), limit) + 1));
+  const int64_t got = ReadUpTo(descriptor, bytes.data(), static_cast<int64_t>(bytes.size()));
   const int error = errno;
   CloseFile(descriptor);
   if (got < 0) {
     outlet.Complain("d88put: cannot read %s: %s", ShownPath(path), SystemReason(error));
-    return false;
+    return InputRead::kRefused;
   }
+  bytes.resize(static_cast<size_t>(got));
+  return InputRead::kRead;
+}
+
+bool ReadPatchFile(const char* path, Patch& patch, FileIdentity& identity, PutOutlet& outlet) {
+  std::vector<uint8_t> text;
+  const int64_t limit = static_cast<int64_t>(kLongestPatchJson);
+  if (ReadInputWhole(path, limit, false, text, identity, outlet) != InputRead::kRead) return false;
   PatchReadError read;
-  if (ReadPatchJson(patchText, static_cast<size_t>(got), patch, read)) return true;
+  if (ReadPatchJson(reinterpret_cast<const char*>(text.data()), text.size(), patch, read)) {
+    return true;
+  }
   if (read.line == 0) {
     outlet.Complain("d88put: %s is not a patch: %s", ShownPath(path), read.what);
   } else {
     outlet.Complain("d88put: %s is not a patch: line %d, column %d: %s", ShownPath(path), read.line,
                     read.column, read.what);
+  }
+  return false;
+}
+
+bool ReadPatcherPage(const char* path, const char* outPath, std::vector<uint8_t>& page,
+                     FileIdentity& identity, PutOutlet& outlet) {
+  if (path == nullptr) {
+    outlet.Complain(
+        "d88put: no page to make %s of: --page FILE names d88pick.html (built by "
+        "scripts/web.sh, or installed under share/d88pick/ with the commands)",
+        ShownPath(outPath));
+    return false;
+  }
+  if (ReadInputWhole(path, kLongestPage, false, page, identity, outlet) != InputRead::kRead) {
+    return false;
+  }
+  if (page.size() > static_cast<size_t>(kLongestPage)) {
+    outlet.Complain("d88put: %s is longer than any page of d88pick (64 MiB)", ShownPath(path));
+    return false;
+  }
+  switch (CheckPage(page.data(), page.size())) {
+    case PageCheck::kPage: return true;
+    case PageCheck::kNotThePage:
+      outlet.Complain("d88put: %s is not d88pick's page: it holds no WebAssembly block",
+                      ShownPath(path));
+      return false;
+    case PageCheck::kCarriesAPatch:
+      outlet.Complain(
+          "d88put: %s carries a patch already: a patcher page is made of the page "
+          "itself",
+          ShownPath(path));
+      return false;
   }
   return false;
 }

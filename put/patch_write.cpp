@@ -24,22 +24,6 @@ const char* keptPaths[kMostAtomicWrites];
 static_assert(kMostFileExports + 2 <= kMostAtomicWrites,
               "every output of a run is written together");
 
-// A sink that fills one of those texts: false once it is full.
-struct TextSink {
-  char* text;
-  size_t room;
-  size_t used = 0;
-
-  static bool Write(void* context, const char* bytes, size_t length) {
-    auto& sink = *static_cast<TextSink*>(context);
-    if (length > sink.room - sink.used) return false;
-    std::memcpy(sink.text + sink.used, bytes, length);
-    sink.used += length;
-    return true;
-  }
-  PatchSink Sink() { return {this, Write}; }
-};
-
 // Puts the exports in the set, each in its format's folder (opened, made
 // where it is missing), and each path through the guard of every output;
 // false, with outcome said by the caller, when one is refused.
@@ -92,13 +76,12 @@ NewImageOutcome WritesOutcome(const AtomicWrites& written) {
 
 // The patcher page of the patch's text put in the set, guarded; false, with
 // outcome, when it cannot be made or is refused.
-bool AddPatcher(const TextSink& text, const PatchOutputs& outputs, const RunInput* inputs,
+bool AddPatcher(const RoomSink& text, const PatchOutputs& outputs, const RunInput* inputs,
                 int32_t inputCount, NewImageOutcome& outcome) {
   const PatcherSource& source = *outputs.patcher;
   const char* patchName = outputs.patchPath + FolderLength(outputs.patchPath);
-  if (!MakePatcherPage(source.page, source.pageLength, patchName,
-                       reinterpret_cast<const uint8_t*>(text.text), text.used, source.title,
-                       source.sha256, patcherPage) ||
+  if (!MakePatcherPage(source.page, source.pageLength, patchName, text.Data(), text.used,
+                       source.title, source.sha256, patcherPage) ||
       !outputSet.Add(OutputSet::kNoFolder, source.outPath,
                      reinterpret_cast<const uint8_t*>(patcherPage.bytes.data()),
                      static_cast<int32_t>(patcherPage.bytes.size()), outputs.replace)) {
@@ -112,7 +95,7 @@ bool AddPatcher(const TextSink& text, const PatchOutputs& outputs, const RunInpu
 // What is said of an output beside PATCH that is written.
 void SayWritten(int32_t output, const PatchOutputs& outputs, PutOutlet& outlet) {
   PutMessage line;
-  if (output < exports.count) {
+  if (output < exports.count || outputs.patcher == nullptr) {
     FormatInto(line, "%s written", ShownPath(outputSet.Path(output)));
   } else {
     FormatInto(line, "%s written: page sha256 %s, patch sha256 %s",
@@ -127,10 +110,9 @@ void SayWritten(int32_t output, const PatchOutputs& outputs, PutOutlet& outlet) 
 // so that a failure before the naming leaves every old file as it was, and
 // one during it leaves PATCH as it was. Each one beside PATCH that is
 // written is said.
-NewImageOutcome WriteOutputs(const TextSink& text, const PatchOutputs& outputs, PutOutlet& outlet) {
-  if (!outputSet.Add(OutputSet::kNoFolder, outputs.patchPath,
-                     reinterpret_cast<const uint8_t*>(text.text), static_cast<int32_t>(text.used),
-                     outputs.replace)) {
+NewImageOutcome WriteOutputs(const RoomSink& text, const PatchOutputs& outputs, PutOutlet& outlet) {
+  if (!outputSet.Add(OutputSet::kNoFolder, outputs.patchPath, text.Data(),
+                     static_cast<int32_t>(text.used), outputs.replace)) {
     return {NewImageResult::kCannotWrite, errno};
   }
   const AtomicWrites written = outputSet.Write();
@@ -178,7 +160,7 @@ NewImageOutcome WritePatchFiles(const PutPlan& plan, const char* imagePath, int6
   } cleared;
   NewImageOutcome outcome = {NewImageResult::kWritten, 0};
   if (!AddExports(outputs, inputs, inputCount, outcome)) return outcome;
-  TextSink text{patchText, sizeof patchText};
+  RoomSink text(patchText, sizeof patchText);
   if (!WritePatchJson(patch, text.Sink())) return {NewImageResult::kCannotWrite, EFBIG};
   if (outputs.patcher != nullptr && !AddPatcher(text, outputs, inputs, inputCount, outcome)) {
     return outcome;

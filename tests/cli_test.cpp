@@ -21,6 +21,7 @@
 #include "support/expected_text.h"
 #include "support/run_command.h"
 #include "support/run_on_terminal.h"
+#include "support/sanitizer.h"
 #include "support/scratch_locale.h"
 #include "support/sparse_images.h"
 
@@ -253,10 +254,11 @@ void AddCutOffDiskCases(std::vector<CliCase>& cases) {
            {"P2's", [=] { return CutTo(later(), 20000); }},
            {"DEMO's", [=] { return CutTo(later(), 11000); }},
            {"P1's", [=] { return CutTo(SlotsZeroAndOneSwapped(later()), 688 + 4352 + 2000); }}}) {
+    const std::function<Bytes()> cutDisk = cut;
     cases.push_back(Row("a program disk, then one whose identifying sector is whole, cut inside " +
                         what + " run: passed over, the first disk's files stay")
                         .Image([=] {
-                          return Join({first().Build(), cut()});
+                          return Join({first().Build(), cutDisk()});
                         })
                         .Out(kProgramFiles)
                         .Err(ImageEndsInDisk(1))
@@ -930,6 +932,7 @@ std::string ShiftJisModule() {
 // once in ASCII first; the status is the run's own.
 TEST(CliCharset, AConverterThatCannotBeLoadedIsSaidOnce) {
   if (UnderEmulator()) GTEST_SKIP() << "the system's converters are the native build's";
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "a sanitizer's runtime cannot run under strace";
   const std::string module = ShiftJisModule();
   if (module.empty()) GTEST_SKIP() << "no CP932 converter module to fail the load of";
   const Scratch scratch;

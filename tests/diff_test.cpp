@@ -27,6 +27,7 @@
 #include "support/long_track.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
+#include "support/sanitizer.h"
 #include "support/spelling_cases.h"
 
 namespace fs = std::filesystem;
@@ -877,9 +878,9 @@ TEST(DiffJson, NamesTheFirstSectorsThatDifferAndCountsTheRest) {
 // in A or only in B, 1,280 of each a disk, and the document that says so is
 // written as it goes, in memory that a large pair does not make large.
 TEST(DiffJson, ALargeDocumentIsWrittenWithinBoundedMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a sanitizer's runtime reserves more address space than the limit";
-#endif
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "a sanitizer's runtime reserves more address space than the limit";
+  }
   if (UnderEmulator()) GTEST_SKIP() << "ulimit is the native build's";
   const Scratch scratch;
   std::vector<Bytes> disksA;

@@ -20,6 +20,7 @@
 #include "support/packed_images.h"
 #include "support/reason_images.h"
 #include "support/run_command.h"
+#include "support/sanitizer.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -209,6 +210,7 @@ TEST_F(FolderTest, SummaryLinesHaveTheColumnsOfItsHeader) {
 // A read of the image that fails is a problem of the summary's line too.
 TEST(InfoSummary, AReadErrorIsAProblemOfTheImagesLine) {
   if (UnderEmulator()) GTEST_SKIP() << "strace's injected errors do not reach a Windows build";
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "a sanitizer's runtime cannot run under strace";
   const Scratch scratch;
   // Seven pairs of full disks, 4.9 MB: more than d88info's read window of
   // 4 MiB holds, which reads a smaller image whole when it opens it.

@@ -22,6 +22,7 @@
 #include "support/command_row.h"
 #include "support/expected_text.h"
 #include "support/run_command.h"
+#include "support/sanitizer.h"
 #include "support/view_images.h"
 
 namespace fs = std::filesystem;
@@ -342,19 +343,6 @@ TEST(InfoStreams, AStreamReadToItsEndHasItsSize) {
 INSTANTIATE_TEST_SUITE_P(D88info, InfoTest, ::testing::ValuesIn(Cases()), CaseName());
 
 // ---- Memory ------------------------------------------------------------------
-
-// The sanitizers reserve far more address space than any limit here allows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 
 // 64 MiB of address space for d88info, which needed over 800 MB for the
 // JSON report of the heavy report's image when it built the report whole.

@@ -2,13 +2,15 @@
 //
 // Puts everything the page needs into one HTML file: the styles, the zip
 // library, the hashing library, emscripten's loader, the WebAssembly as base64 (which the loader
-// is handed, so that it fetches nothing) and the page's own scripts. The
+// is handed, so that it fetches nothing), the page's own scripts, and the
+// markup between them, with which the page can write a copy of itself. The
 // Content-Security-Policy names each inline script and style by its hash and
 // allows no connection at all.
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, normalize, relative } from "node:path";
 import { fileURLToPath } from "node:url";
+import { deflateRawSync } from "node:zlib";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [loaderPath, outPath] = process.argv.slice(2);
@@ -82,19 +84,26 @@ const scripts = [
   page("report_view.js"),
   page("archive.js"),
   page("downloads.js"),
+  page("patcher_page.js"),
   page("put_panel.js"),
   page("compare_panel.js"),
   page("patch_panel.js"),
+  page("patcher_panel.js"),
   page("collection_panel.js"),
   page("page.js"),
 ];
 const style = page("page.css");
 
-// Inline text must not close its own element early.
+// Inline text must not close its own element early, nor hold the body's
+// end, before whose last one a patcher's block goes: a tool that took the
+// first would put it inside a script.
 for (const [text, tag] of [...scripts.map((s) => [s, "script"]), [style, "style"]]) {
-  if (new RegExp(`</${tag}`, "i").test(text)) {
-    console.error(`build_page: a ${tag} holds "</${tag}", which would end it inside the page`);
-    process.exit(1);
+  for (const end of [tag, "body"]) {
+    if (new RegExp(`</${end}`, "i").test(text)) {
+      console.error(`build_page: a ${tag} holds "</${end}", which would end ${end === tag ? "it" :
+        "the body"} inside the page`);
+      process.exit(1);
+    }
   }
 }
 
@@ -109,12 +118,41 @@ const policy = [
   "form-action 'none'",
 ].join("; ");
 
-const html = page("page.html")
+// The page is built as markup between the raw texts of its style and
+// scripts, each raw text marked in the markup by its number. The page
+// carries that markup as a list of the pieces (the d88-source block), so
+// that it can put itself together again byte for byte from the list and the
+// texts of its style and script elements, which the browser keeps as they
+// are written (PatcherPage.source). The list is a raw text of its own, read
+// back the same way.
+const raws = [];
+const raw = (text) => `\u0001${raws.push(text) - 1}\u0001`;
+let sourceAt = -1;
+const marked = page("page.html")
   .replace("@POLICY@", () => policy)
-  .replace("@STYLE@", () => `<style>${style}</style>`)
+  .replace("@STYLE@", () => `<style>${raw(style)}</style>`)
   .replace("@WASM@", () =>
-    `<script type="application/octet-stream" id="d88-wasm">${wasm.toString("base64")}</script>`)
-  .replace("@SCRIPTS@", () => scripts.map((s) => `<script>${s}</script>`).join("\n"));
+    `<script type="application/octet-stream" id="d88-wasm">${raw(wasm.toString("base64"))}</script>`)
+  .replace("@SOURCE@", () => {
+    sourceAt = raws.length;
+    return `<script type="application/json" id="d88-source">${raw("")}</script>`;
+  })
+  .replace("@SCRIPTS@", () => scripts.map((s) => `<script>${raw(s)}</script>`).join("\n"));
+const split = marked.split(/\u0001(\d+)\u0001/);
+const markup = split.filter((_, i) => i % 2 === 0);
+const order = split.filter((_, i) => i % 2 === 1).map(Number);
+// Deflated, as it is mostly the markup of the body again, and in base64.
+raws[sourceAt] = deflateRawSync(JSON.stringify(markup), { level: 9 }).toString("base64");
+const html = markup.map((text, i) => (i ? raws[order[i - 1]] : "") + text).join("");
+
+// The browser changes a carriage return or a NUL as it reads a page, and
+// the page would no longer put itself together as it is written.
+for (const text of [...markup, ...raws]) {
+  if (/[\r\0\u0001]/.test(text)) {
+    console.error("build_page: the page holds a carriage return, a NUL or a U+0001");
+    process.exit(1);
+  }
+}
 writeFileSync(outPath, html);
-console.log(`page: ${outPath}, ${html.length.toLocaleString("en")} bytes ` +
+console.log(`page: ${outPath}, ${Buffer.byteLength(html).toLocaleString("en")} bytes ` +
   `(WebAssembly ${wasm.length.toLocaleString("en")} bytes)`);

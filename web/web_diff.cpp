@@ -57,14 +57,6 @@ bool SaidAll(const std::vector<std::string>& lines) {
   return lines.empty();
 }
 
-struct PatchStringSink {
-  std::string text;
-  static bool Write(void* context, const char* bytes, size_t length) {
-    static_cast<PatchStringSink*>(context)->text.append(bytes, length);
-    return true;
-  }
-};
-
 // The patch of A's files into B's, said as d88diff --patch says it, PATCH
 // called patchName; false, said, when it cannot be made.
 bool SayDiffPatch(const char* nameA, const char* patchName) {
@@ -73,8 +65,8 @@ bool SayDiffPatch(const char* nameA, const char* patchName) {
     transcript.Say(true, OnlyInBLine(ShownPath(patchName), made.name));
     return false;
   }
-  PatchStringSink sink;
-  WritePatchJson(*work.patch, {&sink, PatchStringSink::Write});
+  StringPatchSink sink;
+  WritePatchJson(*work.patch, sink.Sink());
   patchText = std::move(sink.text);
   transcript.Say(false, PatchWrittenLine(*work.patch, ShownPath(patchName)));
   return true;

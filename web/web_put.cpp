@@ -109,20 +109,12 @@ class MemoryPut final : public PutOutlet {
   }
 
  private:
-  struct StringSink {
-    std::string text;
-    static bool Write(void* context, const char* bytes, size_t length) {
-      static_cast<StringSink*>(context)->text.append(bytes, length);
-      return true;
-    }
-  };
-
   NewImageOutcome MakePatchText(const PutPlan& put) {
     std::vector<uint8_t> bytes;
     if (!ReadFileBytes(path, bytes)) return {NewImageResult::kImageUnreadable, errno};
     MakePutPatch(put, imageName, static_cast<int64_t>(bytes.size()), patch);
-    StringSink sink;
-    WritePatchJson(patch, {&sink, StringSink::Write});
+    StringPatchSink sink;
+    WritePatchJson(patch, sink.Sink());
     patchText = std::move(sink.text);
     return {NewImageResult::kWritten, 0};
   }

@@ -63,9 +63,15 @@ const DiskView = (() => {
   // The verdict as d88info's text view gives it: the kind and why, or why
   // the disk is passed over and its kind's reason below; then the
   // identifying byte, and why its sector is not read in full.
-  function verdictLines(disk) {
+  // The disk's kind in words: a user disk passed over as the second is
+  // said to be one.
+  function kindWords(disk) {
     const secondUser = disk.passed && disk.passed.code === "second-user-disk";
-    const kind = t(`kind:${secondUser ? "second-user" : disk.kind}`);
+    return t(`kind:${secondUser ? "second-user" : disk.kind}`);
+  }
+
+  function verdictLines(disk) {
+    const kind = kindWords(disk);
     const reason = said(disk.kindReason);
     const lines = [];
     if (disk.passedOver) {
@@ -123,11 +129,16 @@ const DiskView = (() => {
       element("p", { class: "caption", text: t("page:reads-from", disk.index) }), list);
   }
 
-  function renderDisk(disk) {
+  // "Disk 1: “NAME”", or "Disks 2-63: ..." for a run of disks.
+  function headingOf(disk) {
     const name = disk.headerRead ? shownName(disk) : "";
-    const heading = disk.count > 1
+    return disk.count > 1
       ? (name ? t("page:disks-run-named", disk.index, disk.last, name) : t("page:disks-run", disk.index, disk.last))
       : (name ? t("page:disk-named", disk.index, name) : t("page:disk", disk.index));
+  }
+
+  function renderDisk(disk) {
+    const heading = headingOf(disk);
     const article = element("article", {
       class: `disk kind-${disk.kind}${disk.passedOver ? " passed-over" : ""}`,
       "aria-label": heading, "data-disks": disk.count > 1 ? `${disk.index}-${disk.last}` : String(disk.index) },
@@ -147,5 +158,5 @@ const DiskView = (() => {
     return article;
   }
 
-  return { renderDisk, shownName };
+  return { renderDisk, shownName, headingOf, kindWords };
 })();

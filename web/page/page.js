@@ -179,10 +179,13 @@
   });
   downloadNew.addEventListener("click", () => PutPanel.saveNew());
   byId("download-patch").addEventListener("click", () => PutPanel.savePatch());
+  byId("put-patcher-save").addEventListener("click", () => PutPanel.savePatcher());
+  byId("patch-patcher-save").addEventListener("click", () => PatchPanel.savePatcher());
 
   // The tasks, each reached from the top of the page: one is shown at a
   // time, and files dropped anywhere on the page go to it.
-  const panels = { compare: ComparePanel, patch: PatchPanel, collection: CollectionPanel };
+  const panels = { compare: ComparePanel, patch: PatchPanel, collection: CollectionPanel,
+    patcher: PatcherPanel };
   let task = "cut";
   function showTask(name) {
     task = name;
@@ -197,7 +200,7 @@
     button.addEventListener("click", () => showTask(button.dataset.task));
   }
   for (const [id, panel] of [["compare-files", ComparePanel], ["patch-files", PatchPanel],
-    ["collection-files", CollectionPanel]]) {
+    ["collection-files", CollectionPanel], ["patcher-image", PatcherPanel]]) {
     const chooser = byId(id);
     chooser.addEventListener("change", () => {
       const files = [...chooser.files];
@@ -238,13 +241,20 @@
     else if (files[0]) take(files[0]);
   });
 
+  // A page that carries a patch is its patcher, told once the page is
+  // parsed, as the patch's block follows the scripts.
+  const parsed = new Promise((resolve) => {
+    if (document.readyState !== "loading") resolve();
+    else document.addEventListener("DOMContentLoaded", resolve, { once: true });
+  }).then(() => {
+    if (PatcherPanel.carried()) showTask("patcher");
+  });
+
   // The WebAssembly is compiled at once, so the first image waits for nothing;
   // its words are the page's.
-  D88Engine.load().then(() => {
+  Promise.all([D88Engine.load(), parsed]).then(() => {
     Words.use(D88Engine.viewWords());
     Words.set(Words.language(), false);
-    // A page that carries a patch opens with it, waiting for the image.
-    if (PatchPanel.carried()) showTask("patch");
     speak();
   }).catch((error) => setState("error", ["page:cannot-start", String(error)], true));
 })();

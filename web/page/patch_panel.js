@@ -4,11 +4,10 @@
 // patch (the JSON that d88put --make-patch and d88diff --patch write) chosen
 // or dropped together or one after the other, d88put's lines as it prints
 // them, its verdict in the page's words, and NEW to download, named as
-// d88put names it. A page may carry a patch of its own in a
-// <script type="application/json" id="d88-patch"> block, outside the
-// scripts the policy names by their hashes: the task then opens with it,
-// and takes only the image. The section's data-state says where the last
-// patch stands: "empty", "working", then "done" or "error".
+// d88put names it; then a page that applies the patch (PatcherSaver). A
+// page that carries a patch of its own is its patcher instead
+// (PatcherPanel). The section's data-state says where the last patch
+// stands: "empty", "working", then "done" or "error".
 const PatchPanel = (() => {
   const { t } = Words;
   const { renderMessages } = Parts;
@@ -33,12 +32,7 @@ const PatchPanel = (() => {
     state.setAttribute("role", alert ? "alert" : "status");
   }
 
-  // The patch inside the page, if it carries one.
-  function embedded() {
-    const block = byId("d88-patch");
-    if (!block || !block.textContent.trim()) return null;
-    return { name: block.dataset.name || "patch.json", bytes: new TextEncoder().encode(block.textContent) };
-  }
+  const saver = PatcherSaver.form("patch");
 
   function draw() {
     chosen.textContent = t("page:patch-chosen", image ? image.name : t("page:none-value"),
@@ -79,8 +73,9 @@ const PatchPanel = (() => {
     try {
       for (const file of files) {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        if (isPatch(file.name, bytes) && !embedded()) {
+        if (isPatch(file.name, bytes)) {
           patch = { name: file.name, bytes };
+          saver.show(true);
           continue;
         }
         const images = (await Archive.unpacked(file.name, bytes)) || [{ name: file.name, bytes }];
@@ -104,16 +99,12 @@ const PatchPanel = (() => {
 
   function speak() {
     state.textContent = t(...said);
+    saver.speak();
     draw();
   }
 
-  // Whether the page carries a patch, which the task then holds; asked once
-  // the page is parsed, as the block may follow the scripts.
-  function carried() {
-    const own = embedded();
-    if (own) patch = own;
-    return own !== null;
-  }
+  // A page that applies the patch chosen.
+  const savePatcher = () => saver.save(patch);
 
-  return { take, speak, carried };
+  return { take, speak, savePatcher };
 })();

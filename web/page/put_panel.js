@@ -2,8 +2,9 @@
 // Edited files put back into the image shown: their names taken for the
 // names d88pick gives, d88put's plan and checks run on the image in memory
 // (D88Engine.put), its lines and verdict, and the new image's download,
-// which Downloads saves. The section's data-state says where the last put
-// stands: "empty", "working", then "done" or "error".
+// which Downloads saves, or its patch, or a page that applies the patch
+// (PatcherSaver). The section's data-state says where the last put stands:
+// "empty", "working", then "done" or "error".
 const PutPanel = (() => {
   const { t } = Words;
   const { element, renderMessages } = Parts;
@@ -31,8 +32,11 @@ const PutPanel = (() => {
     putStatus.setAttribute("role", alert ? "alert" : "status");
   }
 
+  const saver = PatcherSaver.form("put");
+
   function resetPut() {
     putResult = null;
+    saver.show(false);
     putMessages.replaceChildren();
     putLinesBox.hidden = true;
     putNotes.replaceChildren();
@@ -102,6 +106,7 @@ const PutPanel = (() => {
         downloadNew.textContent = t("page:download", run.name);
         downloadNew.hidden = false;
         downloadPatch.hidden = false;
+        saver.show(true);
       }
       setPutState("done", putVerdict(run, edited, leftOut), run.status === 1);
     } catch (error) {
@@ -120,20 +125,33 @@ const PutPanel = (() => {
   function speak() {
     if (putText) putStatus.textContent = putText.map((words) => t(...words)).join(" ");
     if (putResult) downloadNew.textContent = t("page:download", putResult.name);
+    saver.speak();
   }
 
   function saveNew() {
     if (putResult) Downloads.save(putResult.name, putResult.image);
   }
 
-  // The same edited files as d88put --make-patch's patch: IMAGE-patch.json.
-  async function savePatch() {
-    if (!putResult) return;
+  // The same edited files as d88put --make-patch's patch, IMAGE-patch.json:
+  // its name and bytes, or null where none is made, whose lines say why.
+  async function madePatch() {
+    if (!putResult) return null;
     const name = `${shown.name.replace(/\.[^.]*$/, "") || "image"}-patch.json`;
     const made = await D88Engine.makePatch(shown.bytes, putResult.edited, shown.name, name);
-    if (made.json) Downloads.save(name, made.json, "application/json");
-    else renderMessages(made.lines, putMessages);
+    if (made.json) return { name, bytes: new TextEncoder().encode(made.json) };
+    renderMessages(made.lines, putMessages);
+    return null;
   }
 
-  return { show, putBack, speak, saveNew, savePatch, readEdited };
+  async function savePatch() {
+    const patch = await madePatch();
+    if (patch) Downloads.save(patch.name, patch.bytes, "application/json");
+  }
+
+  // A page that applies the same patch.
+  async function savePatcher() {
+    await saver.save(await madePatch());
+  }
+
+  return { show, putBack, speak, saveNew, savePatch, savePatcher, readEdited };
 })();

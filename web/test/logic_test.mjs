@@ -1,6 +1,7 @@
 // The page's logic that needs no browser, in node: the images a ZIP or gzip
 // file gives and their names, the edited files' names taken for d88pick's,
-// the names of what the page saves, and disk names as the view spells them.
+// the names of what the page saves, disk names as the view spells them, and
+// the block of a patch that a patcher page carries.
 // The page's own scripts are run, as the page runs them; scripts/web.sh runs
 // this beside the browser test, and ctest where node and web/node_modules
 // are there.
@@ -26,7 +27,7 @@ const web = join(dirname(fileURLToPath(import.meta.url)), "..");
 function pageScripts(...paths) {
   const words = (key, ...values) => [key, ...values].join(" ");
   const context = vm.createContext({
-    TextDecoder, Blob, Response, DecompressionStream,
+    TextDecoder, TextEncoder, Blob, Response, DecompressionStream, atob, btoa,
     window: {},
     document: { getElementById: () => null },
     Words: { t: words, tn: words },
@@ -125,7 +126,8 @@ test("archives: the images of a ZIP or gzip file and their names, or null for an
 
 test("edited files: a second download's name taken for d88pick's and said, two files for one name " +
   "said, other names left out", async () => {
-  const readEdited = pageScripts("page/parts.js", "page/put_panel.js")("PutPanel.readEdited");
+  const readEdited = pageScripts("page/parts.js", "page/patcher_page.js", "page/put_panel.js")(
+    "PutPanel.readEdited");
   const wanted = new Set(["DEMO", "P1", "M2", "M6"]);
   const cases = [
     { what: "the names of a second download",
@@ -156,7 +158,8 @@ test("edited files: a second download's name taken for d88pick's and said, two f
 });
 
 test("what the page saves: the new image named after the image, and the files' .zip", () => {
-  const run = pageScripts("page/engine.js", "page/parts.js", "page/downloads.js", "page/put_panel.js");
+  const run = pageScripts("page/engine.js", "page/parts.js", "page/downloads.js", "page/patcher_page.js",
+    "page/put_panel.js");
   const newImageName = run("D88Engine.newImageName");
   const zipName = run("Downloads.zipName");
   for (const [image, newImage, zip] of [
@@ -166,6 +169,12 @@ test("what the page saves: the new image named after the image, and the files' .
     ["", "image-new.d88", "d88pick-files.zip"],
   ]) {
     assert.deepEqual([newImageName(image), zipName(image)], [newImage, zip], image);
+  }
+  // A patcher page is named after its patch.
+  const pageName = run("PatcherPage.pageName");
+  for (const [patch, page] of [["game-patch.json", "game-patch.html"], ["FIX.JSON", "FIX.html"],
+    ["fix", "fix.html"], [".json", "patch.html"], ["a.json.json", "a.json.html"]]) {
+    assert.equal(pageName(patch), page, patch);
   }
 });
 
@@ -236,4 +245,59 @@ test("disk names as the view spells them: no text escaped, bytes that do not dec
   ]) {
     assert.equal(shownName(disk), spelt, JSON.stringify(disk));
   }
+});
+
+// A patcher's block as the page writes it and reads it back: the
+// attributes' values escaped as HTML, the patch's bytes in base64 on one
+// line, no title where it has none; and put before the body's last end.
+test("a patcher's block: written with its values escaped and the patch in base64, read back as " +
+  "written, put before the body's last end", () => {
+  const run = pageScripts("page/patcher_page.js");
+  const [blockOf, read, withBlock] = ["blockOf", "read", "withBlock"].map((name) => run(`PatcherPage.${name}`));
+  const digest = (letter) => letter.repeat(64);
+  const every = Uint8Array.from({ length: 256 }, (_, i) => i);
+  for (const { what, patch, attributes } of [
+    { what: "a title and a name of the characters HTML escapes",
+      patch: { name: "a&b\"<c>.json", title: "Fix & <ゲーム> \"1\" 'x'", bytes: every },
+      attributes: 'data-name="a&amp;b&quot;&lt;c&gt;.json" data-encoding="base64" ' +
+        'data-title="Fix &amp; &lt;ゲーム&gt; &quot;1&quot; \'x\'" ' },
+    { what: "no title", patch: { name: "p.json", title: "", bytes: every.subarray(0, 1) },
+      attributes: 'data-name="p.json" data-encoding="base64" ' },
+    { what: "no bytes", patch: { name: "p.json", bytes: new Uint8Array() },
+      attributes: 'data-name="p.json" data-encoding="base64" ' },
+  ]) {
+    const block = blockOf({ ...patch, pageSha: digest("a"), patchSha: digest("b") });
+    assert.equal(block, '<script type="application/json" id="d88-patch" ' + attributes +
+      `data-page-sha256="${digest("a")}" data-patch-sha256="${digest("b")}">` +
+      `${Buffer.from(patch.bytes).toString("base64")}</script>\n`, what);
+  }
+
+  // As the browser hands the block over: the values unescaped.
+  const bytesRead = (dataset, text) => {
+    const found = read({ dataset, textContent: text });
+    return { ...found, bytes: found.bytes && Array.from(found.bytes) };
+  };
+  const base64 = Buffer.from(every).toString("base64");
+  const recorded = { name: "p.json", encoding: "base64", pageSha256: digest("A"), patchSha256: digest("c") };
+  for (const { what, dataset, text, expected } of [
+    { what: "base64, broken over lines; the digests in lowercase", dataset: { ...recorded, title: "T & U" },
+      text: `\n${base64.slice(0, 100)}\n  ${base64.slice(100)}\n`,
+      expected: { name: "p.json", title: "T & U", pageSha: digest("a"), patchSha: digest("c"),
+        bytes: Array.from(every) } },
+    { what: "JSON as text, as before the encoding", dataset: { name: "old.json" }, text: "{\"ゲ\": 1}",
+      expected: { name: "old.json", title: "", pageSha: null, patchSha: null,
+        bytes: Array.from(Buffer.from("{\"ゲ\": 1}")) } },
+    { what: "no name, and digests that are none", dataset: { encoding: "base64", pageSha256: "ab",
+      patchSha256: digest("g") }, text: "AAE=",
+    expected: { name: "patch.json", title: "", pageSha: null, patchSha: null, bytes: [0, 1] } },
+    { what: "an encoding it does not know", dataset: { ...recorded, encoding: "hex" }, text: "00",
+      expected: { name: "p.json", title: "", pageSha: digest("a"), patchSha: digest("c"),
+        problem: 'no encoding "hex"', bytes: undefined } },
+  ]) {
+    assert.deepEqual(bytesRead(dataset, text), expected, what);
+  }
+  assert.ok(bytesRead(recorded, "not*base64").problem, "base64 that is none is a problem");
+
+  assert.equal(withBlock("<body><p>a</body>b</body></html>", "[B]\n"), "<body><p>a</body>b[B]\n</body></html>");
+  assert.throws(() => withBlock("<html></html>", "[B]\n"), /the page has no end of its body/);
 });

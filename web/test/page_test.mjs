@@ -8,13 +8,18 @@
 // an unreadable one, edited files put back through the page's own controls
 // (under the names of a second download too), the two languages, narrow
 // windows, axe-core's checks, and screenshots in the light and dark schemes,
-// both languages, at 360 and 1280 px and at 200 % zoom.
+// both languages, at 360 and 1280 px and at 200 % zoom. Last the tasks of
+// comparing, patching and a collection against d88diff, d88put --patch and
+// d88info --summary, and patcher pages: the one d88put --patcher makes,
+// applied and refusing, and those the page saves of itself, byte for byte
+// the command's.
 //
 //   node --test --test-timeout=600000 web/test/   (scripts/web.sh runs it so, with these set)
 //   D88_PAGE       the built page (default build-web/d88pick.html)
 //   D88_NATIVE     the native build with the commands and builders (default build)
 //   D88_ARTEFACTS  where the screenshots go (default build-web/web-test)
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, join, resolve } from "node:path";
@@ -825,7 +830,7 @@ test("edited files under the names of a second download are put back as d88pick'
 
 // The page's visible words but for what stays as it is in either language:
 // the commands' own lines, the names of files and disks, and the bytes.
-const visibleWords = () => page.evaluate(() => {
+const visibleWords = (target = page) => target.evaluate(() => {
   const skipped = (node) => node.closest("#messages, #put-messages, code, #image-name, #edited-name, " +
     ".language button, .disk-files .file-name, .command-lines");
   const words = [];
@@ -896,7 +901,7 @@ test("a disk whose name field is all zeros is said to have no name", async () =>
 });
 
 // Controls smaller than a finger's reach, by their ids or words.
-const smallControls = () => page.evaluate(() =>
+const smallControls = (target = page) => target.evaluate(() =>
   [...document.querySelectorAll("button, .button")].filter((node) => node.getClientRects().length &&
     node.getBoundingClientRect().height < 44).map((node) => node.id || node.textContent));
 
@@ -940,6 +945,23 @@ test("narrow windows: at 360, 768 and 1280 px the map's 16 sectors show without 
   await page.setViewport({ width: 1100, height: 1000 });
 });
 
+// axe-core's checks of WCAG 2.1 AA on what target shows: no violation, and
+// the rules that matter most among those it checked. axe's script is added
+// to a page loaded with its policy set aside.
+async function axeClean(target, what) {
+  const { violations, passed } = await target.evaluate(async () => {
+    const found = await window.axe.run(document, {
+      runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
+    return { passed: found.passes.map((rule) => rule.id),
+      violations: found.violations.map((rule) =>
+        `${rule.id}: ${rule.nodes.slice(0, 3).map((node) => node.target).join(" | ")}`) };
+  });
+  assert.deepEqual(violations, [], what);
+  for (const rule of ["color-contrast", "label", "button-name", "html-lang-valid"]) {
+    assert.ok(passed.includes(rule), `axe-core checked ${rule} in ${what}`);
+  }
+}
+
 test("axe-core finds no violation of WCAG 2.1 AA in any task, in both schemes and languages",
   async () => {
     // A load of its own, with the page's policy set aside for axe's script;
@@ -956,17 +978,7 @@ test("axe-core finds no violation of WCAG 2.1 AA in any task, in both schemes an
         await checked.click(`[data-language=${language}]`);
         for (const scheme of ["light", "dark"]) {
           await checked.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-          const { violations, passed } = await checked.evaluate(async () => {
-            const found = await window.axe.run(document, {
-              runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
-            return { passed: found.passes.map((rule) => rule.id),
-              violations: found.violations.map((rule) =>
-                `${rule.id}: ${rule.nodes.slice(0, 3).map((node) => node.target).join(" | ")}`) };
-          });
-          assert.deepEqual(violations, [], `${task}, ${language}, ${scheme}`);
-          for (const rule of ["color-contrast", "label", "button-name", "html-lang-valid"]) {
-            assert.ok(passed.includes(rule), `axe-core checked ${rule} in ${task}`);
-          }
+          await axeClean(checked, `${task}, ${language}, ${scheme}`);
         }
       }
       });
@@ -1193,8 +1205,312 @@ test("the patch task: an image and a patch chosen give d88put --patch's lines an
   await openTask("cut");
 });
 
-test("a page that carries a patch opens the patch task with it and applies it to the image " +
-  "chosen; its scripts keep their hashes", async () => {
+// A patcher page opened in a tab of its own, watched as the page is: its
+// policy's violations, its errors, and any request it makes after load.
+async function openPatcher(path) {
+  const opened = await browser.newPage();
+  const watched = { problems: [], requests: [] };
+  await opened.evaluateOnNewDocument(() => {
+    window.policyViolations = [];
+    document.addEventListener("securitypolicyviolation", (event) => {
+      window.policyViolations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+    });
+  });
+  opened.on("console", (message) => {
+    if (message.type() === "error") watched.problems.push(`console: ${message.text()}`);
+  });
+  opened.on("pageerror", (error) => watched.problems.push(`page error: ${error.message}`));
+  opened.setDefaultTimeout(60000);
+  await opened.goto(pathToFileURL(path).href, { waitUntil: "load" });
+  opened.on("request", (request) => watched.requests.push(request.url()));
+  // Open once the digests are made (or the patch is found unreadable) and
+  // the words are the page's.
+  await opened.waitForFunction(() => !document.getElementById("task-patcher").hidden &&
+    (document.getElementById("patcher-patch-sha").textContent !== "" ||
+      document.getElementById("task-patcher").dataset.state === "error") &&
+    !document.getElementById("patcher-help").textContent.startsWith("page:") &&
+    !["", "page:"].includes(document.getElementById("patcher-status").textContent.slice(0, 5)));
+  // Nothing broken, nothing asked for, nothing else offered.
+  const clean = async () => {
+    assert.deepEqual(await opened.evaluate(() => window.policyViolations), [], "policy violations");
+    assert.deepEqual(watched.problems, []);
+    assert.deepEqual(watched.requests, []);
+    assert.deepEqual(await opened.$$eval("section.task", (tasks) =>
+      tasks.filter((task) => !task.hidden).map((task) => task.id)), ["task-patcher"]);
+    assert.equal(await opened.$eval("nav.tasks", (nav) => nav.hidden), true);
+  };
+  return { page: opened, clean };
+}
+
+// The patcher's image chosen: the state it comes to, its status's role and
+// words, d88put's lines as shown, and the disks they are shown under.
+async function patchedIn(target, path) {
+  await target.evaluate(() => { document.getElementById("task-patcher").dataset.state = "empty"; });
+  await (await target.$("#patcher-image")).uploadFile(path);
+  await target.waitForFunction(() => ["done", "error"].includes(
+    document.getElementById("task-patcher").dataset.state));
+  return target.evaluate(() => ({
+    state: document.getElementById("task-patcher").dataset.state,
+    status: [document.getElementById("patcher-status").getAttribute("role"),
+      document.getElementById("patcher-status").textContent],
+    lines: [...document.querySelectorAll("#patcher-lines li")].map((item) =>
+      item.textContent.replace(/^error: /, "")),
+    disks: [...document.querySelectorAll("#patcher-lines .patcher-disk")].map((disk) => [
+      disk.dataset.disk, disk.querySelector("h3").textContent,
+      [...disk.querySelectorAll("li")].map((item) => item.textContent.split(" ")[0])]),
+    download: document.getElementById("patcher-download").hidden ? null
+      : document.getElementById("patcher-download").textContent,
+  }));
+}
+
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+// The patch's block of a patcher page, parsed: its attributes as written,
+// and the patch's bytes.
+function blockOf(html) {
+  const found = /<script type="application\/json" id="d88-patch" ([^>]*)>([^<]*)<\/script>\n<\/body>/
+    .exec(html);
+  assert.ok(found, "the block before the last </body>");
+  const attributes = Object.fromEntries([...found[1].matchAll(/([a-z0-9-]+)="([^"]*)"/g)]
+    .map(([, name, value]) => [name, value]));
+  return { attributes, patch: Buffer.from(found[2], "base64"),
+    without: html.slice(0, found.index) + html.slice(found.index + found[0].length - "</body>".length) };
+}
+
+// The title of the patchers here: the characters an attribute escapes, and
+// Japanese.
+const kTitle = "Fix & <ゲーム> \"1\"";
+
+// The patcher page that d88put --make-patch --patcher makes of copy-one.d88's
+// edited files, the patch, and the image the patch refuses (DEMO's first
+// byte neither as the patch finds it nor as it makes it).
+function commandPatcher() {
+  const { edited } = editedCopy();
+  const one = fileOf("web/copy-one.d88");
+  const made = nativeInFolder(build, "d88put", ["--make-patch", "p.json", "--patcher", "patcher.html",
+    "--page", pagePath, "--title", kTitle, "one.d88"], new Map([["one.d88", one], ...edited]),
+  ["p.json", "patcher.html"]);
+  assert.equal(made.status, 0, made.messages.join("\n"));
+  const demo = Buffer.from(edited.get("DEMO"));
+  demo[0] ^= 0x5a ^ 0x33;
+  const refused = nativePut(build, imageNamed("web/copy-one.d88"), new Map([["DEMO", demo]]),
+    "one.d88", "one-new.d88").image;
+  return { html: made.outputs["patcher.html"], patch: made.outputs["p.json"], edited, one, refused };
+}
+
+test("a patcher page that d88put --patcher makes: its title, its digests checked, and the patch " +
+  "applied to other copies of the disks as d88put --patch applies it", async (t) => {
+  const made = commandPatcher();
+  const { attributes, patch, without } = blockOf(made.html.toString("utf8"));
+  assert.ok(patch.equals(made.patch), "the block holds the patch");
+  assert.equal(without, readFileSync(pagePath, "utf8"), "the page around the block");
+  const [path] = written(new Map([["patcher.html", made.html]]));
+  const patched = nativeInFolder(build, "d88put", ["--patch", "p.json", "other.d88"],
+    new Map([["other.d88", fileOf("web/copy-other-order.d88")], ["p.json", made.patch]]),
+  ["other-new.d88"]).outputs["other-new.d88"];
+  // Another container of the same disks; it in a ZIP and a gzip file; the
+  // image the patch has made.
+  const other = fileOf("web/copy-other-order.d88");
+  const cases = [
+    { what: "other names, write-protected, records in reverse order", name: "other.d88", image: other },
+    { what: "in a ZIP file", name: "disks.zip", file: zipOf({ "Other.D88": other }), image: other,
+      member: "Other.D88" },
+    { what: "in a gzip file", name: "other.d88.gz", file: gzipSync(new Uint8Array(other)), image: other,
+      member: "other.d88" },
+    { what: "already patched", name: "other-new.d88", image: patched, already: true },
+  ];
+  const { page: patcher, clean } = await openPatcher(path);
+  try {
+    await patcher.setViewport({ width: 1280, height: 1000 });
+    assert.deepEqual(await patcher.evaluate(() => [document.title,
+      document.getElementById("page-heading").textContent,
+      document.getElementById("patcher-name").textContent,
+      document.getElementById("patcher-patch-sha").textContent,
+      document.getElementById("patcher-patch-check").textContent,
+      document.getElementById("patcher-page-sha").textContent,
+      document.getElementById("patcher-page-check").textContent,
+      document.querySelector("#task-patcher .private").textContent]),
+    [kTitle, kTitle, "p.json", sha256(made.patch),
+      "As the page records it: the patch is the one it was made with.",
+      sha256(readFileSync(pagePath)), "This page without its patch is that page.",
+      "Nothing is sent anywhere: your image is read and patched inside this page, which makes no " +
+      "connection, and the new image is saved by your browser."]);
+    assert.deepEqual([attributes["data-patch-sha256"], attributes["data-page-sha256"]],
+      [sha256(made.patch), sha256(readFileSync(pagePath))]);
+    for (const entry of cases) {
+      await t.test(entry.what, async () => {
+        const imageName = entry.member || entry.name;
+        const newName = imageName.replace(/(\.[^.]*)$/, "-new$1");
+        const native = nativeInFolder(build, "d88put", ["--patch", "p.json", imageName],
+          new Map([[imageName, entry.image], ["p.json", made.patch]]), [newName]);
+        assert.equal(native.status, 0);
+        const shown = await patchedIn(patcher, written(new Map([[entry.name, entry.file || entry.image]]))[0]);
+        assert.equal(shown.state, "done");
+        assert.deepEqual(shown.status, ["status", `p.json applied to ${imageName}: d88put's lines below.`]);
+        assert.deepEqual(shown.lines, native.messages);
+        assert.equal(shown.lines[0].startsWith("p.json is already applied"), Boolean(entry.already));
+        // Each disk under its heading, with its files' lines.
+        assert.deepEqual(shown.disks, [
+          ["0", "Disk 0: “OTHER COPY”, program disk", ["DEMO", "P1", "P2"]],
+          ["1", "Disk 1: “OTHER COPY”, user or scenario disk",
+            ["M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"]]]);
+        assert.equal(shown.download, `Download ${newName}`);
+        const saved = await downloads(newName, () => patcher.click("#patcher-download"));
+        assert.ok(saved.bytes.equals(native.outputs[newName]), "NEW is d88put --patch's, byte for byte");
+      });
+    }
+    await clean();
+  } finally {
+    await patcher.close();
+  }
+});
+
+test("a patcher page refuses an image the patch does not fit with d88put's line, an archive of " +
+  "two, and a patch that is not the one it records", async () => {
+  const made = commandPatcher();
+  const html = made.html.toString("utf8");
+  const [path] = written(new Map([["patcher.html", made.html]]));
+  const native = nativeInFolder(build, "d88put", ["--patch", "p.json", "one.d88"],
+    new Map([["one.d88", made.refused], ["p.json", made.patch]]), ["one-new.d88"]);
+  assert.equal(native.status, 1);
+  assert.equal(native.outputs["one-new.d88"], null);
+  const { page: patcher, clean } = await openPatcher(path);
+  try {
+    const refused = await patchedIn(patcher, written(new Map([["one.d88", made.refused]]))[0]);
+    assert.deepEqual(refused.status, ["alert", "p.json is not applied to one.d88: d88put's lines below say why."]);
+    assert.deepEqual(refused.lines, native.messages);
+    assert.match(refused.lines[0], /^d88put: p\.json does not fit one\.d88: DEMO at 0x0000 holds /);
+    assert.deepEqual(refused.disks, [], "no disk is said to take the patch");
+    assert.equal(refused.download, null);
+    assert.equal(await patcher.$eval("#patcher-verdict", (node) => node.textContent),
+      "d88put ends with status 1: the put is refused and nothing is written.");
+
+    const two = await patchedIn(patcher, written(new Map([["two.zip",
+      zipOf({ "a.d88": made.one, "b.d88": made.refused })]]))[0]);
+    assert.deepEqual([two.state, two.status, two.download],
+      ["error", ["alert", "two.zip holds 2 images; a patch goes to one."], null]);
+    assert.equal(await patcher.$eval("#patcher-result", (node) => node.hidden), true);
+    await clean();
+  } finally {
+    await patcher.close();
+  }
+
+  // A byte of the patch changed inside the page, and a patch that is no
+  // base64: said, and not applied.
+  const { attributes, patch } = blockOf(html);
+  const altered = Buffer.from(patch);
+  altered[altered.indexOf("\"to\": \"") + 7] ^= 1;
+  for (const [what, text, said] of [
+    ["a changed byte", altered.toString("base64"), "The patch inside this page is not the one it " +
+      `was made with: its SHA-256 is ${sha256(altered)}, where the page records ` +
+      `${attributes["data-patch-sha256"]}. It is not applied.`],
+    ["no base64", "{not base64}", /^The patch inside this page cannot be read: .+\.$/],
+  ]) {
+    const changedHtml = html.replace(patch.toString("base64"), text);
+    const { page: wrong, clean: wrongClean } = await openPatcher(
+      written(new Map([["changed.html", Buffer.from(changedHtml)]]))[0]);
+    try {
+      const shown = await wrong.evaluate(() => [
+        document.getElementById("task-patcher").dataset.state,
+        document.getElementById("patcher-status").getAttribute("role"),
+        document.getElementById("patcher-status").textContent,
+        document.getElementById("patcher-image").disabled]);
+      assert.deepEqual([shown[0], shown[1], shown[3]], ["error", "alert", true], what);
+      if (typeof said === "string") assert.equal(shown[2], said, what);
+      else assert.match(shown[2], said, what);
+      // An image dropped all the same is not taken: once the drop's work
+      // has had its turn, no image is named and nothing is patched.
+      assert.deepEqual(await wrong.evaluate(async (base64) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0))], "one.d88"));
+        document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        return ["chosen" in document.getElementById("patcher-chosen").dataset,
+          document.getElementById("task-patcher").dataset.state,
+          document.getElementById("patcher-result").hidden];
+      }, made.one.toString("base64")), [false, "error", true], what);
+      await wrongClean();
+    } finally {
+      await wrong.close();
+    }
+  }
+});
+
+test("the page saves a patcher page of the patch it made or opened, byte for byte the one " +
+  "d88put --patcher makes; it runs under the same policy and applies the patch", async (t) => {
+  // A fresh load, with no patch chosen yet.
+  await page.reload({ waitUntil: "load" });
+  await page.waitForFunction(() => document.title.startsWith("d88pick: the files"));
+  // The page puts itself together as it is written.
+  assert.equal(await page.evaluate(() => PatcherPage.source()), readFileSync(pagePath, "utf8"));
+  await page.setViewport({ width: 1280, height: 1000 });
+  const { edited } = editedCopy();
+  const one = fileOf("web/copy-one.d88");
+  const command = nativeInFolder(build, "d88put", ["--make-patch", "one-patch.json", "--patcher",
+    "one-patch.html", "--page", pagePath, "--title", kTitle, "one.d88"],
+  new Map([["one.d88", one], ...edited]), ["one-patch.json", "one-patch.html"]);
+  const patch = command.outputs["one-patch.json"];
+  const saved = new Map();
+
+  await t.test("from the put section, after the edited files are put back", async () => {
+    await openTask("cut");
+    assert.equal(await choose(written(new Map([["one.d88", one]]))[0]), "done");
+    assert.equal(await page.$eval("#put-patcher", (node) => node.hidden), true);
+    await page.evaluate(() => { document.getElementById("put").dataset.state = "empty"; });
+    await (await page.$("#edited")).uploadFile(...written(edited));
+    assert.equal(await putState(), "done");
+    await page.type("#put-patcher-title", ` ${kTitle} `);
+    saved.set("put", await downloads("one-patch.html", () => page.click("#put-patcher-save")));
+    assert.equal(await page.$eval("#put-patcher-status", (node) => node.textContent),
+      `one-patch.html is saved: ${command.outputs["one-patch.html"].length} bytes, with one-patch.json inside.`);
+  });
+  await t.test("from the patch task, once the patch is chosen", async () => {
+    await openTask("patch");
+    assert.equal(await page.$eval("#patch-patcher", (node) => node.hidden), true);
+    await (await page.$("#patch-files")).uploadFile(...written(new Map([["one-patch.json", patch]])));
+    await page.waitForFunction(() => !document.getElementById("patch-patcher").hidden);
+    await page.type("#patch-patcher-title", kTitle);
+    saved.set("patch", await downloads("one-patch.html", () => page.click("#patch-patcher-save")));
+    await openTask("cut");
+  });
+  for (const [from, file] of saved) {
+    assert.ok(file.bytes.equals(command.outputs["one-patch.html"]), `${from}: the command's page`);
+    assert.ok(blockOf(file.bytes.toString("utf8")).patch.equals(patch), `${from}: the patch inside`);
+  }
+
+  // Without a title: the block has none, and the page says its own heading.
+  await page.$eval("#patch-patcher-title", (input) => { input.value = ""; });
+  await openTask("patch");
+  const untitled = await downloads("one-patch.html", () => page.click("#patch-patcher-save"));
+  await openTask("cut");
+  const { attributes } = blockOf(untitled.bytes.toString("utf8"));
+  assert.deepEqual(Object.keys(attributes), ["data-name", "data-encoding", "data-page-sha256",
+    "data-patch-sha256"]);
+
+  // The saved page runs under its policy as a patcher of the patch.
+  const other = fileOf("web/copy-other-order.d88");
+  const native = nativeInFolder(build, "d88put", ["--patch", "one-patch.json", "other.d88"],
+    new Map([["other.d88", other], ["one-patch.json", patch]]), ["other-new.d88"]);
+  for (const [what, file, title] of [["titled", saved.get("put"), kTitle],
+    ["untitled", untitled, "Apply the patch to your image"]]) {
+    const { page: patcher, clean } = await openPatcher(written(new Map([["one-patch.html", file.bytes]]))[0]);
+    try {
+      assert.deepEqual(await patcher.evaluate(() => [document.title,
+        document.getElementById("patcher-page-check").textContent]),
+      [title, "This page without its patch is that page."], what);
+      const shown = await patchedIn(patcher, written(new Map([["other.d88", other]]))[0]);
+      assert.deepEqual(shown.lines, native.messages, what);
+      const image = await downloads("other-new.d88", () => patcher.click("#patcher-download"));
+      assert.ok(image.bytes.equals(native.outputs["other-new.d88"]), `${what}: NEW is d88put's`);
+      await clean();
+    } finally {
+      await patcher.close();
+    }
+  }
+});
+
+test("a page that carries a patch as JSON text, as pages did before the encoding, is its " +
+  "patcher too; its scripts keep their hashes", async () => {
   const { edited } = editedCopy();
   const one = fileOf("web/copy-one.d88");
   const patch = nativeInFolder(build, "d88put", ["--make-patch", "p.json", "one.d88"],
@@ -1206,23 +1522,73 @@ test("a page that carries a patch opens the patch task with it and applies it to
   const other = fileOf("web/copy-other-order.d88");
   const native = nativeInFolder(build, "d88put", ["--patch", "game-patch.json", "other.d88"],
     new Map([["other.d88", other], ["game-patch.json", patch]]), ["other-new.d88"]);
-  const patcher = await browser.newPage();
+  const { page: patcher, clean } = await openPatcher(carrying);
   try {
-    await patcher.evaluateOnNewDocument(() => {
-      window.policyViolations = [];
-      document.addEventListener("securitypolicyviolation", (event) => {
-        window.policyViolations.push(`${event.effectiveDirective} ${event.blockedURI}`);
-      });
-    });
-    await patcher.goto(pathToFileURL(carrying).href, { waitUntil: "load" });
-    await patcher.waitForFunction(() => !document.getElementById("task-patch").hidden);
-    await (await patcher.$("#patch-files")).uploadFile(written(new Map([["other.d88", other]]))[0]);
-    await patcher.waitForFunction(() => document.getElementById("task-patch").dataset.state === "done");
-    assert.deepEqual(await patcher.$$eval("#patch-lines li", (items) =>
-      items.map((item) => item.textContent.replace(/^error: /, ""))), native.messages);
-    assert.deepEqual(await patcher.evaluate(() => window.policyViolations), []);
+    assert.deepEqual(await patcher.evaluate(() => [document.title,
+      document.getElementById("patcher-name").textContent,
+      document.getElementById("patcher-patch-sha").textContent,
+      document.getElementById("patcher-patch-check").textContent,
+      document.getElementById("patcher-page-sha").textContent]),
+    ["Apply the patch to your image", "game-patch.json", sha256(patch),
+      "The page records none to check it by.", "not recorded"]);
+    const shown = await patchedIn(patcher, written(new Map([["other.d88", other]]))[0]);
+    assert.deepEqual(shown.lines, native.messages);
+    await clean();
   } finally {
     await patcher.close();
+  }
+});
+
+test("the patcher page at 360 px in Japanese: no English but names, nothing sideways, no control " +
+  "under 44 px, a screenshot; axe-core finds no violation in either language or scheme", async () => {
+  const made = commandPatcher();
+  const [path] = written(new Map([["patcher.html", made.html]]));
+  const { page: patcher, clean } = await openPatcher(path);
+  try {
+    await patcher.setViewport({ width: 360, height: 740 });
+    await patcher.click("[data-language=ja]");
+    await patcher.waitForFunction(() => document.getElementById("patcher-patch-check").textContent ===
+      "ページの記録と同じです。作成したときのパッチそのものです。");
+    const shown = await patchedIn(patcher, written(new Map([["other.d88",
+      fileOf("web/copy-other-order.d88")]]))[0]);
+    assert.equal(shown.state, "done");
+    assert.deepEqual(shown.disks.map(([, heading]) => heading),
+      ["ディスク 0: “OTHER COPY” (プログラムディスク)", "ディスク 1: “OTHER COPY” (ユーザディスクまたはシナリオディスク)"]);
+    const words = ((await visibleWords(patcher)).replaceAll(kTitle, " ").replace(/“[^”]*”/g, " ")
+      .replace(/[0-9a-f]{64}/g, " ").replace(/\S+\.(d88|json)\b/g, " ")
+      .match(/[A-Za-z0-9_]+/g) || []).filter((word) => /[A-Za-z]/.test(word));
+    assert.deepEqual([...new Set(words.filter((word) => !kKeptWords.has(word)))], [],
+      "English in the Japanese patcher");
+    const widths = await patcher.evaluate(() =>
+      [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.ok(widths[0] <= widths[1], `the patcher is ${widths[0]} px wide in ${widths[1]}`);
+    assert.deepEqual(await smallControls(patcher), [], "controls under 44 px");
+    await patcher.screenshot({ path: join(artefacts, "patcher-360-ja.png"), fullPage: true });
+    await clean();
+  } finally {
+    await patcher.close();
+  }
+
+  const checked = await browser.newPage();
+  try {
+    await checked.setBypassCSP(true);
+    await checked.setViewport({ width: 1100, height: 1000 });
+    await checked.goto(pathToFileURL(path).href, { waitUntil: "load" });
+    await checked.waitForFunction(() => document.getElementById("patcher-patch-check").textContent !== "");
+    await checked.addScriptTag({ content: readFileSync(axePath, "utf8") });
+    await (await checked.$("#patcher-image")).uploadFile(written(new Map([["other.d88",
+      fileOf("web/copy-other-order.d88")]]))[0]);
+    await checked.waitForFunction(() => document.getElementById("task-patcher").dataset.state === "done");
+    for (const language of ["en", "ja"]) {
+      await checked.click(`[data-language=${language}]`);
+      for (const scheme of ["light", "dark"]) {
+        await checked.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+        await axeClean(checked, `the patcher, ${language}, ${scheme}`);
+      }
+    }
+  } finally {
+    await checked.evaluate(() => localStorage.removeItem("d88pick-language"));
+    await checked.close();
   }
 });
 
