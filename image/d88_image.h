@@ -93,21 +93,6 @@ struct RunSector {
   int32_t r;
 };
 
-// Some of a disk's slots, by number: the ones a caller's reads will take.
-class SlotSet {
- public:
-  constexpr void Add(int32_t t) {
-    if (t >= 0 && t < TrackTable::kTrackCount) words[t / 64] |= uint64_t{1} << (t % 64);
-  }
-  constexpr bool Has(int32_t t) const {
-    return t >= 0 && t < TrackTable::kTrackCount && (words[t / 64] >> (t % 64) & 1) != 0;
-  }
-
- private:
-  uint64_t words[3] = {};
-  static_assert(TrackTable::kTrackCount <= 3 * 64, "one bit a slot");
-};
-
 // What the reader reads as the image's structure rather than as sector data.
 enum class StructureRead {
   kDiskHeader,    // a disk's header with its track table, as indexed or selected
@@ -163,15 +148,13 @@ class D88Image {
   bool OpenDescriptor(int descriptor);
   // Closes the image, keeping the selected disk's name.
   void Close();
-  // The disks of the index: disks follow each other with nothing in between,
-  // each header's size field leading to the next, and any whole header
-  // counts as a disk, up to kMaxDisks. The count and the calls after it read
-  // every header that no read has reached yet, aside, so that the window
-  // stays where it is.
+  // The disks of the index: one after another, each header's size field
+  // leading to the next, any whole header a disk, up to kMaxDisks. The count
+  // and the calls after it read the headers no read has reached yet aside,
+  // leaving the window where it is.
   int32_t GetDiskCount();
   // Whether the index holds disk index, reading the headers up to it
-  // through the read window, as the reads of that disk will take it next:
-  // a loop over the disks reads each header with its disk's tracks.
+  // through the window: a loop over the disks reads each with its tracks.
   bool HasDisk(int32_t index) { return (index >= 0 && index < diskCount) || IndexThrough(index); }
   // Where indexed disk index starts, and its size field, as the index found
   // them (0 for an index out of range).
@@ -216,13 +199,12 @@ class D88Image {
   // unless the window holds it already.
   bool SelectDisk(int32_t index);
 
-  // The slots of every disk that the reads to come will take (none, as
-  // after construction: any). The reader's own window then reads only what
-  // they need rather than a whole window: a walk of such a slot's track that
-  // the window does not hold reads as far as the planned tracks that follow
-  // it without a gap, and a disk's header that the index reads next is read
-  // with the planned tracks that follow it, as the disk selected last has
-  // them. A window lent by the caller reads whole windows all the same.
+  // The slots of every disk that the reads to come take (none, as after
+  // construction: any), so that the reader's own window reads only them: a
+  // walk of such a track that the window does not hold reads as far as the
+  // planned tracks after it without a gap, and the index's next header comes
+  // with the planned tracks after it, laid out as the disk selected last.
+  // A window lent by the caller reads whole windows all the same.
   void PlanReads(const SlotSet& slots) { plannedSlots = slots; }
 
   // The sector numbers that a run of ReadSectors wraps between: after sector
@@ -314,19 +296,17 @@ class D88Image {
     return record.dataSize > 0 ? file.BytesAt(record.dataPosition, record.dataSize) : nullptr;
   }
 
-  // The bytes of the file that a listing of a track read, from the track's
-  // first record's header to the end of its last record's data; -1 when the
-  // listing tells nothing of another track's: it listed no record, or it
-  // ended where the image ends, which another image need not. A track, of
-  // this image or another, whose bytes from its start are the same for that
-  // length lists the same records: the same IDs, counts, marks and data,
-  // each as far from the track's start.
+  // The bytes of the file that a listing of a track read, from its first
+  // record's header to the end of its last record's data; -1 when it tells
+  // nothing of another track's (no record listed, or it ended where the
+  // image ends, which another image need not). A track of this image or
+  // another whose bytes from its start are the same for that length lists
+  // the same records, each as far from the track's start.
   static int64_t ListedBytes(const TrackListing& listing, const TrackRecord* records);
 
   // Whether bytes, as many as ListedBytes gives, hold the record headers of
-  // a listing at the same places as listed, the bytes that the listing read
-  // (records, listing.records of them): then a listing of a track whose
-  // bytes those are gives the same records, each as far from its start, but
+  // a listing at the same places as listed, the bytes that it read: then a
+  // track of those bytes lists the same records, as far from its start, but
   // for their data.
   static bool HoldsListedHeaders(const TrackListing& listing, const TrackRecord* records,
                                  const uint8_t* listed, const uint8_t* bytes);

@@ -65,6 +65,21 @@ struct TrackTable {
       ImageHeader::kTrackTableOffset + kOlderTrackCount * kEntrySize;
 };
 
+// Some of a disk's slots, by number: the ones a caller's reads will take.
+class SlotSet {
+ public:
+  constexpr void Add(int32_t t) {
+    if (t >= 0 && t < TrackTable::kTrackCount) words[t / 64] |= uint64_t{1} << (t % 64);
+  }
+  constexpr bool Has(int32_t t) const {
+    return t >= 0 && t < TrackTable::kTrackCount && (words[t / 64] >> (t % 64) & 1) != 0;
+  }
+
+ private:
+  uint64_t words[3] = {};
+  static_assert(TrackTable::kTrackCount <= 3 * 64, "one bit a slot");
+};
+
 // In front of the data of every sector record.
 struct SectorHeader {
   static constexpr int32_t kCOffset = 0x00;
