@@ -73,8 +73,8 @@ inline constexpr Region ExtractionPlan[kProgramFileCount] = {
 };
 
 // M1 to M9 take the 63 consecutive sectors of this run, seven each.
-constexpr Region kUserFilesRun = {"", 1, 0, 1, kFirstSector, kSizeCode,
-                                  kUserFileCount * kUserFileLength};
+constexpr Region kUserFilesRun = {
+    "", 1, 0, 1, kFirstSector, kSizeCode, kUserFileCount* kUserFileLength};
 
 // The slots that a run of region reads, as runs step from a sector to the
 // next (the sector range 1 to 16 on every slot), added to slots.

@@ -1,5 +1,7 @@
 #include "core/disk_run.h"
 
+#include <cstddef>
+
 namespace {
 
 // Whether disk index starts where an earlier disk of the index starts.
@@ -24,8 +26,10 @@ bool HeaderIsBlank(const D88Image& image) {
 uint32_t ProgramFilesCutByEnd(D88Image& image, DiskLoop& loop) {
   uint32_t cut = 0;
   for (int32_t k = 0; k < kProgramFileCount; ++k) {
-    const RunResult run = ReadRegion(image, ExtractionPlan[k], loop.transfer + k * kLongestFileLength,
-                                     loop.places + k * kLongestFileSectors, kLongestFileSectors);
+    const ptrdiff_t at = k;
+    const RunResult run =
+        ReadRegion(image, ExtractionPlan[k], loop.transfer + at * kLongestFileLength,
+                   loop.places + at * kLongestFileSectors, kLongestFileSectors);
     loop.programRuns[k] = run;
     if (run.stop == RunStop::kImageEnds || run.stop == RunStop::kCutOff) cut |= 1U << k;
   }
@@ -106,6 +110,7 @@ FileStep PlannedFile(D88Image& image, DiskLoop& loop, const DiskStep& disk, int3
                      const Region& region) {
   if (!disk.programFilesRead) return ReadPlannedFile(image, loop, disk.index, region);
   const RunResult& run = loop.programRuns[i];
-  return {disk.index, region,   loop.transfer + i * kLongestFileLength,
-          run.bytes,  run,      loop.places + i * kLongestFileSectors};
+  const ptrdiff_t at = i;
+  return {disk.index, region, loop.transfer + at * kLongestFileLength,
+          run.bytes,  run,    loop.places + at * kLongestFileSectors};
 }

@@ -1,6 +1,7 @@
 #include "diff/differing_bytes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,7 @@ int32_t LaneSum(const ByteLanes& lanes) {
 // costs as much as one; fewer than four are left after the turns.
 int32_t CountDiffering(const uint8_t* a, const uint8_t* b, int32_t count) {
   constexpr int32_t kLanes = sizeof(ByteLanes);
+  constexpr ptrdiff_t kLane = kLanes;  // as a step of a pointer
   constexpr int32_t kTurn = 4 * kLanes;
   constexpr int32_t kMostTurns = 31 / 4;
   const auto step = [](const uint8_t* x, const uint8_t* y, ByteLanes& counted) {
@@ -43,9 +45,9 @@ int32_t CountDiffering(const uint8_t* a, const uint8_t* b, int32_t count) {
     ByteLanes counted = {};
     do {
       step(a, b, counted);
-      step(a + kLanes, b + kLanes, counted);
-      step(a + 2 * kLanes, b + 2 * kLanes, counted);
-      step(a + 3 * kLanes, b + 3 * kLanes, counted);
+      step(a + kLane, b + kLane, counted);
+      step(a + 2 * kLane, b + 2 * kLane, counted);
+      step(a + 3 * kLane, b + 3 * kLane, counted);
       a += kTurn;
       b += kTurn;
     } while (--now > 0);

@@ -273,34 +273,34 @@ TrackListing D88Image::ListTrackRecords(int32_t t, TrackRecord* records, int32_t
   TrackListing listing;
   listing.searchStop = -1;
   listing.records =
-      ListRecords(t, maxRecords, listing.end, [&](int32_t i, const uint8_t* header, int64_t next,
-                                                  ImageFile::Held& held) {
-        // Made here and stored whole: its byte fields would otherwise be
-        // stores that may alias the window's bounds.
-        TrackRecord record;
-        record.c = header[SectorHeader::kCOffset];
-        record.h = header[SectorHeader::kHOffset];
-        record.r = header[SectorHeader::kROffset];
-        record.n = header[SectorHeader::kNOffset];
-        record.count = RecordCount(header);
-        record.dataSize = DataSize(header);
-        record.density = header[SectorHeader::kDensityOffset];
-        record.deletedMark = header[SectorHeader::kDeletedMarkOffset];
-        record.status = header[SectorHeader::kStatusOffset];
-        record.dataPosition = next - record.dataSize;
-        // A search stops at a count of 0 before it looks at the ID.
-        if (record.count == 0 && listing.searchStop < 0) listing.searchStop = i;
-        // The last data byte is there exactly when all of them are; the
-        // window holds it already for most records, after the header it
-        // holds, and then costs no read.
-        if (record.dataSize == 0 || next <= held.end) {
-          record.dataWhole = true;
-        } else {
-          record.dataWhole = file.BytesAt(next - 1, 1) != nullptr;
-          held = file.HeldBytes();
-        }
-        records[i] = record;
-      });
+      ListRecords(t, maxRecords, listing.end,
+                  [&](int32_t i, const uint8_t* header, int64_t next, ImageFile::Held& held) {
+                    // Made here and stored whole: its byte fields would otherwise be
+                    // stores that may alias the window's bounds.
+                    TrackRecord record;
+                    record.c = header[SectorHeader::kCOffset];
+                    record.h = header[SectorHeader::kHOffset];
+                    record.r = header[SectorHeader::kROffset];
+                    record.n = header[SectorHeader::kNOffset];
+                    record.count = RecordCount(header);
+                    record.dataSize = DataSize(header);
+                    record.density = header[SectorHeader::kDensityOffset];
+                    record.deletedMark = header[SectorHeader::kDeletedMarkOffset];
+                    record.status = header[SectorHeader::kStatusOffset];
+                    record.dataPosition = next - record.dataSize;
+                    // A search stops at a count of 0 before it looks at the ID.
+                    if (record.count == 0 && listing.searchStop < 0) listing.searchStop = i;
+                    // The last data byte is there exactly when all of them are; the
+                    // window holds it already for most records, after the header it
+                    // holds, and then costs no read.
+                    if (record.dataSize == 0 || next <= held.end) {
+                      record.dataWhole = true;
+                    } else {
+                      record.dataWhole = file.BytesAt(next - 1, 1) != nullptr;
+                      held = file.HeldBytes();
+                    }
+                    records[i] = record;
+                  });
   if (listing.searchStop < 0) listing.searchStop = listing.records;
   return listing;
 }

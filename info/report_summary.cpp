@@ -133,7 +133,8 @@ std::string FileDigests(const std::vector<ResultFile>& files) {
 void PrintImageSummary(D88Image& image, DiskLoop& loop, const char* path, TextSink& out,
                        ReportDigest* digest) {
   SummaryDisks disks;
-  const ImageReport report = BuildImageReport(image, loop, path, disks, digest, MapDetail::kSummary);
+  const ImageReport report =
+      BuildImageReport(image, loop, path, disks, digest, MapDetail::kSummary);
   const std::vector<DistinctDisk> distinct = disks.Disks(report);
   ItemList problems;
   AddCodes(report.notes, problems);

@@ -264,11 +264,11 @@ void Replay(const StructureLog& log, StructureCheck& check) {
       check.Attribute(static_cast<int32_t>(entry.position));
       continue;
     }
-    const int64_t end = entry.position + int64_t{entry.length} * entry.reads;
-    if (!check.MayReach(entry.position, end)) continue;
-    for (int64_t at = entry.position; at < end; at += entry.length) {
-      check.Seen(entry.what, at, entry.length);
-    }
+    const int64_t first = entry.position;
+    const int64_t length = entry.length;
+    const int64_t end = first + length * entry.reads;
+    if (!check.MayReach(first, end)) continue;
+    for (int64_t at = first; at < end; at += length) check.Seen(entry.what, at, entry.length);
   }
 }
 

@@ -154,8 +154,8 @@ Bytes WalkIntoDemo(int fillers, size_t fillerData, int chain) {
     // C 0xFF, no data, a count of 1000; the last one P2's R9 header, whose count ends the walk.
     uint8_t header[kRecordHeaderSize] = {0xFF, 0, 1, 1, 0xE8, 0x03};
     if (i == chain) {
-      const uint8_t p2[kRecordHeaderSize] = {4, 1, 9, 1, static_cast<uint8_t>(chain + 1), 0,
-                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+      const uint8_t p2[kRecordHeaderSize] = {
+          4, 1, 9, 1, static_cast<uint8_t>(chain + 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
       std::copy(std::begin(p2), std::end(p2), std::begin(header));
     }
     std::copy(std::begin(header), std::end(header),

@@ -140,7 +140,9 @@ TEST_F(ReportModelTest, EveryNoteOfTheReasonImagesIsWordsOfTheTable) {
 // ---- The summary's map against the full one --------------------------------
 
 // A note as every view shows it: its code, its words' key and its text.
-std::string Said(const Note& note) { return std::string(note.code) + "|" + note.key + "|" + note.text; }
+std::string Said(const Note& note) {
+  return std::string(note.code) + "|" + note.key + "|" + note.text;
+}
 
 std::vector<std::string> Said(const Notes& notes) {
   std::vector<std::string> said;
@@ -156,7 +158,8 @@ std::string Marks(const TrackView& track) {
   for (const MarkedRecord& record : track.marked) {
     marks += std::to_string(record.id.r) + ":" + std::to_string(record.mark.status) + ";";
   }
-  for (const RecordId& id : track.oddIds) marks += "C" + std::to_string(id.c) + "R" + std::to_string(id.r);
+  for (const RecordId& id : track.oddIds)
+    marks += "C" + std::to_string(id.c) + "R" + std::to_string(id.r);
   return marks + std::to_string(track.markedUnnamed) + "/" + std::to_string(track.oddIdsUnnamed);
 }
 
@@ -167,8 +170,8 @@ void ExpectSameDisk(const DiskView& full, const DiskView& summary) {
   EXPECT_EQ(summary.sameOffsetAs, full.sameOffsetAs);
   EXPECT_EQ(summary.identifyingValue, full.identifyingValue);
   EXPECT_EQ(Said(summary.notes), Said(full.notes));
-  for (const auto member : {&DiskView::identifyingReason, &DiskView::kindReason,
-                            &DiskView::passedOver}) {
+  for (const auto member :
+       {&DiskView::identifyingReason, &DiskView::kindReason, &DiskView::passedOver}) {
     EXPECT_EQ(Said(summary.*member), Said(full.*member));
   }
   ASSERT_EQ(summary.slots.size(), full.slots.size());
