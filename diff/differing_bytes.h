@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-// How many of the count bytes of a and b differ.
-int32_t CountDiffering(const uint8_t* a, const uint8_t* b, int32_t count);
+// How many of the count bytes of a and b differ. It only reads them, which
+// the compiler is told, so that its callers keep what they hold across it.
+__attribute__((pure)) int32_t CountDiffering(const uint8_t* a, const uint8_t* b, int32_t count);
 
 #endif  // D88PICK_DIFF_DIFFERING_BYTES_H
