@@ -1,6 +1,7 @@
 #include "core/json_document.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/text_format.h"
 
@@ -10,10 +11,26 @@ constexpr int kIndent = 2;
 // The serializer's indent for a document on one line.
 constexpr int kOneLine = -1;
 
+// A key that the serializer would write as its own bytes between quotes:
+// printable ASCII with no quote or backslash, as every key of the
+// documents is.
+bool IsPlainKey(const std::string& key) {
+  for (const char ch : key) {
+    if (ch < 0x20 || ch > 0x7E || ch == '"' || ch == '\\') return false;
+  }
+  return true;
+}
+
 // The serializer writes every character but the controls as its UTF-8; the
 // invisible format characters are given as \u escapes instead, so that a
 // name or a path in the document cannot read reversed where it is shown.
 std::string EscapeInvisible(std::string text) {
+  // Their UTF-8 starts with E2 or EF; most texts hold neither byte, which
+  // memchr finds out at once.
+  if (std::memchr(text.data(), 0xE2, text.size()) == nullptr &&
+      std::memchr(text.data(), 0xEF, text.size()) == nullptr) {
+    return text;
+  }
   for (size_t at = 0; at + 2 < text.size(); ++at) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data() + at);
     if ((bytes[0] & 0xF0) != 0xE0 || !IsInvisibleFormat(ThreeByteValue(bytes))) continue;
@@ -47,7 +64,8 @@ void DocumentWriter::Close() {
 
 void DocumentWriter::Key(const std::string& key) {
   NextEntry();
-  sink.Write(Dump(key, oneLine) + (oneLine ? ":" : ": "));
+  const char* colon = oneLine ? ":" : ": ";
+  sink.Write(IsPlainKey(key) ? '"' + key + '"' + colon : Dump(key, oneLine) + colon);
   afterKey = true;
 }
 
@@ -58,16 +76,20 @@ void DocumentWriter::Put(const Json& value) {
     sink.Write(text);
     return;
   }
+  if (text.find('\n') == std::string::npos) {
+    sink.Write(text);
+    return;
+  }
+  // Each line after the first indented to the depth the value stands at.
   const std::string indent = "\n" + Indent();
   std::string placed;
-  placed.reserve(text.size());
-  for (const char ch : text) {
-    if (ch == '\n') {
-      placed += indent;
-    } else {
-      placed += ch;
-    }
+  placed.reserve(text.size() + text.size() / 4);
+  size_t from = 0;
+  for (size_t lineEnd; (lineEnd = text.find('\n', from)) != std::string::npos; from = lineEnd + 1) {
+    placed.append(text, from, lineEnd - from);
+    placed += indent;
   }
+  placed.append(text, from, std::string::npos);
   sink.Write(placed);
 }
 

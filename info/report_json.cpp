@@ -45,16 +45,39 @@ Json MarkedJson(const MarkedRecord& record) {
   return json;
 }
 
-Json TrackJson(const TrackView& track) {
-  return Json{{"slot", track.slot},
-              {"records", track.records},
-              {"end", EndJson(track.end)},
-              {"cells", track.cells},
-              {"odd_ids", ArrayOf(track.oddIds, IdJson)},
-              {"odd_ids_unnamed", track.oddIdsUnnamed},
-              {"marked", ArrayOf(track.marked, MarkedJson)},
-              {"marked_unnamed", track.markedUnnamed},
-              {"notes", ArrayOf(track.notes, NoteJson)}};
+// The five ends of a listing as their notes, each made once for a document
+// and given again to every track that ends the same way.
+class EndNotes {
+ public:
+  const Json& For(ListingEnd end) {
+    const auto index = static_cast<size_t>(end);
+    if (!made[index]) {
+      notes[index] = EndJson(end);
+      made[index] = true;
+    }
+    return notes[index];
+  }
+
+ private:
+  static constexpr size_t kEnds = static_cast<size_t>(ListingEnd::kImageEnds) + 1;
+  Json notes[kEnds];
+  bool made[kEnds] = {};
+};
+
+// A track's object, member by member where it stands in the document, as
+// the serializer would lay out the whole object.
+void PutTrack(DocumentWriter& out, const TrackView& track, EndNotes& ends) {
+  out.Open('{');
+  out.Member("slot", track.slot);
+  out.Member("records", track.records);
+  out.Member("end", ends.For(track.end));
+  out.Member("cells", track.cells);
+  out.Member("odd_ids", ArrayOf(track.oddIds, IdJson));
+  out.Member("odd_ids_unnamed", track.oddIdsUnnamed);
+  out.Member("marked", ArrayOf(track.marked, MarkedJson));
+  out.Member("marked_unnamed", track.markedUnnamed);
+  out.Member("notes", ArrayOf(track.notes, NoteJson));
+  out.Close();
 }
 
 Json MarkedSectorJson(const MarkedSector& sector) {
@@ -190,7 +213,7 @@ class DiskWriter final : public DiskReceiver {
     out.Key("tracks");
     out.Open('[');
     for (const TrackView& track : disk.slots) {
-      if (track.records > 0) out.Put(TrackJson(track));
+      if (track.records > 0) PutTrack(out, track, ends);
     }
     out.Close();
     out.Member("slots_outside_disk", EmptySlots(disk, ListingEnd::kOutsideDisk));
@@ -207,6 +230,7 @@ class DiskWriter final : public DiskReceiver {
   DocumentWriter& out;
   bool hashed;
   NameDecoder names;
+  EndNotes ends;
 };
 
 }  // namespace
