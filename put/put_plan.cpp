@@ -181,12 +181,27 @@ struct StructureCheck {
     return spanCount > 0 && end > spans[0].start && position < spansEnd;
   }
 
+  // The first span that can reach position: one that does starts less than
+  // the longest span before it.
+  const Span* FirstReaching(int64_t position) const {
+    return std::lower_bound(spans, spans + spanCount, position - longestSpan + 1,
+                            [](const Span& s, int64_t from) { return s.start < from; });
+  }
+
+  // Whether some span holds a byte from position to end.
+  bool AnySpanWithin(int64_t position, int64_t end) const {
+    if (!MayReach(position, end)) return false;
+    for (const Span* span = FirstReaching(position); span != spans + spanCount && span->start < end;
+         ++span) {
+      if (span->end > position) return true;
+    }
+    return false;
+  }
+
   void Seen(StructureRead what, int64_t position, int32_t length) {
     const int64_t end = position + length;
     if (!MayReach(position, end)) return;
-    // A span that reaches position starts less than the longest span before it.
-    const Span* span = std::lower_bound(spans, spans + spanCount, position - longestSpan + 1,
-                                        [](const Span& s, int64_t from) { return s.start < from; });
+    const Span* span = FirstReaching(position);
     for (; span != spans + spanCount && span->start < end; ++span) {
       const int64_t from = std::max(position, span->start);
       const int64_t to = std::min(end, span->end);
@@ -218,13 +233,21 @@ void WatchStructure(void* context, StructureRead what, int64_t position, int32_t
   static_cast<StructureCheck*>(context)->Seen(what, position, length);
 }
 
-// A read that follows the last one in the file, of its kind and length,
-// joins its entry.
+// A read of the kind and length of the last entry's joins it where it lies
+// as far past the entry's last read as that read lay past the one before.
+bool Joins(const StructureLog::Entry& last, const StructureLog::Entry& entry) {
+  if (last.length != entry.length || last.what != entry.what) return false;
+  const int64_t lastRead = last.position + int64_t{last.stride} * (last.reads - 1);
+  const int64_t stride = entry.position - lastRead;
+  if (last.reads > 1) return stride == last.stride;
+  return stride > 0 && stride <= INT32_MAX;
+}
+
 void Log(StructureLog& log, const StructureLog::Entry& entry) {
   if (!log.entries.empty() && entry.length != StructureLog::kStep) {
     StructureLog::Entry& last = log.entries.back();
-    if (last.length == entry.length && last.what == entry.what &&
-        last.position + int64_t{last.length} * last.reads == entry.position) {
+    if (Joins(last, entry)) {
+      if (last.reads == 1) last.stride = static_cast<int32_t>(entry.position - last.position);
       ++last.reads;
       return;
     }
@@ -237,7 +260,7 @@ void Log(StructureLog& log, const StructureLog::Entry& entry) {
 }
 
 void LogStructure(void* context, StructureRead what, int64_t position, int32_t length) {
-  Log(*static_cast<StructureLog*>(context), {position, length, 1, what});
+  Log(*static_cast<StructureLog*>(context), {position, length, 1, 0, what});
 }
 
 // FileFinder's loop, its structure reads and steps logged as they come.
@@ -246,29 +269,29 @@ struct LoggedFinder {
   StructureLog& log;
 
   void OnDisk(const DiskStep& disk) {
-    Log(log, {disk.index, StructureLog::kStep, 1, StructureRead::kDiskHeader});
+    Log(log, {disk.index, StructureLog::kStep, 1, 0, StructureRead::kDiskHeader});
     finder.OnDisk(disk);
   }
   void OnFile(const FileStep& file) {
-    Log(log, {file.disk, StructureLog::kStep, 1, StructureRead::kDiskHeader});
+    Log(log, {file.disk, StructureLog::kStep, 1, 0, StructureRead::kDiskHeader});
     finder.OnFile(file);
   }
 };
 
 // The loop's structure reads and steps once more, from the log, as a second
 // run of the loop over the same bytes would give them: each read of an
-// entry in turn, where the entry's stretch can reach a changed byte at all.
+// entry in turn, where the entry's stretch holds a changed byte at all.
 void Replay(const StructureLog& log, StructureCheck& check) {
   for (const StructureLog::Entry& entry : log.entries) {
     if (entry.length == StructureLog::kStep) {
       check.Attribute(static_cast<int32_t>(entry.position));
       continue;
     }
-    const int64_t first = entry.position;
-    const int64_t length = entry.length;
-    const int64_t end = first + length * entry.reads;
-    if (!check.MayReach(first, end)) continue;
-    for (int64_t at = first; at < end; at += length) check.Seen(entry.what, at, entry.length);
+    if (!check.AnySpanWithin(entry.position, entry.End())) continue;
+    int64_t at = entry.position;
+    for (int32_t read = 0; read < entry.reads; ++read, at += entry.stride) {
+      check.Seen(entry.what, at, entry.length);
+    }
   }
 }
 

@@ -137,10 +137,10 @@ size_t FifthDemoData(int fillers, size_t fillerData) {
 
 // A program disk whose DEMO track starts with fillers records that no read
 // asks for, and whose slot 9 leads into the data of DEMO's fifth sector,
-// which holds chain records without data (their count ends no walk before
-// DEMO's own records) and then the header of P2's first sector: P2's walk
-// reads DEMO's bytes there as record headers.
-Bytes WalkIntoDemo(int fillers, size_t fillerData, int chain) {
+// which holds chain records of chainData bytes each (their count ends no
+// walk before DEMO's own records) and then the header of P2's first sector:
+// P2's walk reads DEMO's bytes there as record headers.
+Bytes WalkIntoDemo(int fillers, size_t fillerData, int chain, uint8_t chainData = 0) {
   Disk disk = ProgramDisk(10);
   TrackRecords& demo = disk.tracks[2];
   TrackRecords led(static_cast<size_t>(fillers));
@@ -151,15 +151,16 @@ Bytes WalkIntoDemo(int fillers, size_t fillerData, int chain) {
   demo.insert(demo.begin(), led.begin(), led.end());
   Bytes& data = demo[static_cast<size_t>(fillers) + 4].data;
   for (int i = 0; i <= chain; ++i) {
-    // C 0xFF, no data, a count of 1000; the last one P2's R9 header, whose count ends the walk.
+    // C 0xFF, a count of 1000; the last one P2's R9 header, whose count ends the walk.
     uint8_t header[kRecordHeaderSize] = {0xFF, 0, 1, 1, 0xE8, 0x03};
+    header[kRecordHeaderSize - 2] = chainData;
     if (i == chain) {
       const uint8_t p2[kRecordHeaderSize] = {
           4, 1, 9, 1, static_cast<uint8_t>(chain + 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
       std::copy(std::begin(p2), std::end(p2), std::begin(header));
     }
     std::copy(std::begin(header), std::end(header),
-              data.begin() + static_cast<long>(i * kRecordHeaderSize));
+              data.begin() + static_cast<long>(i * (kRecordHeaderSize + chainData)));
   }
   disk.trackOffsetOverrides[9] = static_cast<uint32_t>(FifthDemoData(fillers, fillerData));
   return disk.Build();
@@ -168,22 +169,25 @@ Bytes WalkIntoDemo(int fillers, size_t fillerData, int chain) {
 // The structure that a put checks comes of the loop's own reads, in one
 // pass, however many: a DEMO track led by 20,000 records of a byte each (as
 // many record headers as the walks read, more than a log of 16,384 held),
-// and a chain of 12 record headers without data inside DEMO's data, whose
-// reads follow each other, on both. A changed byte inside a header that P2's walk
-// reads is refused at that byte, the first in the walk's order where
-// several are, as a second loop over the image finds (round_trip::Subject
-// holds the two to each other); a changed byte elsewhere is put.
+// and a chain of 12 record headers inside DEMO's data, on both: without data,
+// whose reads follow each other, or with 4 bytes each between them. A
+// changed byte inside a header that P2's walk reads is refused at that byte,
+// the first in the walk's order where several are, as a second loop over the
+// image finds (round_trip::Subject holds the two to each other); a changed
+// byte elsewhere, among them the chain's data, is put.
 TEST(PutStructure, IsCheckedFromOneLoopWhateverItsReads) {
   const TempDir dir;
   struct Image {
     const char* what;
     Bytes bytes;
     int32_t chainInDemo;  // where the chain begins in DEMO
+    int32_t stride;       // from one of its headers to the next
   };
   const int32_t fifth = 4 * 256;
   const Image images[] = {
-      {"20,000 records before DEMO's", WalkIntoDemo(20000, 1, 12), fifth},
-      {"a chain of 12 headers inside DEMO", WalkIntoDemo(0, 0, 12), fifth},
+      {"20,000 records before DEMO's", WalkIntoDemo(20000, 1, 12), fifth, 16},
+      {"a chain of 12 headers inside DEMO", WalkIntoDemo(0, 0, 12), fifth, 16},
+      {"a chain of 12 records of 4 bytes inside DEMO", WalkIntoDemo(0, 0, 12, 4), fifth, 20},
   };
   for (const Image& image : images) {
     SCOPED_TRACE(image.what);
@@ -191,7 +195,10 @@ TEST(PutStructure, IsCheckedFromOneLoopWhateverItsReads) {
     round_trip::Subject subject(dir.File("image.d88"), dir.File("new.d88"));
     ASSERT_TRUE(subject.Opened());
     EXPECT_FALSE(subject.Plan().structure.overflowed);
-    const int32_t inChain = image.chainInDemo + 16 * 7 + 3;  // the eighth header's fourth byte
+    const int32_t inChain =
+        image.chainInDemo + image.stride * 7 + 3;  // the eighth header's fourth byte
+    const int32_t afterHeader =
+        image.chainInDemo + image.stride * 7 + 16;  // data, if any, or the ninth header
     const struct {
       std::vector<round_trip::Edit> edits;
       bool refused;
@@ -200,6 +207,7 @@ TEST(PutStructure, IsCheckedFromOneLoopWhateverItsReads) {
         {{{"DEMO", image.chainInDemo + 2, 0x55}}, true},
         {{{"DEMO", inChain + 1, 0x55}, {"DEMO", inChain, 0x55}}, true},
         {{{"DEMO", 100, 0x55}}, false},
+        {{{"DEMO", afterHeader + 1, 0x55}}, image.stride == 16},
     };
     for (const auto& trial : trials) {
       round_trip::Trial put;
