@@ -233,73 +233,26 @@ void WatchStructure(void* context, StructureRead what, int64_t position, int32_t
   static_cast<StructureCheck*>(context)->Seen(what, position, length);
 }
 
-// A read of the kind and length of the last entry's joins it where it lies
-// as far past the entry's last read as that read lay past the one before.
-bool Joins(const StructureLog::Entry& last, const StructureLog::Entry& entry) {
-  if (last.length != entry.length || last.what != entry.what) return false;
-  const int64_t lastRead = last.position + int64_t{last.stride} * (last.reads - 1);
-  const int64_t stride = entry.position - lastRead;
-  if (last.reads > 1) return stride == last.stride;
-  return stride > 0 && stride <= INT32_MAX;
-}
-
-void Log(StructureLog& log, const StructureLog::Entry& entry) {
-  if (!log.entries.empty() && entry.length != StructureLog::kStep) {
-    StructureLog::Entry& last = log.entries.back();
-    if (Joins(last, entry)) {
-      if (last.reads == 1) last.stride = static_cast<int32_t>(entry.position - last.position);
-      ++last.reads;
-      return;
-    }
-  }
-  if (log.entries.size() == StructureLog::kMostEntries) {
-    log.overflowed = true;
-    return;
-  }
-  log.entries.push_back(entry);
-}
-
-void LogStructure(void* context, StructureRead what, int64_t position, int32_t length) {
-  Log(*static_cast<StructureLog*>(context), {position, length, 1, 0, what});
-}
-
 // FileFinder's loop, its structure reads and steps logged as they come.
 struct LoggedFinder {
   FileFinder finder;
   StructureLog& log;
 
   void OnDisk(const DiskStep& disk) {
-    Log(log, {disk.index, StructureLog::kStep, 1, 0, StructureRead::kDiskHeader});
+    log.Step(disk.index);
     finder.OnDisk(disk);
   }
   void OnFile(const FileStep& file) {
-    Log(log, {file.disk, StructureLog::kStep, 1, 0, StructureRead::kDiskHeader});
+    log.Step(file.disk);
     finder.OnFile(file);
   }
 };
-
-// The loop's structure reads and steps once more, from the log, as a second
-// run of the loop over the same bytes would give them: each read of an
-// entry in turn, where the entry's stretch holds a changed byte at all.
-void Replay(const StructureLog& log, StructureCheck& check) {
-  for (const StructureLog::Entry& entry : log.entries) {
-    if (entry.length == StructureLog::kStep) {
-      check.Attribute(static_cast<int32_t>(entry.position));
-      continue;
-    }
-    if (!check.AnySpanWithin(entry.position, entry.End())) continue;
-    int64_t at = entry.position;
-    for (int32_t read = 0; read < entry.reads; ++read, at += entry.stride) {
-      check.Seen(entry.what, at, entry.length);
-    }
-  }
-}
 
 void CheckStructure(D88Image& image, DiskLoop& loop, PutPlan& plan, const Parts& parts) {
   StructureCheck check{plan, parts};
   check.CollectSpans();
   if (check.spanCount == 0) return;
-  if (!plan.structure.overflowed) return Replay(plan.structure, check);
+  if (!plan.structure.overflowed) return plan.structure.Replay(check);
   image.WatchStructure(WatchStructure, &check);
   RunDisks(image, loop, check);
   image.WatchStructure(nullptr, nullptr);
@@ -325,11 +278,9 @@ int64_t CountChangedBytes(const PutPlan& plan, const Parts& parts) {
 bool FindPutFiles(D88Image& image, DiskLoop& loop, PutPlan& plan) {
   plan.left.Clear();
   plan.identifyingCount = 0;
-  plan.structure.entries.clear();
-  plan.structure.entries.reserve(StructureLog::kFirstEntries);
-  plan.structure.overflowed = false;
+  plan.structure.Clear();
   LoggedFinder finder{{image, plan}, plan.structure};
-  image.WatchStructure(LogStructure, &plan.structure);
+  image.WatchStructure(LogStructureRead, &plan.structure);
   RunDisks(image, loop, finder);
   image.WatchStructure(nullptr, nullptr);
   plan.fileCount = plan.left.Count();

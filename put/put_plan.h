@@ -16,6 +16,7 @@
 #include "core/disk_run.h"
 #include "core/files_left.h"
 #include "image/d88_image.h"
+#include "put/structure_log.h"
 
 // Why a file is not put back; any refusal leaves the whole put undone.
 enum class Refusal {
@@ -63,32 +64,6 @@ struct IdentifyingByte {
   int64_t position;
   int32_t disk;
   bool marksUserDisk;  // it holds the user-disk mark
-};
-
-// What the disk loop of FindPutFiles read as the image's structure, in
-// order, with the disks' and files' steps among the reads: CheckPut goes
-// through it rather than reading the image again. Reads of one kind and
-// length that go forward through the file the same distance each time, as a
-// walk over records of one size reads their headers, take one entry. A loop
-// that reads more than it holds (a million entries, 24 MiB) leaves it
-// overflowed, and CheckPut runs the loop again.
-struct StructureLog {
-  static constexpr size_t kMostEntries = size_t{1} << 20;
-  struct Entry {
-    int64_t position;  // of the first read; for a step, the step's disk
-    int32_t length;    // of each read; kStep for a step
-    int32_t reads;     // of length bytes each
-    int32_t stride;    // from each read's position to the next one's, once reads > 1
-    StructureRead what;
-    // Past the last byte that the last read takes.
-    int64_t End() const { return position + int64_t{stride} * (reads - 1) + length; }
-  };
-  static_assert(sizeof(Entry) == 24, "a million entries in 24 MiB");
-  static constexpr int32_t kStep = -1;
-  // Room for this many at first, which an ordinary image's loop never fills.
-  static constexpr size_t kFirstEntries = 16384;
-  std::vector<Entry> entries;
-  bool overflowed = false;
 };
 
 struct PutPlan {
