@@ -1,7 +1,6 @@
 #include "core/json_document.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "core/text_format.h"
 
@@ -26,9 +25,8 @@ bool IsPlainKey(const std::string& key) {
 // name or a path in the document cannot read reversed where it is shown.
 std::string EscapeInvisible(std::string text) {
   // Their UTF-8 starts with E2 or EF; most texts hold neither byte, which
-  // memchr finds out at once.
-  if (std::memchr(text.data(), 0xE2, text.size()) == nullptr &&
-      std::memchr(text.data(), 0xEF, text.size()) == nullptr) {
+  // a search for each (memchr underneath) finds out at once.
+  if (text.find('\xE2') == std::string::npos && text.find('\xEF') == std::string::npos) {
     return text;
   }
   for (size_t at = 0; at + 2 < text.size(); ++at) {
