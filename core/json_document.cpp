@@ -1,5 +1,6 @@
 #include "core/json_document.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/text_format.h"
@@ -14,10 +15,8 @@ constexpr int kOneLine = -1;
 // printable ASCII with no quote or backslash, as every key of the
 // documents is.
 bool IsPlainKey(const std::string& key) {
-  for (const char ch : key) {
-    if (ch < 0x20 || ch > 0x7E || ch == '"' || ch == '\\') return false;
-  }
-  return true;
+  return std::all_of(key.begin(), key.end(),
+                     [](char ch) { return ch >= 0x20 && ch <= 0x7E && ch != '"' && ch != '\\'; });
 }
 
 // The serializer writes every character but the controls as its UTF-8; the

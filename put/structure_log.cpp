@@ -5,13 +5,15 @@
 namespace {
 
 // A read of the kind and length of the last entry's joins it where it lies
-// as far past the entry's last read as that read lay past the one before.
-bool Joins(const StructureLog::Entry& last, const StructureLog::Entry& entry) {
-  if (last.length != entry.length || last.what != entry.what) return false;
-  const int64_t lastRead = last.position + int64_t{last.stride} * (last.reads - 1);
-  const int64_t stride = entry.position - lastRead;
-  if (last.reads > 1) return stride == last.stride;
-  return stride > 0 && stride <= INT32_MAX;
+// as far past the entry's last read as that read lay past the one before:
+// the distance it lies past the last read, or 0 where it does not join.
+int32_t JoiningStride(const StructureLog::Entry& last, StructureRead what, int64_t position,
+                      int32_t length) {
+  if (last.length != length || last.what != what) return 0;
+  const int64_t lastRead = last.position + static_cast<int64_t>(last.stride) * (last.reads - 1);
+  const int64_t past = position - lastRead;
+  if (last.reads > 1) return past == last.stride ? last.stride : 0;
+  return past > 0 && past <= INT32_MAX ? static_cast<int32_t>(past) : 0;
 }
 
 }  // namespace
@@ -23,16 +25,16 @@ void StructureLog::Clear() {
 }
 
 void StructureLog::Read(StructureRead what, int64_t position, int32_t length) {
-  const Entry entry{position, length, 1, 0, what};
-  if (!entries.empty()) {
+  if (!entries.empty() && entries.back().length != kStep) {
     Entry& last = entries.back();
-    if (last.length != kStep && Joins(last, entry)) {
-      if (last.reads == 1) last.stride = static_cast<int32_t>(entry.position - last.position);
+    const int32_t stride = JoiningStride(last, what, position, length);
+    if (stride > 0) {
+      last.stride = stride;
       ++last.reads;
       return;
     }
   }
-  Add(entry);
+  Add({position, length, 1, 0, what});
 }
 
 void StructureLog::Step(int32_t disk) { Add({disk, kStep, 1, 0, StructureRead::kDiskHeader}); }
