@@ -227,6 +227,27 @@ TEST(PutStructure, IsCheckedFromOneLoopWhateverItsReads) {
   }
 }
 
+// The index's look past the last disk, at bytes too few for another
+// disk's header, is no structure that the loop reads: a user disk whose size
+// field ends 100 bytes before M9's last ones has them past it, and a put
+// that changes them, the last byte among them, is made.
+TEST(PutStructure, TheIndexsLookPastTheLastDiskIsNoStructure) {
+  const TempDir dir;
+  Disk disk = UserDisk(5);
+  disk.tracks[4].pop_back();  // M9's last sector ends the disk
+  disk.sizeField = static_cast<uint32_t>(disk.Build().size() - 100);
+  ASSERT_TRUE(WriteBytes(dir.File("image.d88"), disk.Build()));
+  round_trip::Subject subject(dir.File("image.d88"), dir.File("new.d88"));
+  ASSERT_TRUE(subject.Opened());
+  for (const int32_t offset : {1792 - 100, 1792 - 1}) {
+    round_trip::Trial put;
+    put.edits = {{"M9", offset, 0x55}};
+    const round_trip::Outcome outcome = subject.Run(put);
+    EXPECT_EQ(outcome.broken, "") << offset;
+    EXPECT_FALSE(outcome.refused) << offset;
+  }
+}
+
 // ---- The structure log on its own -------------------------------------------
 
 // A read or a step, as the loop gives it to the log and the replay gives it
