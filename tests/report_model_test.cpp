@@ -345,9 +345,15 @@ TEST_F(ReportModelTest, ADisksMapIsItsOwnWhateverDisksCameBefore) {
   }
 }
 
+// The members of a track of the JSON document, in the order that
+// man/d88info.1 lists them.
+const std::vector<std::string> kTrackKeys = {"slot",   "records",        "end",
+                                             "cells",  "odd_ids",        "odd_ids_unnamed",
+                                             "marked", "marked_unnamed", "notes"};
+
 // Each track of the JSON document is the model's view of its slot, member
-// for member, the counts past the odd IDs and marked records named among
-// them, which the crowded disk's tracks give apart.
+// for member and in their order, the counts past the odd IDs and marked
+// records named among them, which the crowded disk's tracks give apart.
 TEST_F(ReportModelTest, TheJsonDocumentsTracksAreTheModelsSlots) {
   const Bytes bytes = Join({CrowdedDisk(), UserDisk(5).Build()});
   Report(bytes);
@@ -367,6 +373,9 @@ TEST_F(ReportModelTest, TheJsonDocumentsTracksAreTheModelsSlots) {
       SCOPED_TRACE("disk " + std::to_string(j) + ", slot " + std::to_string(slot.slot));
       ASSERT_LT(k, listed.size());
       const Json& track = listed[k++];
+      std::vector<std::string> keys;
+      for (const auto& member : track.items()) keys.push_back(member.key());
+      EXPECT_EQ(keys, kTrackKeys);
       EXPECT_EQ(track["slot"], slot.slot);
       EXPECT_EQ(track["records"], slot.records);
       EXPECT_EQ(track["end"]["code"], EndNote(slot.end).code);
