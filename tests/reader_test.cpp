@@ -1105,26 +1105,39 @@ TEST_F(ReaderTest, AListedRecordIsWholeExactlyWhenTheFileHoldsItsLastByte) {
   }
 }
 
+// A read of the file that delivers at most five bytes a call, as a read may
+// come short of what it asks for.
+int64_t ReadFiveAtATime(int descriptor, int64_t offset, uint8_t* buffer, int32_t length) {
+  return ReadAtOffset(descriptor, offset, buffer, std::min(length, 5));
+}
+
 // A planned track that the window does not hold is read with the planned
 // tracks after it, up to where the next track starts, and never less than
 // its first header, however near the next track's entry leads: one inside
-// that header reads the track as a track whose next one lies far away does.
+// that header reads the track as a track whose next one lies far away does,
+// and so it does when each read of the file delivers a few bytes only.
 TEST_F(ReaderTest, APlannedTrackIsReadWholeWhereverTheNextTrackStarts) {
   constexpr int32_t kSlot = 2;
   SlotSet planned;
   planned.Add(kSlot);
   Bytes got(kStandardSectorSize);
-  for (const uint32_t into : {1u, 8u, 15u, 16u, 17u}) {
-    SCOPED_TRACE("the next track " + std::to_string(into) + " bytes into it");
-    Disk disk = ProgramDisk(40);
-    disk.trackOffsetOverrides[kSlot + 1] = static_cast<uint32_t>(RecordOffset(0, kSlot, 1)) + into;
-    D88Image& image = OpenDisk(disk);
-    image.PlanReads(planned);
-    // The window moves past the track first.
-    ASSERT_EQ(image.ReadFileBytes(100000, got.data(), 1), 1);
-    ASSERT_EQ(image.ReadSector(kSlot, kSlot >> 1, kSlot & 1, 16, 1, got.data(), 256), 256);
-    EXPECT_EQ(got, disk.SectorData(kSlot, 16));
+  for (const ImageFile::ReadFunction read : {ReadAtOffset, ReadFiveAtATime}) {
+    for (const uint32_t into : {1u, 8u, 15u, 16u, 17u}) {
+      SCOPED_TRACE("the next track " + std::to_string(into) + " bytes into it" +
+                   (read == ReadAtOffset ? "" : ", five bytes a read"));
+      Disk disk = ProgramDisk(40);
+      disk.trackOffsetOverrides[kSlot + 1] =
+          static_cast<uint32_t>(RecordOffset(0, kSlot, 1)) + into;
+      reader->SetReadFunction(read);
+      D88Image& image = OpenDisk(disk);
+      image.PlanReads(planned);
+      // The window moves past the track first.
+      ASSERT_EQ(image.ReadFileBytes(100000, got.data(), 1), 1);
+      ASSERT_EQ(image.ReadSector(kSlot, kSlot >> 1, kSlot & 1, 16, 1, got.data(), 256), 256);
+      EXPECT_EQ(got, disk.SectorData(kSlot, 16));
+    }
   }
+  reader->SetReadFunction(ReadAtOffset);
 }
 
 // ---- ReadTrackIds ----------------------------------------------------------
