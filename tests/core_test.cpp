@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/d88_builder.h"
 #include "core/disk_run.h"
 #include "core/disk_tally.h"
 #include "core/files_left.h"
+#include "core/json_document.h"
+#include "core/text_sink.h"
 #include "image/d88_image.h"
 #include "image/file_io.h"
 #include "support/temp_dir.h"
@@ -382,6 +385,74 @@ TEST_F(LoopTest, FilesLeftHoldTheBytesAndPlacesOfTheLastFileOfEachName) {
   EXPECT_EQ(run.left->Disk(1).kind, DiskKind::kProgram);
 }
 
+// The files of a program disk after the first are read as the disk starts,
+// side by side, to see whether the image's end cuts them, and handed on from
+// there: each as a run of its region alone reads it, whole or stopped at a
+// sector that is missing or short.
+TEST_F(LoopTest, ALaterProgramDisksFilesAreWhatTheirRunsAloneRead) {
+  struct Second {
+    const char* what;
+    void (*change)(Disk&);
+  };
+  const Second seconds[] = {
+      {"whole", [](Disk&) {}},
+      {"P1's fourth sector missing", [](Disk& d) { d.tracks[0].erase(d.tracks[0].begin() + 3); }},
+      {"DEMO's ninth sector short", [](Disk& d) { d.tracks[2][8].data.resize(100); }},
+      {"P2's last sector missing", [](Disk& d) { d.tracks[9].pop_back(); }},
+  };
+  for (const Second& s : seconds) {
+    SCOPED_TRACE(s.what);
+    Disk second = ProgramDisk(10);
+    s.change(second);
+    const Bytes bytes = Join({ProgramDisk(10).Build(), second.Build()});
+    // Each file of disk 1 as the loop hands it on.
+    struct Handed {
+      int32_t read;
+      RunStop stop;
+      std::vector<std::pair<int64_t, int32_t>> places;
+      Bytes data;
+    };
+    struct Taker {
+      std::vector<Handed> files;
+      void OnDisk(const DiskStep&) {}
+      void OnFile(const FileStep& file) {
+        if (file.disk != 1) return;
+        Handed handed{
+            file.read, file.run.stop, {}, Bytes(file.data, file.data + file.region.length)};
+        for (int32_t i = 0; i < file.run.placeCount; ++i) {
+          handed.places.emplace_back(file.places[i].position, file.places[i].length);
+        }
+        files.push_back(handed);
+      }
+    } taker;
+    ASSERT_TRUE(WriteBytes(dir.File("set.d88"), bytes));
+    ASSERT_TRUE(image->Open(dir.File("set.d88").c_str()));
+    RunDisks(*image, *loop, taker);
+    ASSERT_EQ(taker.files.size(), static_cast<size_t>(kProgramFileCount));
+    // Each region read alone on a reader of its own.
+    auto alone = std::make_unique<D88Image>();
+    ASSERT_TRUE(alone->Open(dir.File("set.d88").c_str()));
+    ASSERT_TRUE(alone->SelectDisk(1));
+    for (int32_t k = 0; k < kProgramFileCount; ++k) {
+      const Region& region = ExtractionPlan[k];
+      SCOPED_TRACE(region.name);
+      Bytes data(kLongestFileLength);
+      SectorPlace places[kLongestFileSectors];
+      const RunResult run = ReadRegion(*alone, region, data.data(), places, kLongestFileSectors);
+      data.resize(static_cast<size_t>(region.length));
+      const Handed& handed = taker.files[static_cast<size_t>(k)];
+      EXPECT_EQ(handed.read, run.bytes);
+      EXPECT_EQ(handed.stop, run.stop);
+      std::vector<std::pair<int64_t, int32_t>> expected;
+      for (int32_t i = 0; i < run.placeCount; ++i) {
+        expected.emplace_back(places[i].position, places[i].length);
+      }
+      EXPECT_EQ(handed.places, expected);
+      EXPECT_EQ(handed.data, data);
+    }
+  }
+}
+
 TEST_F(LoopTest, NoDiskInAFileThatHoldsNone) {
   for (const Bytes& bytes : {Bytes(), Bytes(300, 0), Padding()}) {
     const LoopRun run = RunOver(bytes);
@@ -413,6 +484,66 @@ TEST_F(LoopTest, StartDiskFindsTheIdentifyingByteWhereTheImageHoldsIt) {
   EXPECT_EQ(gone.disks[0].identifyingPosition, -1);
   EXPECT_EQ(gone.disks[0].identifyingValue, -1);
   EXPECT_FALSE(gone.disks[0].identifyingRead);
+}
+
+// ---- The streaming JSON writer ---------------------------------------------
+
+// Writes value through writer as the reports do: objects and arrays opened
+// and closed around their members and items, and the values below depth
+// whole at the place they stand.
+void WriteValue(DocumentWriter& writer, const Json& value, int depth) {
+  if (depth == 0 || !value.is_structured()) {
+    writer.Put(value);
+    return;
+  }
+  writer.Open(value.is_object() ? '{' : '[');
+  for (auto item = value.begin(); item != value.end(); ++item) {
+    if (value.is_object()) writer.Key(item.key());
+    WriteValue(writer, *item, depth - 1);
+  }
+  writer.Close();
+}
+
+// A document written member by member, or with its values whole below some
+// depth, is the serializer's own text of the whole document, in the indented
+// layout and on one line: keys that it writes as they are and keys that it
+// escapes (a quote, a backslash, a control, UTF-8, an invisible character),
+// values of many lines indented to where they stand, and the invisible
+// format characters given as \u escapes wherever they are, U+FEFF alone
+// among them.
+TEST(JsonDocument, WrittenAsItGoesIsTheSerializersTextOfTheWhole) {
+  const Json whole = {
+      {"plain", 1},
+      {"", "an empty key"},
+      {"a \"quoted\" key", {{"back\\slash", true}, {"tab\there", nullptr}}},
+      {"del\x7F"
+       " and \xC3\xBC",
+       "utf-8 \xC3\xA9t\xC3\xA9"},
+      {"turn\xE2\x80\xAE", "zero\xE2\x80\x8Bwidth"},
+      {"mark\xEF\xBB\xBF", "byte order mark \xEF\xBB\xBF alone"},
+      {"nested",
+       {{"list", {1, "two", {{"three", {3, {{"deep", "\xEF\xBB\xBF"}}}}}, Json::array()}},
+        {"empty", Json::object()},
+        {"lines", "a\nb"}}},
+      {"items", Json::array({Json::object(), {{"k", 1}, {"m", {1, 2}}}, 2.5})},
+  };
+  for (const bool oneLine : {false, true}) {
+    for (int depth = 0; depth <= 5; ++depth) {
+      SCOPED_TRACE(std::string(oneLine ? "on one line" : "indented") + ", whole below depth " +
+                   std::to_string(depth));
+      StringSink sink;
+      DocumentWriter writer(sink, oneLine);
+      WriteValue(writer, whole, depth);
+      writer.End();
+      EXPECT_EQ(sink.text, DocumentWriter::Dump(whole, oneLine) + "\n");
+    }
+  }
+  // The escapes are the JSON text's own, so that it reads back as the document.
+  const std::string text = DocumentWriter::Dump(whole, false);
+  EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos);
+  EXPECT_EQ(text.find("\xEF\xBB\xBF"), std::string::npos);
+  EXPECT_NE(text.find(R"("mark\ufeff": "byte order mark \ufeff alone")"), std::string::npos);
+  EXPECT_EQ(Json::parse(text), whole);
 }
 
 }  // namespace

@@ -282,19 +282,27 @@ std::vector<PairCase> Cases() {
                       .Names({{3, 0, 0, 2, 1}})
                       .OtherPositions({1, 2, 3, 4})
                       .Listed(80, 0));
-  const auto slot161 = [](uint8_t first) {
-    return Program([first](Disk& d) {
-      d.tracks[161] = StandardTrack(161, 1);
-      d.tracks[161][0].data[0] = first;
+  const auto slotPast160 = [](int t, uint8_t first) {
+    return Program([t, first](Disk& d) {
+      d.tracks[t] = StandardTrack(t, 1);
+      d.tracks[t][0].data[0] = first;
     });
   };
   cases.push_back(Pair("a slot past an older table's 160")
-                      .A(slot161(1))
-                      .B(slot161(2))
+                      .A(slotPast160(161, 1))
+                      .B(slotPast160(161, 2))
                       .Same(160)
                       .Data(1)
                       .Differing(1)
                       .Names({{161, 80, 1, 1, 1}})
+                      .Listed(161, 0));
+  cases.push_back(Pair("the last of the table's 164 slots")
+                      .A(slotPast160(163, 1))
+                      .B(slotPast160(163, 2))
+                      .Same(160)
+                      .Data(1)
+                      .Differing(1)
+                      .Names({{163, 81, 1, 1, 1}})
                       .Listed(161, 0));
   // 8,000 differ: the first 4,096 in slot order are named, 3,000 of slot
   // 100 and 1,096 of slot 101, whose own 4,096 named are cut there.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "builder/d88_builder.h"
 #include "builder/window_edge_disk.h"
+#include "put/structure_log.h"
 #include "support/case_name.h"
 #include "support/put_images.h"
 #include "support/reason_images.h"
@@ -199,6 +201,7 @@ TEST(PutStructure, IsCheckedFromOneLoopWhateverItsReads) {
         image.chainInDemo + image.stride * 7 + 3;  // the eighth header's fourth byte
     const int32_t afterHeader =
         image.chainInDemo + image.stride * 7 + 16;  // data, if any, or the ninth header
+    const int32_t lastByte = image.chainInDemo + image.stride * 12 + 15;
     const struct {
       std::vector<round_trip::Edit> edits;
       bool refused;
@@ -208,6 +211,8 @@ TEST(PutStructure, IsCheckedFromOneLoopWhateverItsReads) {
         {{{"DEMO", inChain + 1, 0x55}, {"DEMO", inChain, 0x55}}, true},
         {{{"DEMO", 100, 0x55}}, false},
         {{{"DEMO", afterHeader + 1, 0x55}}, image.stride == 16},
+        // The last byte that the walk reads, the high byte of P2's R9 data size.
+        {{{"DEMO", lastByte, 0x55}}, true},
     };
     for (const auto& trial : trials) {
       round_trip::Trial put;
@@ -219,6 +224,126 @@ TEST(PutStructure, IsCheckedFromOneLoopWhateverItsReads) {
         EXPECT_EQ(outcome.why, std::set<Refusal>{Refusal::kStructure});
       }
     }
+  }
+}
+
+// The index's look past the last disk, at bytes too few for another
+// disk's header, is no structure that the loop reads: a user disk whose size
+// field ends 100 bytes before M9's last ones has them past it, and a put
+// that changes them, the last byte among them, is made.
+TEST(PutStructure, TheIndexsLookPastTheLastDiskIsNoStructure) {
+  const TempDir dir;
+  Disk disk = UserDisk(5);
+  disk.tracks[4].pop_back();  // M9's last sector ends the disk
+  disk.sizeField = static_cast<uint32_t>(disk.Build().size() - 100);
+  ASSERT_TRUE(WriteBytes(dir.File("image.d88"), disk.Build()));
+  round_trip::Subject subject(dir.File("image.d88"), dir.File("new.d88"));
+  ASSERT_TRUE(subject.Opened());
+  for (const int32_t offset : {1792 - 100, 1792 - 1}) {
+    round_trip::Trial put;
+    put.edits = {{"M9", offset, 0x55}};
+    const round_trip::Outcome outcome = subject.Run(put);
+    EXPECT_EQ(outcome.broken, "") << offset;
+    EXPECT_FALSE(outcome.refused) << offset;
+  }
+}
+
+// ---- The structure log on its own -------------------------------------------
+
+// A read or a step, as the loop gives it to the log and the replay gives it
+// back.
+struct Logged {
+  bool step;
+  StructureRead what;
+  int64_t position;  // for a step, its disk
+  int32_t length;
+  bool operator==(const Logged& o) const {
+    return step == o.step && position == o.position &&
+           (step || (what == o.what && length == o.length));
+  }
+};
+
+void PrintTo(const Logged& logged, std::ostream* os) {
+  if (logged.step) {
+    *os << "step onto disk " << logged.position;
+  } else {
+    *os << (logged.what == StructureRead::kRecordHeader ? "header" : "disk header") << " at "
+        << logged.position << ", " << logged.length << " bytes";
+  }
+}
+
+// Takes down what the replay gives, each read within the stretch the replay
+// asked about before it.
+struct ReplayTaker {
+  std::vector<Logged> replayed;
+  int64_t first = 0;
+  int64_t end = 0;
+  bool AnySpanWithin(int64_t from, int64_t to) {
+    first = from;
+    end = to;
+    return true;
+  }
+  void Seen(StructureRead what, int64_t position, int32_t length) {
+    EXPECT_GE(position, first);
+    EXPECT_LE(position + length, end);
+    replayed.push_back({false, what, position, length});
+  }
+  void Attribute(int32_t disk) { replayed.push_back({true, StructureRead::kDiskHeader, disk, 0}); }
+};
+
+// A read of length bytes at position, of a record header unless told.
+Logged Read(int64_t position, int32_t length = 16,
+            StructureRead what = StructureRead::kRecordHeader) {
+  return {false, what, position, length};
+}
+
+Logged StepOnto(int32_t disk) { return {true, StructureRead::kDiskHeader, disk, 0}; }
+
+// The log gives back every read and step in the order they came, whatever
+// joins them: walks forward at one stride, a read that skips one or goes
+// back, another length or kind at the next stride, a read at the same place
+// again, distances past 32 bits; a walk at one stride takes one entry.
+TEST(StructureLog, ReplaysEveryReadAndStepAsTheyCame) {
+  struct LogCase {
+    const char* what;
+    std::vector<Logged> reads;
+  };
+  std::vector<Logged> walk;
+  for (int i = 0; i < 1000; ++i) walk.push_back(Read(688 + 272 * i));
+  const LogCase cases[] = {
+      {"a walk at one stride", walk},
+      {"a disk header, a step and a walk",
+       {Read(0, 688, StructureRead::kDiskHeader), StepOnto(0), Read(688), Read(960), Read(1232),
+        StepOnto(0)}},
+      {"a read that skips one stride", {Read(0), Read(16), Read(32), Read(64), Read(80)}},
+      {"a read that goes back", {Read(100), Read(200), Read(300), Read(200), Read(300)}},
+      {"the same place again", {Read(100), Read(100), Read(100)}},
+      {"another length at the stride", {Read(0), Read(16), Read(32, 8), Read(48)}},
+      {"another kind at the stride",
+       {Read(0), Read(16), Read(32, 16, StructureRead::kDiskHeader),
+        Read(48, 16, StructureRead::kDiskHeader)}},
+      {"a step between two reads at the stride", {Read(0), Read(16), StepOnto(3), Read(32)}},
+      {"distances past 32 bits",
+       {Read(0), Read(int64_t{1} << 32), Read(int64_t{2} << 32), Read((int64_t{2} << 32) + 16)}},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StructureLog log;
+    log.Clear();
+    for (const Logged& logged : c.reads) {
+      if (logged.step) {
+        log.Step(static_cast<int32_t>(logged.position));
+      } else {
+        LogStructureRead(&log, logged.what, logged.position, logged.length);
+      }
+    }
+    EXPECT_FALSE(log.overflowed);
+    if (c.reads == walk) {
+      EXPECT_EQ(log.entries.size(), 1u) << "a walk at one stride takes one entry";
+    }
+    ReplayTaker taker;
+    log.Replay(taker);
+    EXPECT_EQ(taker.replayed, c.reads);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -1014,6 +1016,128 @@ TEST_F(ReaderTest, ALentWindowTakesEachDiskWholeAtItsSelection) {
   EXPECT_EQ(fileReads[1].first, 3 * diskSize);
   EXPECT_EQ(fileReads[2].first, 6 * diskSize);
   EXPECT_LE(BytesRead(), static_cast<int64_t>(bytes.size()) + diskSize);
+}
+
+// Reads of the file that cross an edge of the window, starting a byte to a
+// header's length before it or ending so far past it, give the file's bytes:
+// the window moves for them rather than handing over what it holds. The
+// window stands at the file's start after the open, and at a read's
+// position once a read has moved it there.
+TEST_F(ReaderTest, ReadsAcrossTheWindowsEdgesGiveTheFilesBytes) {
+  const Bytes bytes = ProgramDisk(60).Build();
+  OpenBytes(bytes);
+  const std::string path = dir.File("image.d88");
+  constexpr int64_t kMoved = 100000;
+  Bytes got(kStandardSectorSize);
+  for (const int64_t windowStart : {int64_t{0}, kMoved}) {
+    for (const int32_t length : {1, 16, 256}) {
+      for (int32_t by = 1; by <= 17; ++by) {
+        const int64_t end = windowStart + D88Image::kReadWindowSize;
+        for (const int64_t position : {windowStart - by, end - length + by}) {
+          if (position < 0) continue;
+          SCOPED_TRACE("window at " + std::to_string(windowStart) + ", " + std::to_string(length) +
+                       " bytes at " + std::to_string(position));
+          ASSERT_TRUE(reader->Open(path.c_str()));
+          if (windowStart > 0) {
+            ASSERT_EQ(reader->ReadFileBytes(windowStart, got.data(), 1), 1);
+          }
+          const auto from = bytes.begin() + position;
+          const Bytes expected(from, from + length);
+          ASSERT_EQ(reader->ReadFileBytes(position, got.data(), length), length);
+          EXPECT_EQ(Bytes(got.begin(), got.begin() + length), expected);
+          const uint8_t* held = reader->HeldBytes(position, length);
+          ASSERT_NE(held, nullptr);
+          EXPECT_EQ(Bytes(held, held + length), expected);
+        }
+      }
+    }
+  }
+}
+
+// A listing or a search that starts before the bytes the window holds and
+// runs on into them, as a walk does over records whose counts promise more
+// than their track holds, meets the file's records there, not what the
+// window held before it moved. Each pass goes down from the last slot, so
+// that every walk starts before the window that the walk before it left.
+TEST_F(ReaderTest, WalksThatRunIntoWhereTheWindowStoodMeetTheFilesRecords) {
+  constexpr int kSlots = 80;
+  Disk disk = ProgramDisk(kSlots);
+  for (auto& track : disk.tracks) {
+    for (SectorRecord& record : track.second) record.count = 0xFFFF;
+  }
+  D88Image& image = OpenDisk(disk);
+  constexpr int32_t kMost = 64;
+  TrackRecord records[kMost];
+  for (int t = kSlots - 1; t >= 0; --t) {
+    const TrackListing listing = image.ListTrackRecords(t, records, kMost);
+    const int32_t expected = std::min(kMost, (kSlots - t) * 16);
+    ASSERT_EQ(listing.records, expected) << "slot " << t;
+    for (int32_t k = 0; k < expected; ++k) {
+      const int slot = t + k / 16;
+      const int r = k % 16 + 1;
+      EXPECT_EQ(records[k].c, slot >> 1) << "slot " << t << ", record " << k;
+      EXPECT_EQ(records[k].h, slot & 1) << "slot " << t << ", record " << k;
+      EXPECT_EQ(records[k].r, r) << "slot " << t << ", record " << k;
+      EXPECT_EQ(records[k].dataPosition,
+                static_cast<int64_t>(RecordOffset(0, slot, r) + kRecordHeaderSize));
+    }
+  }
+  // A search of slot t for the ID of slot t + 1's first sector walks on to it.
+  Bytes got(kStandardSectorSize);
+  for (int t = kSlots - 2; t >= 0; --t) {
+    const int next = t + 1;
+    ASSERT_EQ(image.ReadSector(t, next >> 1, next & 1, 1, 1, got.data(), 256), 256) << t;
+    EXPECT_EQ(got, disk.SectorData(next, 1)) << "slot " << t;
+  }
+}
+
+// A listed record's data are whole exactly when the file holds their last
+// byte: the last record of an image cut short by a byte, or by a few, is not.
+TEST_F(ReaderTest, AListedRecordIsWholeExactlyWhenTheFileHoldsItsLastByte) {
+  const Bytes whole = ProgramDisk(2).Build();
+  for (const size_t cut : {0, 1, 2, 255, 256}) {
+    D88Image& image = OpenBytes(Bytes(whole.begin(), whole.end() - static_cast<ptrdiff_t>(cut)));
+    ASSERT_TRUE(image.SelectDisk(0));
+    TrackRecord records[16];
+    ASSERT_EQ(image.ListTrackRecords(1, records, 16).records, 16) << cut;
+    EXPECT_TRUE(records[14].dataWhole) << cut;
+    EXPECT_EQ(records[15].dataWhole, cut == 0) << cut;
+  }
+}
+
+// A read of the file that delivers at most five bytes a call, as a read may
+// come short of what it asks for.
+int64_t ReadFiveAtATime(int descriptor, int64_t offset, uint8_t* buffer, int32_t length) {
+  return ReadAtOffset(descriptor, offset, buffer, std::min(length, 5));
+}
+
+// A planned track that the window does not hold is read with the planned
+// tracks after it, up to where the next track starts, and never less than
+// its first header, however near the next track's entry leads: one inside
+// that header reads the track as a track whose next one lies far away does,
+// and so it does when each read of the file delivers a few bytes only.
+TEST_F(ReaderTest, APlannedTrackIsReadWholeWhereverTheNextTrackStarts) {
+  constexpr int32_t kSlot = 2;
+  SlotSet planned;
+  planned.Add(kSlot);
+  Bytes got(kStandardSectorSize);
+  for (const ImageFile::ReadFunction read : {ReadAtOffset, ReadFiveAtATime}) {
+    for (const uint32_t into : {1u, 8u, 15u, 16u, 17u}) {
+      SCOPED_TRACE("the next track " + std::to_string(into) + " bytes into it" +
+                   (read == ReadAtOffset ? "" : ", five bytes a read"));
+      Disk disk = ProgramDisk(40);
+      disk.trackOffsetOverrides[kSlot + 1] =
+          static_cast<uint32_t>(RecordOffset(0, kSlot, 1)) + into;
+      reader->SetReadFunction(read);
+      D88Image& image = OpenDisk(disk);
+      image.PlanReads(planned);
+      // The window moves past the track first.
+      ASSERT_EQ(image.ReadFileBytes(100000, got.data(), 1), 1);
+      ASSERT_EQ(image.ReadSector(kSlot, kSlot >> 1, kSlot & 1, 16, 1, got.data(), 256), 256);
+      EXPECT_EQ(got, disk.SectorData(kSlot, 16));
+    }
+  }
+  reader->SetReadFunction(ReadAtOffset);
 }
 
 // ---- ReadTrackIds ----------------------------------------------------------

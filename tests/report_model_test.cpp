@@ -11,8 +11,12 @@
 
 #include "builder/d88_builder.h"
 #include "core/disk_run.h"
+#include "core/json_document.h"
+#include "core/text_sink.h"
 #include "image/d88_image.h"
+#include "info/report_views.h"
 #include "info/report_words.h"
+#include "info/track_view.h"
 #include "support/reason_images.h"
 #include "support/temp_dir.h"
 #include "support/view_images.h"
@@ -208,13 +212,30 @@ void ExpectSameDisk(const DiskView& full, const DiskView& summary) {
   }
 }
 
+// A program disk and a user disk, each of ten slots, whose sector 9 of every
+// slot the dump marks, and whose sector 12 of every slot has another C: a
+// mark and an odd ID on each slot of each file.
+Bytes MarkedEverywhere() {
+  Disk disks[] = {ProgramDisk(10), UserDisk(10)};
+  for (Disk& disk : disks) {
+    for (auto& track : disk.tracks) {
+      track.second[8].status = reason::kDataCrcError;
+      track.second[11].c = 0x7F;
+    }
+  }
+  return Join({disks[0].Build(), disks[1].Build()});
+}
+
 // The summary's map leaves out the cells of the slots that no read of the
 // disk takes, and nothing that a line of the summary shows: on every image
 // of the views, each disk, slot note, file mark and reason is the full
 // map's.
 TEST_F(ReportModelTest, TheSummarysMapGivesWhatTheFullMapGivesOfEveryLine) {
   int32_t disks = 0;
-  for (const views::ViewImage& view : views::All()) {
+  std::vector<views::ViewImage> images = views::All();
+  images.push_back(
+      {"a program disk and a user disk, marked on every slot", MarkedEverywhere(), {}});
+  for (const views::ViewImage& view : images) {
     SCOPED_TRACE(view.name);
     kept.disks.clear();
     const ImageReport full = Report(view.bytes);
@@ -240,6 +261,138 @@ TEST_F(ReportModelTest, TheSummarysMapGivesWhatTheFullMapGivesOfEveryLine) {
     }
   }
   EXPECT_GT(disks, 60);
+}
+
+// ---- A disk's map among others ----------------------------------------------
+
+// A program disk whose ten tracks hold 56 records each: sectors 1 to 9 of
+// size code 2 (512 bytes), 10 to 16 of the standard size, and 40 more
+// numbered 17 to 56, the first 36 of them marked by the dump: more odd IDs
+// and more marked records than a view names, and not as many of each.
+Bytes CrowdedDisk() {
+  Disk disk = ProgramDisk(10);
+  for (auto& track : disk.tracks) {
+    TrackRecords& records = track.second;
+    for (size_t i = 0; i < 9; ++i) {
+      records[i].n = 2;
+      records[i].data.resize(512);
+    }
+    const SectorRecord last = records[15];
+    for (int r = 17; r <= 56; ++r) {
+      SectorRecord extra = last;
+      extra.r = static_cast<uint8_t>(r);
+      extra.status = r <= 52 ? reason::kDataCrcError : 0;
+      records.push_back(extra);
+    }
+  }
+  return disk.Build();
+}
+
+// A program disk whose ten tracks each hold sectors 17 to 20 after their 16.
+Bytes NumberedBeyondDisk() {
+  Disk disk = ProgramDisk(10);
+  for (auto& track : disk.tracks) {
+    const SectorRecord last = track.second[15];
+    for (int r = 17; r <= 20; ++r) {
+      track.second.push_back(last);
+      track.second.back().r = static_cast<uint8_t>(r);
+    }
+  }
+  return disk.Build();
+}
+
+// The value of a note's argument that is a number, or -1.
+int64_t NumberArg(const Notes& notes, const char* code, const char* name) {
+  for (const Note& note : notes) {
+    if (std::string(note.code) != code) continue;
+    const NoteArg* arg = Arg(note, name);
+    return arg == nullptr ? -1 : arg->value.number;
+  }
+  return -1;
+}
+
+// The facts of a listing are its own: a disk in a set has the map and the
+// notes that it has alone, whatever the listings of the disks before it
+// held (marked records and odd IDs past those named, numbers past 16, other
+// size codes and data sizes), and the crowded disk's geometry is its own
+// records'.
+TEST_F(ReportModelTest, ADisksMapIsItsOwnWhateverDisksCameBefore) {
+  const Bytes crowded = CrowdedDisk();
+  const Bytes later[] = {NumberedBeyondDisk(), UserDisk(5).Build()};
+  for (const MapDetail detail : {MapDetail::kFull, MapDetail::kSummary}) {
+    SCOPED_TRACE(detail == MapDetail::kFull ? "the full map" : "the summary's map");
+    kept.disks.clear();
+    Report(Join({crowded, later[0], later[1]}), detail);
+    const std::vector<DiskView> set = kept.disks;
+    ASSERT_EQ(set.size(), 3u);
+    EXPECT_EQ(NumberArg(set[0].notes, "other-size-code", "n"), 2);
+    EXPECT_EQ(NumberArg(set[0].notes, "numbered-beyond-16", "highest"), 56);
+    for (size_t j = 1; j < set.size(); ++j) {
+      SCOPED_TRACE("disk " + std::to_string(j));
+      kept.disks.clear();
+      Report(later[j - 1], detail);
+      ASSERT_EQ(kept.disks.size(), 1u);
+      const DiskView& alone = kept.disks[0];
+      EXPECT_EQ(Said(set[j].notes), Said(alone.notes));
+      ASSERT_EQ(set[j].slots.size(), alone.slots.size());
+      for (size_t t = 0; t < alone.slots.size(); ++t) {
+        EXPECT_EQ(Said(set[j].slots[t].notes), Said(alone.slots[t].notes)) << "slot " << t;
+        EXPECT_EQ(set[j].slots[t].cells, alone.slots[t].cells) << "slot " << t;
+        EXPECT_EQ(Marks(set[j].slots[t]), Marks(alone.slots[t])) << "slot " << t;
+      }
+    }
+    EXPECT_EQ(NumberArg(set[1].notes, "numbered-beyond-16", "highest"), 20);
+  }
+}
+
+// The members of a track of the JSON document, in the order that
+// man/d88info.1 lists them.
+const std::vector<std::string> kTrackKeys = {"slot",   "records",        "end",
+                                             "cells",  "odd_ids",        "odd_ids_unnamed",
+                                             "marked", "marked_unnamed", "notes"};
+
+// Each track of the JSON document is the model's view of its slot, member
+// for member and in their order, the counts past the odd IDs and marked
+// records named among them, which the crowded disk's tracks give apart.
+TEST_F(ReportModelTest, TheJsonDocumentsTracksAreTheModelsSlots) {
+  const Bytes bytes = Join({CrowdedDisk(), UserDisk(5).Build()});
+  Report(bytes);
+  const std::vector<DiskView> disks = kept.disks;
+  StringSink sink;
+  ASSERT_TRUE(image->Open(dir.File("image.d88").c_str()));
+  PrintImageJson(*image, *loop, "image.d88", sink);
+  const Json document = Json::parse(sink.text, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  ASSERT_EQ(document["disks"].size(), disks.size());
+  int32_t tracks = 0;
+  for (size_t j = 0; j < disks.size(); ++j) {
+    const Json& listed = document["disks"][j]["tracks"];
+    size_t k = 0;
+    for (const TrackView& slot : disks[j].slots) {
+      if (slot.records == 0) continue;
+      SCOPED_TRACE("disk " + std::to_string(j) + ", slot " + std::to_string(slot.slot));
+      ASSERT_LT(k, listed.size());
+      const Json& track = listed[k++];
+      std::vector<std::string> keys;
+      for (const auto& member : track.items()) keys.push_back(member.key());
+      EXPECT_EQ(keys, kTrackKeys);
+      EXPECT_EQ(track["slot"], slot.slot);
+      EXPECT_EQ(track["records"], slot.records);
+      EXPECT_EQ(track["end"]["code"], EndNote(slot.end).code);
+      EXPECT_EQ(track["cells"], slot.cells);
+      EXPECT_EQ(track["odd_ids"].size(), slot.oddIds.size());
+      EXPECT_EQ(track["odd_ids_unnamed"], slot.oddIdsUnnamed);
+      EXPECT_EQ(track["marked"].size(), slot.marked.size());
+      EXPECT_EQ(track["marked_unnamed"], slot.markedUnnamed);
+      EXPECT_EQ(track["notes"].size(), slot.notes.size());
+      ++tracks;
+    }
+    EXPECT_EQ(k, listed.size());
+  }
+  EXPECT_EQ(tracks, 15);
+  // 49 odd IDs (nine of size code 2, 40 numbered past 16) and 36 marked, 32 of each named.
+  EXPECT_EQ(disks[0].slots[0].oddIdsUnnamed, 17);
+  EXPECT_EQ(disks[0].slots[0].markedUnnamed, 4);
 }
 
 }  // namespace
