@@ -30,6 +30,13 @@ int32_t RecordCount(const uint8_t* header) {
 
 int32_t DataSize(const uint8_t* header) { return ReadLE16(header + SectorHeader::kDataSizeOffset); }
 
+// The record header at position where the window, as a walk last looked at
+// it, holds it whole; nullptr where the walk must read it the ordinary way.
+const uint8_t* HeaderInHeld(const ImageFile::Held& held, int64_t position) {
+  if (position < held.start || position + SectorHeader::kSize > held.end) return nullptr;
+  return held.bytes + (position - held.start);
+}
+
 int64_t NextRecord(int64_t position, const uint8_t* header) {
   return position + SectorHeader::kSize + DataSize(header);
 }
@@ -132,10 +139,8 @@ int64_t D88Image::WalkRecords(TrackMemo& memo) {
   ImageFile::Held held = file.HeldBytes();
   int64_t i = 0;
   for (; missing > 0; ++i) {
-    const uint8_t* header = nullptr;
-    if (!watched && position >= held.start && position + SectorHeader::kSize <= held.end) {
-      header = held.bytes + (position - held.start);
-    } else {
+    const uint8_t* header = watched ? nullptr : HeaderInHeld(held, position);
+    if (header == nullptr) {
       header = RecordHeaderAt(position);
       held = file.HeldBytes();
     }
@@ -233,10 +238,8 @@ int32_t D88Image::ListRecords(int32_t t, int32_t maxRecords, ListingEnd& end, Ta
       end = ListingEnd::kLimitReached;
       break;
     }
-    const uint8_t* header = nullptr;
-    if (!watched && position >= held.start && position + SectorHeader::kSize <= held.end) {
-      header = held.bytes + (position - held.start);
-    } else {
+    const uint8_t* header = watched ? nullptr : HeaderInHeld(held, position);
+    if (header == nullptr) {
       header = RecordHeaderAt(position);
       held = file.HeldBytes();
     }
